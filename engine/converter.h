@@ -1,0 +1,46 @@
+// The base change and the conversion routines around the limb arithmetic. A Converter works on
+// the state, the display fields and the window that its owner hands it; it keeps nothing itself.
+#pragma once
+
+#include "engine/converter_state.h"
+
+namespace quorvan {
+
+class Converter {
+  public:
+    Converter(ConverterState& state, DisplayFields& fields, ConverterWindow& window)
+        : s_(state), f_(fields), window_(window) {}
+
+    // The user picked base list index `newIndex` (base newIndex + 2). Reads the fields, refuses
+    // "0", ".", "0." and "", converts and logs when the base really changed, writes the fields.
+    void OnSelchangeBase(int newIndex);
+
+    // The legs of a change from the current base to list index `newIndex` on m_strNumber,
+    // through base 10, without the refusal, the log or the info line. Leaves g_nBase at the
+    // target base. Does nothing when the index is the current one.
+    void RunLegs(int newIndex);
+
+    // Integer part and fraction of m_strNumber from g_nBase to decimal, into g_strResult and
+    // m_strNumber (regrouped when grouping is on, except in the first leg of a two-leg change).
+    void ToDecimal();
+    // Decimal m_strNumber to g_nBase, into g_strResult and m_strNumber (regrouped when on).
+    void FromDecimal();
+    void FracToDecimal();
+    void FracFromDecimal();
+
+    // Switches grouping on or off and groups or ungroups m_strNumber; writes the fields.
+    void OnGroupDigits();
+
+  private:
+    // Removes the spaces from m_strNumber, finds its first point and returns the length of the
+    // integer part. Leaves g_nPointPos, g_nFracLen and g_bHasPoint alone when there is no point.
+    std::size_t SplitAtPoint();
+    // Puts g_strResult into m_strNumber, grouped again when grouping is on.
+    void PutResult();
+
+    ConverterState& s_;
+    DisplayFields& f_;
+    ConverterWindow& window_;
+};
+
+}  // namespace quorvan

@@ -1,0 +1,32 @@
+#include "grouping/grouping.h"
+
+#include <algorithm>
+
+namespace quorvan {
+
+int GroupSize(int base, int binaryByFour) { return (base == 2 && binaryByFour) ? 4 : 3; }
+
+std::string GroupDigits(std::string_view plain, int n) {
+    const std::size_t point = std::min(plain.find('.'), plain.size());
+    const std::size_t fraction = plain.size() - std::min(plain.size(), point + 1);
+    std::string out;
+    out.reserve(plain.size() + point / n + fraction / n + 1);
+
+    for (std::size_t i = 0; i < point; ++i) {
+        if (i > 0 && (point - i) % n == 0) out.push_back(' ');
+        out.push_back(plain[i]);
+    }
+    if (point == plain.size()) return out;
+    out.push_back('.');
+    for (std::size_t i = 0; i < fraction; ++i) {
+        if (i > 0 && i % n == 0) out.push_back(' ');
+        out.push_back(plain[point + 1 + i]);
+    }
+    return out;
+}
+
+void RemoveSpaces(std::string& text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+}
+
+}  // namespace quorvan

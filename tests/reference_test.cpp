@@ -1,0 +1,168 @@
+// Differential tests against GMP: integers must be exact in every base pair, and the fractions
+// must match their closed forms computed in exact big-integer arithmetic.
+
+#include <gmpxx.h>
+
+#include <random>
+#include <string>
+
+#include "convert_helper.h"
+#include "doctest.h"
+#include "engine/digits.h"
+#include "engine/limb_routines.h"
+
+using quorvan::DigitChar;
+using quorvan::test::Convert;
+namespace limbs = quorvan::limbs;
+
+namespace {
+
+std::mt19937_64 rng(20261215);
+
+int RandomInt(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+
+std::string RandomDigits(int base, int length) {
+    std::string digits;
+    for (int i = 0; i < length; ++i) digits.push_back(DigitChar(RandomInt(0, base - 1)));
+    return digits;
+}
+
+// Digits in the shapes that break carries and borrows: all top digits, a one and zeros,
+// long runs of zeros inside, or plain random.
+std::string InterestingDigits(int base, int length) {
+    const char top = DigitChar(base - 1);
+    switch (RandomInt(0, 4)) {
+        case 0:
+            return std::string(length, top);
+        case 1:
+            return "1" + std::string(length - 1, '0');
+        case 2:
+            return std::string(length / 2, top) + std::string(length - length / 2, '0');
+        case 3:
+            return std::string(RandomInt(0, 3), '0') + RandomDigits(base, length);
+        default:
+            return RandomDigits(base, length);
+    }
+}
+
+int RandomBaseOtherThan(int other) {
+    int base;
+    do base = RandomInt(2, 62);
+    while (base == other);
+    return base;
+}
+
+// GMP writes capital letters for bases up to 36 only with a negative base.
+std::string GmpDigits(const mpz_class& value, int base) {
+    return value.get_str(base <= 36 ? -base : base);
+}
+
+mpz_class GmpValue(const std::string& digits, int base) {
+    mpz_class value;
+    if (!digits.empty()) value.set_str(digits, base);
+    return value;
+}
+
+mpz_class Power(unsigned long base, unsigned long exponent) {
+    mpz_class result;
+    mpz_ui_pow_ui(result.get_mpz_t(), base, exponent);
+    return result;
+}
+
+// The fraction to decimal in closed form: S = sum of d_j * floor(10^(5M) / b^j), written with
+// 5M places and its trailing zeros removed.
+std::string FractionToDecimalReference(const std::string& digits, int base) {
+    const auto m = limbs::FracLimbCount(base, static_cast<std::int64_t>(digits.size()));
+    mpz_class power = Power(10, 5 * m);
+    mpz_class sum = 0;
+    for (char c : digits) {
+        power /= base;
+        sum += quorvan::DigitValue(c) * power;
+    }
+    std::string text = sum == 0 ? "" : sum.get_str(10);
+    text.insert(0, 5 * m - text.size(), '0');
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    return text;
+}
+
+// The fraction from decimal in closed form: floor(f * B^N / 10^len) as N digits; when nothing
+// is dropped the expansion ended within the budget and its trailing zeros go (one digit stays).
+std::string FractionFromDecimalReference(const std::string& digits, int base) {
+    const auto budget = limbs::FracDigitBudget(base, static_cast<std::int64_t>(digits.size()));
+    const mpz_class scaled = GmpValue(digits, 10) * Power(base, budget);
+    const mpz_class unit = Power(10, digits.size());
+    const mpz_class kept = scaled / unit;
+    std::string text = kept == 0 ? "" : GmpDigits(kept, base);
+    text.insert(0, budget - text.size(), '0');
+    if (scaled % unit == 0) {
+        while (text.size() > 1 && text.back() == '0') text.pop_back();
+    }
+    return text;
+}
+
+std::string WithoutLeadingZeros(const std::string& digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
+}
+
+}  // namespace
+
+TEST_CASE("integers agree with GMP in random base pairs") {
+    for (int i = 0; i < 1500; ++i) {
+        const int from = RandomInt(2, 62);
+        const int to = RandomBaseOtherThan(from);
+        const int length = i % 10 == 0 ? RandomInt(1000, 4000) : RandomInt(1, 300);
+        const std::string digits = InterestingDigits(from, length);
+        CAPTURE(from);
+        CAPTURE(to);
+        CAPTURE(digits);
+        CHECK(Convert(digits, from, to) == GmpDigits(GmpValue(digits, from), to));
+    }
+}
+
+TEST_CASE("integers agree with GMP around every limb boundary") {
+    // Lengths around multiples of the digits per limb of every base, through decimal both ways.
+    for (int base = 2; base <= 62; ++base) {
+        if (base == 10) continue;
+        for (int length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15, 16, 29, 30, 31, 44, 45, 46, 60}) {
+            for (const std::string& digits :
+                 {std::string(length, DigitChar(base - 1)), InterestingDigits(base, length)}) {
+                CAPTURE(base);
+                CAPTURE(digits);
+                const std::string decimal = GmpDigits(GmpValue(digits, base), 10);
+                CHECK(Convert(digits, base, 10) == decimal);
+                CHECK(Convert(decimal, 10, base) == WithoutLeadingZeros(digits));
+            }
+        }
+    }
+}
+
+TEST_CASE("fractions to decimal agree with the closed form") {
+    for (int base = 2; base <= 62; ++base) {
+        if (base == 10) continue;
+        for (int length : {1, 9, 10, 11, 12, 49, 50, 51, 100, 101, 299, 300, 301, 600, 601}) {
+            if (length > 100 && base % 4 != 1) continue;  // the long lengths on a spread of bases
+            const std::string digits = InterestingDigits(base, length);
+            CAPTURE(base);
+            CAPTURE(digits);
+            CHECK(limbs::FractionToDecimal(digits, base) ==
+                  FractionToDecimalReference(digits, base));
+        }
+    }
+}
+
+TEST_CASE("fractions from decimal agree with the closed form") {
+    for (int base = 2; base <= 62; ++base) {
+        if (base == 10) continue;
+        for (int length : {1, 2, 5, 6, 10, 50, 51, 100, 101, 300, 301, 600, 601, 1370}) {
+            if (length > 100 && base % 4 != 2) continue;
+            for (const std::string& digits :
+                 {InterestingDigits(10, length), RandomDigits(10, length - 1) + "5"}) {
+                CAPTURE(base);
+                CAPTURE(digits);
+                CHECK(limbs::FractionFromDecimal(digits, base) ==
+                      FractionFromDecimalReference(digits, base));
+            }
+        }
+    }
+}
