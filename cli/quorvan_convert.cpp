@@ -59,8 +59,8 @@ int ParseBase(const char* text) {
 }
 
 [[noreturn]] void UsageError(const std::string& why) {
-    std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more information.\n", kProgram,
-                 why.c_str(), kUsage, kProgram);
+    std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more information.\n", kProgram, why.c_str(),
+                 kUsage, kProgram);
     std::exit(2);
 }
 
@@ -116,7 +116,7 @@ std::string DescribeByte(char c) {
 }
 
 class NumberConverter {
-public:
+  public:
     explicit NumberConverter(const Options& options) : options_(options) {}
 
     // Converts one number and prints it; on a refusal prints a message naming `where` instead.
@@ -139,13 +139,14 @@ public:
         return true;
     }
 
-private:
+  private:
     bool Check(const std::string& text, const std::string& where) const {
         const quorvan::TextCheck check = quorvan::CheckNumberText(text, options_.from);
         if (!check.ok()) {
             const char c = text[check.position];
             if (check.fault == quorvan::TextFault::SecondPoint) {
-                std::fprintf(stderr, "%s: %s, column %zu: a second point; a number has one at most\n",
+                std::fprintf(stderr,
+                             "%s: %s, column %zu: a second point; a number has one at most\n",
                              kProgram, where.c_str(), check.position + 1);
             } else {
                 std::fprintf(stderr, "%s: %s, column %zu: %s is not a digit of base %d\n", kProgram,
