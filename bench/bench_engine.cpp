@@ -1,0 +1,119 @@
+// Engine benchmark: seconds for one conversion of an integer part and of a fraction part of n
+// digits, end to end (digit text in base A to digit text in base B through base 10), for a set
+// of base pairs. Integer rows also time GMP's mpz_set_str + mpz_get_str on the same text in the
+// same run and print our time as a ratio to it. "growth" is the local exponent k of
+// time ~ n^k against the previous size.
+//
+//   bench_engine [--max-digits N]     sizes 10^3, 10^4, ... up to N (default 100000)
+
+#include <gmp.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/converter.h"
+#include "engine/digits.h"
+
+namespace {
+
+double SecondsPerRun(const std::function<void()>& run) {
+    using Clock = std::chrono::steady_clock;
+    double best = 1e300;
+    double total = 0;
+    for (int i = 0; i < 5 && (i == 0 || total < 0.5); ++i) {
+        const auto start = Clock::now();
+        run();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        best = std::min(best, seconds);
+        total += seconds;
+    }
+    return best;
+}
+
+std::string RandomDigits(int base, std::size_t n, std::mt19937_64& rng) {
+    std::uniform_int_distribution<int> digit(0, base - 1);
+    std::string text(n, '0');
+    for (char& c : text) c = quorvan::DigitChar(digit(rng));
+    if (n > 0 && text[0] == '0') text[0] = '1';
+    return text;
+}
+
+std::string ConvertText(const std::string& text, int from, int to) {
+    quorvan::ConverterState state;
+    state.g_nBase = from;
+    state.g_nPrevSel = from - 2;
+    quorvan::DisplayFields fields;
+    fields.m_strNumber = text;
+    quorvan::NoWindow window;
+    quorvan::Converter(state, fields, window).RunLegs(to - 2);
+    return std::move(fields.m_strNumber);
+}
+
+double GmpSeconds(const std::string& text, int from, int to) {
+    mpz_t value;
+    mpz_init(value);
+    std::vector<char> out;
+    const double seconds = SecondsPerRun([&] {
+        mpz_set_str(value, text.c_str(), from);
+        out.resize(mpz_sizeinbase(value, to) + 2);
+        mpz_get_str(out.data(), to <= 36 ? -to : to, value);
+    });
+    mpz_clear(value);
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t maxDigits = 100000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--max-digits") == 0 && i + 1 < argc) {
+            maxDigits = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            std::fprintf(stderr, "usage: bench_engine [--max-digits N]\n");
+            return 2;
+        }
+    }
+    const std::vector<std::pair<int, int>> pairs = {{62, 10}, {10, 62}, {2, 10},
+                                                    {10, 2},  {7, 10},  {10, 7}};
+    std::mt19937_64 rng(42);
+
+    std::printf("%-8s %-8s %9s %12s %12s %9s %7s\n", "pair", "part", "digits", "seconds",
+                "gmp seconds", "ratio", "growth");
+    for (const auto& [from, to] : pairs) {
+        for (const bool fraction : {false, true}) {
+            double previous = 0;
+            for (std::size_t n = 1000; n <= maxDigits; n *= 10) {
+                const std::string digits = RandomDigits(from, n, rng);
+                const std::string text = fraction ? "0." + digits : digits;
+                const double seconds = SecondsPerRun([&] { ConvertText(text, from, to); });
+                char pair[16];
+                std::snprintf(pair, sizeof pair, "%d->%d", from, to);
+                std::printf("%-8s %-8s %9zu %12.6f", pair, fraction ? "fraction" : "integer", n,
+                            seconds);
+                if (fraction) {
+                    std::printf(" %12s %9s", "-", "-");
+                } else {
+                    const double gmp = GmpSeconds(text, from, to);
+                    std::printf(" %12.6f %9.1f", gmp, seconds / gmp);
+                }
+                if (previous > 0) {
+                    std::printf(" %7.2f", std::log10(seconds / previous));
+                } else {
+                    std::printf(" %7s", "-");
+                }
+                std::printf("\n");
+                std::fflush(stdout);
+                previous = seconds;
+            }
+        }
+    }
+    return 0;
+}

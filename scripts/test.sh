@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs every test: the native tests in a release build and again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the fuzz target for a bounded time.
+#   FUZZ_SECONDS=60 (default) sets the fuzzing time; 0 skips it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+
+jobs=$(nproc)
+fuzz_seconds=${FUZZ_SECONDS:-60}
+
+echo "== Release build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVAN_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "== Fuzzing for ${fuzz_seconds} s"
+  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVAN_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target convert_fuzz
+  corpus=build-fuzz/corpus
+  mkdir -p "$corpus"
+  build-fuzz/convert_fuzz -max_total_time="$fuzz_seconds" -max_len=512 -print_final_stats=1 \
+    "$corpus" tests/fuzz/seeds 2>&1 | tail -n 12
+  echo "fuzz: no failure in ${fuzz_seconds} s"
+fi
