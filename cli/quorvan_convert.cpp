@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,7 +132,13 @@ class NumberConverter {
             quorvan::DisplayFields fields;
             fields.m_strNumber.swap(text);
             quorvan::NoWindow noWindow;
-            quorvan::Converter(state, fields, noWindow).RunLegs(options_.to - 2);
+            try {
+                quorvan::Converter(state, fields, noWindow).RunLegs(options_.to - 2);
+            } catch (const std::bad_alloc&) {
+                std::fprintf(stderr, "%s: %s: not enough memory to convert this number\n", kProgram,
+                             where.c_str());
+                return false;
+            }
             text.swap(fields.m_strNumber);
         }
         text.push_back('\n');
