@@ -45,17 +45,6 @@ std::string RandomDigits(int base, std::size_t n, std::mt19937_64& rng) {
     return text;
 }
 
-std::string ConvertText(const std::string& text, int from, int to) {
-    quorvan::ConverterState state;
-    state.g_nBase = from;
-    state.g_nPrevSel = from - 2;
-    quorvan::DisplayFields fields;
-    fields.m_strNumber = text;
-    quorvan::NoWindow window;
-    quorvan::Converter(state, fields, window).RunLegs(to - 2);
-    return std::move(fields.m_strNumber);
-}
-
 double GmpSeconds(const std::string& text, int from, int to) {
     mpz_t value;
     mpz_init(value);
@@ -93,7 +82,8 @@ int main(int argc, char** argv) {
             for (std::size_t n = 1000; n <= maxDigits; n *= 10) {
                 const std::string digits = RandomDigits(from, n, rng);
                 const std::string text = fraction ? "0." + digits : digits;
-                const double seconds = SecondsPerRun([&] { ConvertText(text, from, to); });
+                const double seconds =
+                    SecondsPerRun([&] { quorvan::ConvertNumber(text, from, to, false); });
                 char pair[16];
                 std::snprintf(pair, sizeof pair, "%d->%d", from, to);
                 std::printf("%-8s %-8s %9zu %12.6f", pair, fraction ? "fraction" : "integer", n,

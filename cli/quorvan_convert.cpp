@@ -124,22 +124,13 @@ class NumberConverter {
     // The text is taken over (and left in an unspecified state) to spare a copy.
     bool Convert(std::string& text, const std::string& where) {
         if (!Check(text, where)) return false;
-        if (options_.from != options_.to) {
-            quorvan::ConverterState state;
-            state.g_nBase = options_.from;
-            state.g_nPrevSel = options_.from - 2;
-            state.g_bGrouped = options_.group ? 1 : 0;
-            quorvan::DisplayFields fields;
-            fields.m_strNumber.swap(text);
-            quorvan::NoWindow noWindow;
-            try {
-                quorvan::Converter(state, fields, noWindow).RunLegs(options_.to - 2);
-            } catch (const std::bad_alloc&) {
-                std::fprintf(stderr, "%s: %s: not enough memory to convert this number\n", kProgram,
-                             where.c_str());
-                return false;
-            }
-            text.swap(fields.m_strNumber);
+        try {
+            text =
+                quorvan::ConvertNumber(std::move(text), options_.from, options_.to, options_.group);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "%s: %s: not enough memory to convert this number\n", kProgram,
+                         where.c_str());
+            return false;
         }
         text.push_back('\n');
         std::fwrite(text.data(), 1, text.size(), stdout);

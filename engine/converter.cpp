@@ -161,4 +161,16 @@ void Converter::OnGroupDigits() {
     window_.UpdateData(false);
 }
 
+std::string ConvertNumber(std::string text, int from, int to, bool grouped) {
+    ConverterState state;
+    state.g_nBase = from;
+    state.g_nPrevSel = from - 2;
+    state.g_bGrouped = grouped ? 1 : 0;
+    DisplayFields fields;
+    fields.m_strNumber = std::move(text);
+    NoWindow window;
+    Converter(state, fields, window).RunLegs(to - 2);
+    return std::move(fields.m_strNumber);
+}
+
 }  // namespace quorvan

@@ -2,6 +2,8 @@
 // the state, the display fields and the window that its owner hands it; it keeps nothing itself.
 #pragma once
 
+#include <string>
+
 #include "engine/converter_state.h"
 
 namespace quorvan {
@@ -42,5 +44,10 @@ class Converter {
     DisplayFields& f_;
     ConverterWindow& window_;
 };
+
+// The text that the number field shows when `text` stands in it at base `from` and the user
+// picks base `to` with grouping on or off: the legs of the base change alone, with no window,
+// no refusal of "0", "." or "0." and no log entry. Equal bases give the text back unchanged.
+std::string ConvertNumber(std::string text, int from, int to, bool grouped);
 
 }  // namespace quorvan

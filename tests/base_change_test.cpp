@@ -51,6 +51,12 @@ class FakeWindow : public ConverterWindow {
 };
 
 struct Dialog {
+    // The window opened with `base` as the current base.
+    explicit Dialog(int base = 10) {
+        state.g_nBase = base;
+        state.g_nPrevSel = base - 2;
+    }
+
     ConverterState state;
     DisplayFields fields;
     FakeWindow window{fields};
@@ -139,19 +145,15 @@ TEST_CASE("picking the current base converts nothing") {
 }
 
 TEST_CASE("a zero without a point is logged with its digit") {
-    Dialog d;
-    d.state.g_nBase = 8;
-    d.state.g_nPrevSel = 6;
+    Dialog d(8);
     d.Pick("00", 10);
     CHECK(d.window.controlNumber == "0");
     CHECK(d.state.g_strLog == Entry(8, "00", 10, "0"));
 }
 
 TEST_CASE("grouping survives conversions, by three for decimal results from base 2") {
-    Dialog d;
+    Dialog d(2);
     d.state.g_bGrouped = 1;
-    d.state.g_nBase = 2;
-    d.state.g_nPrevSel = 0;
     d.Pick("11 1111 1111", 10);
     CHECK(d.window.controlNumber == "1 023");
     CHECK(d.state.g_strLog == Entry(2, "11 1111 1111", 10, "1 023"));
@@ -167,9 +169,7 @@ TEST_CASE("grouping survives conversions, by three for decimal results from base
 }
 
 TEST_CASE("grouping off, base 2 to 10 and back, then grouping on groups by four") {
-    Dialog d;
-    d.state.g_nBase = 2;
-    d.state.g_nPrevSel = 0;
+    Dialog d(2);
     d.Pick("1111101000", 10);
     CHECK(d.window.controlNumber == "1000");
     d.Pick(2);
@@ -178,10 +178,8 @@ TEST_CASE("grouping off, base 2 to 10 and back, then grouping on groups by four"
     CHECK(d.window.controlNumber == "11 1110 1000");
 }
 
-TEST_CASE("the first leg leaves the zero-integer flag for the next call to set anew") {
-    Dialog d;
-    d.state.g_nBase = 8;
-    d.state.g_nPrevSel = 6;
+TEST_CASE("the zero-integer flag left by one conversion is set anew by the next") {
+    Dialog d(8);
     d.Pick(" 0", 10);
     CHECK(d.state.g_bHaveIntDigits == 0);
     d.state.g_nBase = 8;

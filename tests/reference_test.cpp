@@ -6,16 +6,19 @@
 #include <random>
 #include <string>
 
-#include "convert_helper.h"
 #include "doctest.h"
+#include "engine/converter.h"
 #include "engine/digits.h"
 #include "engine/limb_routines.h"
 
 using quorvan::DigitChar;
-using quorvan::test::Convert;
 namespace limbs = quorvan::limbs;
 
 namespace {
+
+std::string Convert(const std::string& text, int from, int to) {
+    return quorvan::ConvertNumber(text, from, to, false);
+}
 
 std::mt19937_64 rng(20261215);
 

@@ -13,18 +13,6 @@
 
 namespace {
 
-std::string Convert(std::string text, int from, int to, bool grouped) {
-    quorvan::ConverterState state;
-    state.g_nBase = from;
-    state.g_nPrevSel = from - 2;
-    state.g_bGrouped = grouped ? 1 : 0;
-    quorvan::DisplayFields fields;
-    fields.m_strNumber = std::move(text);
-    quorvan::NoWindow window;
-    quorvan::Converter(state, fields, window).RunLegs(to - 2);
-    return fields.m_strNumber;
-}
-
 void Require(bool condition) {
     if (!condition) __builtin_trap();
 }
@@ -46,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool grouped = data[2] & 1;
     const std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
 
-    Convert(text, from, to, grouped);  // whatever the bytes, no undefined behaviour
+    quorvan::ConvertNumber(text, from, to, grouped);  // whatever the bytes, no undefined behaviour
 
     if (!quorvan::CheckNumberText(text, from).ok() || from == to) return 0;
     if (text.find_first_not_of(' ') == std::string::npos) return 0;
 
-    const std::string result = Convert(text, from, to, grouped);
+    const std::string result = quorvan::ConvertNumber(text, from, to, grouped);
     Require(quorvan::CheckNumberText(result, to).ok());
     Require(
         result.find_first_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
@@ -59,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(result.front() != ' ' && result.back() != ' ');
 
     if (text.find('.') == std::string::npos) {
-        const std::string plain = grouped ? Convert(text, from, to, false) : result;
-        Require(Convert(plain, to, from, false) == Canonical(text));
+        const std::string plain = grouped ? quorvan::ConvertNumber(text, from, to, false) : result;
+        Require(quorvan::ConvertNumber(plain, to, from, false) == Canonical(text));
     }
     return 0;
 }
