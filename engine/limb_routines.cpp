@@ -165,7 +165,8 @@ std::string IntegerToDecimal(std::string_view digits, int base) {
 }
 
 std::string FractionToDecimal(std::string_view digits, int base) {
-    const auto m = static_cast<std::size_t>(FracLimbCount(base, digits.size()));
+    const auto m =
+        static_cast<std::size_t>(FracLimbCount(base, static_cast<std::int64_t>(digits.size())));
     // Fixed point: limb 0 holds units, limbs 1..M hold five places each, most significant first.
     std::vector<Limb> power(m + 1, 0);
     std::vector<Limb> sum(m + 1, 0);
