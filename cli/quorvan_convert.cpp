@@ -121,7 +121,7 @@ class NumberConverter {
     explicit NumberConverter(const Options& options) : options_(options) {}
 
     // Converts one number and prints it; on a refusal prints a message naming `where` instead.
-    // The text is taken over (and left in an unspecified state) to spare a copy.
+    // The text is moved into the conversion, not copied; afterwards it holds the printed line.
     bool Convert(std::string& text, const std::string& where) {
         if (!Check(text, where)) return false;
         try {

@@ -52,9 +52,9 @@ void Converter::OnSelchangeBase(int newIndex) {
 }
 
 void Converter::RunLegs(int newIndex) {
+    if (newIndex == s_.g_nPrevSel) return;
     const int from = s_.g_nPrevSel + 2;
     const int to = newIndex + 2;
-    if (newIndex == s_.g_nPrevSel) return;
 
     if (s_.g_nPrevSel == kDecimalIndex) {
         s_.g_nBase = to;
