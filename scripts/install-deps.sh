@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when any is missing.
 #   scripts/install-deps.sh build   compiler and CMake only
-#   scripts/install-deps.sh test    also doctest, GMP, Python and clang's fuzzer runtime
+#   scripts/install-deps.sh window  the Windows cross compiler, Wine, Xvfb and a CJK font
+#   scripts/install-deps.sh test    all of the above, and doctest, GMP, Python, clang's fuzzer
+#                                   runtime and ImageMagick (window screenshots)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build)
-if [ "${1:-build}" = test ]; then
-  packages+=(doctest-dev libgmp-dev python3 clang libclang-rt-dev)
-fi
+window=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 xvfb xauth fonts-noto-cjk fonts-wine)
+case "${1:-build}" in
+  window) packages+=("${window[@]}") ;;
+  test) packages+=("${window[@]}" doctest-dev libgmp-dev python3 clang libclang-rt-dev imagemagick) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,31 @@
+// quorvan.exe: the application object starts the main window and runs it.
+
+#include "ui/main_dialog.h"
+
+#include <commctrl.h>
+
+#include "ui/dialog_colours.h"
+
+namespace quorvan::ui {
+
+class CMainApp {
+  public:
+    // Returns false: the main window's own modal loop was the program; there is no other loop.
+    bool InitInstance() {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+        CMainDlg dialog;
+        DialogColours::Enable(RGB(225, 240, 255), RGB(0, 0, 0));
+        dialog.DoModal(nullptr);
+        return false;
+    }
+};
+
+CMainApp theApp;
+
+}  // namespace quorvan::ui
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    quorvan::ui::theApp.InitInstance();
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Plain-text (CF_TEXT, GBK bytes) access to the system clipboard.
+#pragma once
+
+#include "ui/win_text.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvan::ui {
+
+// The clipboard, open for as long as the object lives. Opening is retried for a moment, since
+// the system's own clipboard thread may hold it briefly; it can still fail when another program
+// keeps it open.
+class ClipboardSession {
+  public:
+    explicit ClipboardSession(HWND owner);
+    ~ClipboardSession();
+    ClipboardSession(const ClipboardSession&) = delete;
+    ClipboardSession& operator=(const ClipboardSession&) = delete;
+
+    bool open() const { return open_; }
+
+  private:
+    bool open_ = false;
+};
+
+// The clipboard's CF_TEXT up to its first zero byte; nullopt when the clipboard cannot be opened
+// or holds no text.
+std::optional<std::string> ReadClipboardText(HWND owner);
+
+// Empties the clipboard and puts `text` on it as CF_TEXT. Returns false, with the clipboard left
+// as it was, when it cannot be opened; when the memory for the text cannot be obtained the
+// clipboard is left empty and false is returned.
+bool WriteClipboardText(HWND owner, std::string_view text);
+
+// Empties the clipboard; does nothing when it cannot be opened.
+void EmptyClipboardOf(HWND owner);
+
+}  // namespace quorvan::ui
