@@ -59,9 +59,9 @@ bool WriteClipboardText(HWND owner, std::string_view text) {
     return true;  // the clipboard owns the block now
 }
 
-void EmptyClipboardOf(HWND owner) {
+bool EmptyClipboardOf(HWND owner) {
     ClipboardSession clipboard(owner);
-    if (clipboard.open()) EmptyClipboard();
+    return clipboard.open() && EmptyClipboard();
 }
 
 }  // namespace quorvan::ui

@@ -34,7 +34,7 @@ std::optional<std::string> ReadClipboardText(HWND owner);
 // clipboard is left empty and false is returned.
 bool WriteClipboardText(HWND owner, std::string_view text);
 
-// Empties the clipboard; does nothing when it cannot be opened.
-void EmptyClipboardOf(HWND owner);
+// Empties the clipboard; returns false, changing nothing, when it cannot be opened.
+bool EmptyClipboardOf(HWND owner);
 
 }  // namespace quorvan::ui

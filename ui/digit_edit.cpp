@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "input/keystroke.h"
+#include "ui/beep.h"
 
 namespace quorvan::ui {
 
@@ -49,7 +50,7 @@ LRESULT CDigitEdit::OnChar(UINT code, UINT, UINT, WPARAM wParam, LPARAM lParam) 
         case KeystrokeVerdict::Refused:
             break;
     }
-    MessageBeep(0xFFFFFFFF);
+    RefusalBeep();
     return 0;
 }
 

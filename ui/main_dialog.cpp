@@ -11,6 +11,7 @@
 #include "engine/texts.h"
 #include "input/text_check.h"
 #include "res/resource.h"
+#include "ui/beep.h"
 #include "ui/clipboard.h"
 #include "ui/clock_text.h"
 #include "ui/dialog_colours.h"
@@ -27,6 +28,7 @@ constexpr COLORREF kNumberColour = RGB(255, 0, 255);
 constexpr COLORREF kClockColour = RGB(255, 100, 0);
 // The change check writes a faultless text back only while the data exchange can compare it.
 constexpr std::size_t kWriteBackLimit = 256;
+constexpr UINT kEmptyClipboardLater = WM_APP + 1;
 
 std::tm CurrentLocalTime() {
     const std::time_t now = std::time(nullptr);
@@ -90,6 +92,7 @@ std::optional<INT_PTR> CMainDlg::Dispatch(UINT message, WPARAM wParam, LPARAM lP
         OnCommand(IDOK, &M::OnClose),
         OnMessage(WM_CLOSE, &M::OnCloseMessage),
         OnNotify(IDC_BASE, CBN_SELCHANGE, &M::OnSelchangeBase),
+        OnMessage(kEmptyClipboardLater, &M::OnEmptyClipboardLater),
     };
     return DispatchThrough(kMessageMap, *this, message, wParam, lParam);
 }
@@ -144,7 +147,7 @@ void CMainDlg::OnOutOfMemory() noexcept {
     } catch (...) {
         // Nothing more can be shown; the beep still tells the user.
     }
-    MessageBeep(0xFFFFFFFF);
+    RefusalBeep();
 }
 
 void CMainDlg::EnableSaveCommand() { SetSaveCommand(true); }
@@ -190,10 +193,17 @@ void CMainDlg::OnSelchangeBase() {
 // ---- The number field -----------------------------------------------------------------------
 
 void CMainDlg::RefuseNumberText(const char* message) {
-    EmptyClipboardOf(hwnd());
+    // The edit control's own paste still holds the clipboard open while the change check runs;
+    // the clipboard is then emptied as soon as the paste has let it go.
+    if (!EmptyClipboardOf(hwnd())) PostMessageW(hwnd(), kEmptyClipboardLater, 0, 0);
     fields_.m_strNumber.clear();
     fields_.m_strMessage = message;
-    MessageBeep(0xFFFFFFFF);
+    RefusalBeep();
+}
+
+std::optional<INT_PTR> CMainDlg::OnEmptyClipboardLater(UINT, WPARAM, LPARAM) {
+    EmptyClipboardOf(hwnd());
+    return TRUE;
 }
 
 void CMainDlg::OnChangeNumber() {

@@ -52,6 +52,7 @@ class CMainDlg final : public Dialog, public ConverterWindow {
     std::optional<INT_PTR> OnTimer(UINT message, WPARAM timerId, LPARAM);
     std::optional<INT_PTR> OnCtlColor(UINT message, WPARAM dc, LPARAM control);
     std::optional<INT_PTR> OnCloseMessage(UINT message, WPARAM, LPARAM);
+    std::optional<INT_PTR> OnEmptyClipboardLater(UINT message, WPARAM, LPARAM);
 
     // Commands and control notifications
     void OnClear();

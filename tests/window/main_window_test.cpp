@@ -1,0 +1,369 @@
+// The main window under Wine: its start, the keystroke filter, the text checks, base changes,
+// grouping, Clear, the clipboard commands, always-on-top, the clock and the colours.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "doctest.h"
+#include "tests/window/window_harness.h"
+#include "ui/win_text.h"
+
+using namespace quorvan;
+using namespace quorvan::test;
+
+namespace {
+std::string MenuText(HMENU menu, UINT item, UINT flags) {
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, item, text, 128, flags);
+    return ui::NarrowGbk(text);
+}
+
+std::string ListItem(HWND list, int index) {
+    wchar_t text[32] = {};
+    SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    return ui::NarrowGbk(text);
+}
+}  // namespace
+
+TEST_CASE("the window opens as designed") {
+    MainWindow w;
+    CHECK_GBK(ui::GetWindowTextGbk(w.hwnd), "Quorvan");
+    CHECK(w.Number().empty());
+    CHECK_GBK(w.Text(IDC_STATUS_GROUP), "数字不分组显示");
+    CHECK_GBK(w.Text(IDC_STATUS_MSG), "WELCOME TO USE !");
+    CHECK(w.Text(IDC_STATUS_INFO).empty());
+    CHECK_GBK(w.Text(IDC_CLOCK), "☆ 2011年03月05日 09:07:02 星期六 ☆");
+    CHECK(w.Text(IDC_CLOCK).size() == 36);
+    CHECK_GBK(w.Text(IDC_GROUP), "数字分组");
+    CHECK_GBK(w.Text(IDC_CLEAR), "清除");
+    CHECK(SendMessageW(w.Item(IDC_GROUP), BM_GETCHECK, 0, 0) == BST_UNCHECKED);
+
+    HWND list = w.Item(IDC_BASE);
+    REQUIRE(SendMessageW(list, CB_GETCOUNT, 0, 0) == 61);
+    CHECK(SendMessageW(list, CB_GETCURSEL, 0, 0) == 8);
+    CHECK_GBK(ListItem(list, 0), " 2进制");
+    CHECK_GBK(ListItem(list, 7), " 9进制");
+    CHECK_GBK(ListItem(list, 8), "10进制");
+    CHECK_GBK(ListItem(list, 60), "62进制");
+
+    HMENU menu = GetMenu(w.hwnd);
+    CHECK_GBK(MenuText(menu, 0, MF_BYPOSITION), "文件(&F)");
+    CHECK_GBK(MenuText(menu, 1, MF_BYPOSITION), "编辑(&E)");
+    CHECK_GBK(MenuText(menu, 2, MF_BYPOSITION), "帮助(&H)");
+    CHECK_GBK(MenuText(menu, ID_TOPMOST, MF_BYCOMMAND), "窗口总在最前面(&T)");
+    CHECK_GBK(MenuText(menu, ID_FILE_SAVE, MF_BYCOMMAND), "保存转换结果(&S)");
+    CHECK_GBK(MenuText(menu, IDOK, MF_BYCOMMAND), "退出(&X)");
+    CHECK_GBK(MenuText(menu, ID_EDIT_COPY_NUMBER, MF_BYCOMMAND), "复制(&C)   Ctrl+C");
+    CHECK_GBK(MenuText(menu, ID_EDIT_PASTE_NUMBER, MF_BYCOMMAND), "粘贴(&P)   Ctrl+V");
+    CHECK_GBK(MenuText(menu, ID_VIEW_HELP, MF_BYCOMMAND), "查看帮助(&V)");
+    CHECK_GBK(MenuText(menu, ID_APP_ABOUT, MF_BYCOMMAND), "关于Quorvan(&A)");
+    CHECK_FALSE(w.SaveEnabled());
+    CHECK_FALSE(w.TopMostChecked());
+
+    HMENU system = GetSystemMenu(w.hwnd, FALSE);
+    const int last = GetMenuItemCount(system) - 1;
+    CHECK(GetMenuItemID(system, last) == IDM_ABOUTBOX);
+    CHECK_GBK(MenuText(system, last, MF_BYPOSITION), "关于 Quorvan(&A)...");
+    CHECK((GetMenuState(system, last - 1, MF_BYPOSITION) & MF_SEPARATOR) != 0);
+
+    CHECK(SendMessageW(w.hwnd, WM_GETICON, ICON_BIG, 0) != 0);
+    CHECK(SendMessageW(w.hwnd, WM_GETICON, ICON_SMALL, 0) != 0);
+    CHECK(GetFocus() == w.Item(IDC_NUMBER));
+    // Numbers of any length: the edit control's default limit (30,000 here) is lifted.
+    CHECK(static_cast<DWORD>(SendMessageW(w.Item(IDC_NUMBER), EM_GETLIMITTEXT, 0, 0)) >= 0x7FFFFFFEu);
+}
+
+TEST_CASE("typed characters: the digits of the base and one point go in, the rest beep") {
+    struct Case {
+        int base;
+        std::string typed;
+        std::string kept;
+        int beeps;
+    };
+    const std::vector<Case> cases = {
+        {16, "GFf", "F", 2},   {36, "aZ", "Z", 1},    {37, "ab", "a", 1},  {62, "zZ", "zZ", 0},
+        {9, "98", "8", 1},     {2, "21", "1", 1},     {10, " -+,\x7F", "", 5},
+        {10, "1.5.2", "1.52", 1},  // the second point beeps
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.base);
+        CAPTURE(c.typed);
+        MainWindow w;
+        w.PickBase(c.base);  // the field is empty: only the base changes
+        BeepCounter beeps;
+        w.Type(c.typed);
+        CHECK(w.Number() == c.kept);
+        CHECK(beeps.count() == c.beeps);
+    }
+}
+
+TEST_CASE("a point deleted again cannot be typed again until Clear") {
+    MainWindow w;
+    BeepCounter beeps;
+    w.Type("1.52");
+    w.TypeCode(VK_BACK);
+    w.TypeCode(VK_BACK);
+    w.TypeCode(VK_BACK);  // deletes the point
+    CHECK(w.Number() == "1");
+    w.Type(".");
+    CHECK(w.Number() == "1");
+    CHECK(beeps.count() == 1);
+    w.Click(IDC_CLEAR);
+    w.Type(".");
+    CHECK(w.Number() == ".");
+    CHECK(beeps.count() == 1);
+}
+
+TEST_CASE("a double-byte character typed into the field is dropped") {
+    MainWindow w;
+    BeepCounter beeps;
+    w.TypeCode(0x4E2D);  // 中
+    CHECK(w.Number().empty());
+    CHECK(beeps.count() == 1);
+}
+
+TEST_CASE("picking bases converts, logs and enables Save") {
+    MainWindow w;
+    w.Type("255");
+    w.PickBase(16);
+    CHECK(w.Number() == "FF");
+    CHECK_GBK(w.Text(IDC_STATUS_INFO), "10进制数转16进制数");
+    CHECK(w.dialog.state().g_strLog == " 10进制数:\n255\n 转16进制数:\nFF\n\n");
+    CHECK(w.SaveEnabled());
+    w.PickBase(8);
+    CHECK(w.Number() == "377");
+    CHECK_GBK(w.Text(IDC_STATUS_INFO), "16进制数转8进制数");
+
+    // After a conversion into base 2 the point count starts again: a point can be typed, and
+    // the change check then refuses the second point in the text.
+    w.Click(IDC_CLEAR);
+    w.Type("0.5");  // base 8
+    w.PickBase(2);
+    CHECK(w.Number() == "0.101");
+    BeepCounter beeps;
+    w.Type(".");
+    CHECK(w.Number().empty());
+    CHECK_GBK(w.Text(IDC_STATUS_MSG), "请检查：小数点过多！");
+    CHECK(beeps.count() == 1);
+}
+
+TEST_CASE("a zero or an empty field is refused at a base change") {
+    for (const char* number : {"0", ".", "0.", ""}) {
+        CAPTURE(number);
+        MainWindow w;
+        w.EditNumber(number);
+        w.PickBase(16);
+        CHECK(w.Number().empty());
+        CHECK_GBK(w.Text(IDC_STATUS_MSG), "请输入有效数据");
+        CHECK(w.dialog.state().g_strLog.empty());
+        CHECK_FALSE(w.SaveEnabled());
+        CHECK(w.dialog.state().g_nBase == 16);
+    }
+}
+
+TEST_CASE("the change check empties the field and the clipboard on a fault") {
+    struct Case {
+        const char* before;
+        const char* pasted;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"2.", "1.5", "请检查：小数点过多！"},
+        {"999", "12ab", "请检查：粘贴数据有误！"},
+        {"", "12\r\n34", "请检查：粘贴数据有误！"},  // a line break is a refused character
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.pasted);
+        MainWindow w;
+        w.EditNumber(c.before);
+        SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 100, 100);  // caret at the end
+        PutClipboardText(c.pasted);
+        BeepCounter beeps;
+        w.TypeCode(0x16);  // Ctrl+V, through the filter to the edit control's own paste
+        CHECK(w.Number().empty());
+        CHECK_GBK(w.Text(IDC_STATUS_MSG), c.message);
+        CHECK_FALSE(ClipboardHasFormats());
+        CHECK(beeps.count() == 1);
+    }
+}
+
+TEST_CASE("a good paste into the field stays as pasted") {
+    MainWindow w;
+    w.EditNumber("12");
+    SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 2, 2);
+    PutClipboardText("3 4.5");
+    BeepCounter beeps;
+    SendMessageW(w.Item(IDC_NUMBER), WM_PASTE, 0, 0);
+    CHECK(w.Number() == "123 4.5");
+    CHECK_GBK(w.Text(IDC_STATUS_MSG), "WELCOME TO USE !");  // an earlier message stays
+    CHECK(beeps.count() == 0);
+    CHECK(ClipboardText() == "3 4.5");
+}
+
+TEST_CASE("the Paste command replaces the number and checks it") {
+    struct Case {
+        int base;
+        const char* clipboard;
+        const char* number;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {10, "1.2.3", "", "粘贴小数点过多！请检查"},
+        {10, "12 345.6", "12 345.6", ""},  // spaces kept, not regrouped
+        {16, "1.5a", "", "粘贴数据有误！请检查"},
+        {16, "1.5A", "1.5A", ""},
+        {62, "Zz9.a", "Zz9.a", ""},
+        {2, "102", "", "粘贴数据有误！请检查"},
+        {10, "1x.2.3", "", "粘贴数据有误！请检查"},
+        {10, "1.2.x", "", "粘贴小数点过多！请检查"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.clipboard);
+        MainWindow w;
+        w.PickBase(c.base);
+        w.EditNumber("777");
+        PutClipboardText(c.clipboard);
+        BeepCounter beeps;
+        w.Command(ID_EDIT_PASTE_NUMBER);
+        CHECK(w.Number() == c.number);
+        CHECK_GBK(w.Text(IDC_STATUS_MSG), c.message);
+        const bool refused = c.message[0] != '\0';
+        CHECK(beeps.count() == (refused ? 1 : 0));
+        CHECK(ClipboardHasFormats() == !refused);
+    }
+}
+
+TEST_CASE("the Paste command with no text on the clipboard empties the field silently") {
+    MainWindow w;
+    w.EditNumber("12");
+    PutClipboardBitmapOnly();
+    BeepCounter beeps;
+    w.Command(ID_EDIT_PASTE_NUMBER);
+    CHECK(w.Number().empty());
+    CHECK(w.Text(IDC_STATUS_MSG).empty());
+    CHECK(beeps.count() == 0);
+}
+
+TEST_CASE("grouping switches on and off, and survives conversions") {
+    MainWindow w;
+    w.EditNumber("1234567.1234567");
+    w.Click(IDC_GROUP);
+    CHECK(w.Number() == "1 234 567.123 456 7");
+    CHECK_GBK(w.Text(IDC_STATUS_GROUP), "数字分组显示");
+    CHECK(SendMessageW(w.Item(IDC_GROUP), BM_GETCHECK, 0, 0) == BST_CHECKED);
+    w.Click(IDC_GROUP);
+    CHECK(w.Number() == "1234567.1234567");
+    CHECK_GBK(w.Text(IDC_STATUS_GROUP), "数字不分组显示");
+
+    w.Click(IDC_GROUP);
+    w.Click(IDC_CLEAR);
+    w.Type("1000");
+    w.PickBase(2);
+    CHECK(w.Number() == "11 1110 1000");
+    w.PickBase(10);  // grouped by three although the source base is 2
+    CHECK(w.Number() == "1 000");
+}
+
+TEST_CASE("Clear and Esc empty the number and the message, and nothing else") {
+    for (bool esc : {false, true}) {
+        CAPTURE(esc);
+        MainWindow w;
+        w.Click(IDC_GROUP);
+        w.Type("12.");
+        w.PickBase(16);
+        w.EditNumber("C.8.");  // refused: a message shows
+        w.Type("5");
+        const std::string log = w.dialog.state().g_strLog;
+        if (esc) {
+            SendMessageW(w.hwnd, WM_COMMAND, IDCANCEL, 0);
+        } else {
+            w.Click(IDC_CLEAR);
+        }
+        CHECK(IsWindow(w.hwnd));
+        CHECK(w.Number().empty());
+        CHECK(w.Text(IDC_STATUS_MSG).empty());
+        CHECK_GBK(w.Text(IDC_STATUS_INFO), "清除数据");
+        CHECK_GBK(w.Text(IDC_STATUS_GROUP), "数字分组显示");
+        CHECK(SendMessageW(w.Item(IDC_BASE), CB_GETCURSEL, 0, 0) == 14);
+        CHECK(w.dialog.state().g_strLog == log);
+        CHECK(w.dialog.state().g_nPointsTyped == 0);
+        CHECK(w.SaveEnabled());
+        CHECK(w.endedWith.empty());
+    }
+}
+
+TEST_CASE("Enter in the number field inserts nothing and runs no command") {
+    MainWindow w;
+    w.Type("12");
+    MSG key = {w.Item(IDC_NUMBER), WM_KEYDOWN, VK_RETURN, 0x001C0001, 0, {0, 0}};
+    if (!IsDialogMessageW(w.hwnd, &key)) {
+        TranslateMessage(&key);
+        DispatchMessageW(&key);
+    }
+    Pump();
+    CHECK(w.Number() == "12");
+    CHECK(w.endedWith.empty());
+    CHECK(IsWindow(w.hwnd));
+}
+
+TEST_CASE("Copy puts the field's bytes on the clipboard") {
+    for (const char* number : {"1 234 567.8", ""}) {
+        CAPTURE(number);
+        MainWindow w;
+        PutClipboardText("something else");
+        w.EditNumber(number);
+        w.Command(ID_EDIT_COPY_NUMBER);
+        CHECK(ClipboardText() == std::string(number));
+    }
+}
+
+TEST_CASE("Copy changes nothing while another window holds the clipboard") {
+    MainWindow w;
+    PutClipboardText("kept");
+    w.EditNumber("12");
+    HWND holder = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    REQUIRE(OpenClipboard(holder));
+    w.Command(ID_EDIT_COPY_NUMBER);
+    CloseClipboard();
+    DestroyWindow(holder);
+    CHECK(ClipboardText() == "kept");
+}
+
+TEST_CASE("always-on-top alternates with its check mark, window in place") {
+    MainWindow w;
+    RECT before;
+    GetWindowRect(w.hwnd, &before);
+    for (int round = 1; round <= 3; ++round) {
+        CAPTURE(round);
+        w.Command(ID_TOPMOST);
+        const bool topmost = round % 2 == 1;
+        CHECK(w.TopMostChecked() == topmost);
+        CHECK(((GetWindowLongW(w.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) == topmost);
+        RECT now;
+        GetWindowRect(w.hwnd, &now);
+        CHECK(std::memcmp(&now, &before, sizeof now) == 0);
+    }
+}
+
+TEST_CASE("the clock line follows the time on every timer tick, and only it") {
+    MainWindow w;
+    w.EditNumber("123");
+    SetWindowTextW(w.Item(IDC_STATUS_MSG), L"changed from outside");
+    w.dialog.environment.localTime = [] {
+        std::tm t = FixedTime();
+        t.tm_mon = 11;
+        t.tm_mday = 25;
+        t.tm_hour = 23;
+        t.tm_min = 59;
+        t.tm_sec = 59;
+        t.tm_wday = 0;
+        return t;
+    };
+    SendMessageW(w.hwnd, WM_TIMER, 7, 0);  // any timer id
+    CHECK_GBK(w.Text(IDC_CLOCK), "☆ 2011年12月25日 23:59:59 星期日 ☆");
+    CHECK_GBK(w.dialog.fields().m_strClock, "☆ 2011年12月25日 23:59:59 星期日 ☆");
+    CHECK(w.Number() == "123");
+    CHECK(w.Text(IDC_STATUS_MSG) == "changed from outside");
+    CHECK_GBK(w.dialog.fields().m_strMessage, "WELCOME TO USE !");
+}

@@ -1,0 +1,208 @@
+#include "tests/window/window_harness.h"
+
+#include <stdexcept>
+
+#include "ui/beep.h"
+#include "ui/clipboard.h"
+#include "ui/win_text.h"
+
+namespace quorvan::test {
+
+namespace {
+int g_beeps = 0;
+void CountBeep() { ++g_beeps; }
+
+struct BoxState {
+    HHOOK hook = nullptr;
+    std::vector<int> answers;
+    std::size_t next = 0;
+    std::vector<std::string> texts;
+};
+BoxState* g_boxes = nullptr;
+
+std::string ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return ui::NarrowGbk(name);
+}
+
+LRESULT CALLBACK AnswerBoxes(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE && g_boxes) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        HWND text = GetDlgItem(window, 0xFFFF);  // a message box's text
+        if (ClassOf(window) == "#32770" && text && g_boxes->next < g_boxes->answers.size()) {
+            g_boxes->texts.push_back(ui::GetWindowTextGbk(text));
+            PostMessageW(window, WM_COMMAND, g_boxes->answers[g_boxes->next++], 0);
+        }
+    }
+    return CallNextHookEx(g_boxes ? g_boxes->hook : nullptr, code, wParam, lParam);
+}
+
+struct ModalState {
+    std::string caption;
+    std::function<void(HWND)> inspect;
+    int command = IDOK;
+    bool found = false;
+};
+ModalState* g_modal = nullptr;
+
+BOOL CALLBACK FindModal(HWND window, LPARAM) {
+    if (!IsWindowVisible(window) || ui::GetWindowTextGbk(window) != g_modal->caption) return TRUE;
+    g_modal->found = true;
+    g_modal->inspect(window);
+    PostMessageW(window, WM_COMMAND, g_modal->command, 0);
+    return FALSE;
+}
+
+void CALLBACK LookForModal(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (!g_modal || g_modal->found) return;
+    EnumThreadWindows(GetCurrentThreadId(), FindModal, 0);
+    if (g_modal->found) KillTimer(nullptr, timer);
+}
+}  // namespace
+
+std::string Utf8(const std::string& gbk) {
+    const std::wstring wide = ui::WidenGbk(gbk);
+    if (wide.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::tm FixedTime() {
+    std::tm t = {};
+    t.tm_year = 111;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 9;
+    t.tm_min = 7;
+    t.tm_sec = 2;
+    t.tm_wday = 6;
+    return t;
+}
+
+void Pump(int milliseconds) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+    do {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (milliseconds > 0) Sleep(5);
+    } while (static_cast<int>(end - GetTickCount()) > 0);
+}
+
+BeepCounter::BeepCounter() {
+    g_beeps = 0;
+    ui::SetRefusalBeepHook(CountBeep);
+}
+BeepCounter::~BeepCounter() { ui::SetRefusalBeepHook(nullptr); }
+int BeepCounter::count() const { return g_beeps; }
+
+MessageBoxAnswers::MessageBoxAnswers(std::vector<int> answers) {
+    g_boxes = new BoxState;
+    g_boxes->answers = std::move(answers);
+    g_boxes->hook = SetWindowsHookExW(WH_CBT, AnswerBoxes, nullptr, GetCurrentThreadId());
+}
+MessageBoxAnswers::~MessageBoxAnswers() {
+    UnhookWindowsHookEx(g_boxes->hook);
+    delete g_boxes;
+    g_boxes = nullptr;
+}
+const std::vector<std::string>& MessageBoxAnswers::texts() const { return g_boxes->texts; }
+
+bool WithModalWindow(const std::string& caption, const std::function<void()>& open,
+                     const std::function<void(HWND)>& inspect, int command) {
+    ModalState state{caption, inspect, command, false};
+    g_modal = &state;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, LookForModal);
+    open();
+    KillTimer(nullptr, timer);
+    g_modal = nullptr;
+    return state.found;
+}
+
+void PutClipboardText(const std::string& gbk) {
+    if (!ui::WriteClipboardText(nullptr, gbk)) throw std::runtime_error("clipboard busy");
+}
+
+void PutClipboardBitmapOnly() {
+    ui::ClipboardSession clipboard(nullptr);
+    if (!clipboard.open()) throw std::runtime_error("clipboard busy");
+    EmptyClipboard();
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 4, 4);
+    ReleaseDC(nullptr, screen);
+    SetClipboardData(CF_BITMAP, bitmap);
+}
+
+std::optional<std::string> ClipboardText() { return ui::ReadClipboardText(nullptr); }
+
+bool ClipboardHasFormats() {
+    ui::ClipboardSession clipboard(nullptr);
+    return clipboard.open() && CountClipboardFormats() > 0;
+}
+
+MainWindow::MainWindow() {
+    dialog.environment.localTime = FixedTime;
+    dialog.environment.endProcess = [this](int status) { endedWith.push_back(status); };
+    dialog.environment.askSavePath = [this](HWND) {
+        ++saveDialogsShown;
+        return nextSavePath;
+    };
+    hwnd = dialog.Create(nullptr);
+    if (!hwnd) throw std::runtime_error("the main window could not be created");
+    ShowWindow(hwnd, SW_SHOW);
+    for (int i = 0; i < 200 && !IsWindowVisible(hwnd); ++i) Pump(5);
+    Pump();
+}
+
+MainWindow::~MainWindow() { Pump(); }
+
+std::string MainWindow::Text(int id) const { return ui::GetWindowTextGbk(Item(id)); }
+
+void MainWindow::EditNumber(const std::string& gbk) {
+    // Replacing the selection notifies the dialog like a user's edit; WM_SETTEXT would not.
+    SendMessageW(Item(IDC_NUMBER), EM_SETSEL, 0, -1);
+    SendMessageW(Item(IDC_NUMBER), EM_REPLACESEL, TRUE,
+                 reinterpret_cast<LPARAM>(ui::WidenGbk(gbk).c_str()));
+    Pump();
+}
+
+void MainWindow::Type(const std::string& chars) {
+    for (char c : chars) TypeCode(static_cast<unsigned char>(c));
+}
+
+void MainWindow::TypeCode(unsigned code) {
+    SendMessageW(Item(IDC_NUMBER), WM_CHAR, code, 1);
+    Pump();
+}
+
+void MainWindow::PickBase(int base) {
+    HWND list = Item(IDC_BASE);
+    SendMessageW(list, CB_SETCURSEL, base - 2, 0);
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_BASE, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+}
+
+void MainWindow::Command(int id) {
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    Pump();
+}
+
+void MainWindow::Click(int id) { SendMessageW(Item(id), BM_CLICK, 0, 0); }
+
+bool MainWindow::SaveEnabled() const {
+    const UINT state = GetMenuState(GetSubMenu(GetMenu(hwnd), 0), ID_FILE_SAVE, MF_BYCOMMAND);
+    return !(state & (MF_DISABLED | MF_GRAYED));
+}
+
+bool MainWindow::TopMostChecked() const {
+    return (GetMenuState(GetSubMenu(GetMenu(hwnd), 0), 0, MF_BYPOSITION) & MF_CHECKED) != 0;
+}
+
+}  // namespace quorvan::test

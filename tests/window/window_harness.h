@@ -1,0 +1,78 @@
+// Drives the real main window with real messages: a modeless CMainDlg on this thread, a message
+// pump, the real clipboard, and answers to the message boxes and dialogs it opens.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+#include "ui/main_dialog.h"
+
+namespace quorvan::test {
+
+// Narrow literals compile to GBK, like the program's texts. Failure messages show UTF-8.
+std::string Utf8(const std::string& gbk);
+#define CHECK_GBK(actual, expected) CHECK(::quorvan::test::Utf8(actual) == ::quorvan::test::Utf8(expected))
+
+// 2011-03-05 09:07:02, a Saturday.
+std::tm FixedTime();
+
+void Pump(int milliseconds = 0);
+
+// Counts refusal beeps while it lives.
+class BeepCounter {
+  public:
+    BeepCounter();
+    ~BeepCounter();
+    int count() const;
+};
+
+// Answers the message boxes that open while it lives, one answer each, in order, and records
+// their texts (GBK).
+class MessageBoxAnswers {
+  public:
+    explicit MessageBoxAnswers(std::vector<int> answers);
+    ~MessageBoxAnswers();
+    const std::vector<std::string>& texts() const;
+};
+
+// Runs `inspect` on the first visible window of this thread with `caption` (GBK) that opens
+// while `open` runs (a modal dialog), then ends that dialog with `command`. Returns whether it
+// was found.
+bool WithModalWindow(const std::string& caption, const std::function<void()>& open,
+                     const std::function<void(HWND)>& inspect, int command = IDOK);
+
+// The clipboard, from outside the program.
+void PutClipboardText(const std::string& gbk);
+void PutClipboardBitmapOnly();
+std::optional<std::string> ClipboardText();
+bool ClipboardHasFormats();
+
+struct MainWindow {
+    MainWindow();
+    ~MainWindow();
+
+    ui::CMainDlg dialog;
+    HWND hwnd = nullptr;
+    std::vector<int> endedWith;  // statuses passed to the process end
+    std::optional<std::wstring> nextSavePath;  // what the save dialog answers; nullopt: Cancel
+    int saveDialogsShown = 0;
+
+    HWND Item(int id) const { return GetDlgItem(hwnd, id); }
+    std::string Text(int id) const;
+    std::string Number() const { return Text(IDC_NUMBER); }
+    // The user edits the field: its text becomes `gbk`, and the change check runs.
+    void EditNumber(const std::string& gbk);
+    void Type(const std::string& chars);
+    void TypeCode(unsigned code);
+    void PickBase(int base);
+    void Command(int id);
+    void Click(int id);
+    bool SaveEnabled() const;
+    bool TopMostChecked() const;
+};
+
+}  // namespace quorvan::test
