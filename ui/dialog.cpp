@@ -79,11 +79,12 @@ void Dialog::End(INT_PTR result) {
 void Dialog::CentreOverOwnerIfAtOrigin() {
     if (IsWindowVisible(hwnd_)) return;
     HWND owner = GetWindow(hwnd_, GW_OWNER);
+    // A template position is where the client area goes, relative to the owner's client area.
     POINT origin = {0, 0};
     if (owner) ClientToScreen(owner, &origin);
-    RECT rect;
-    GetWindowRect(hwnd_, &rect);
-    if (rect.left == origin.x && rect.top == origin.y) CentreWindow(hwnd_, owner);
+    POINT client = {0, 0};
+    ClientToScreen(hwnd_, &client);
+    if (client.x == origin.x && client.y == origin.y) CentreWindow(hwnd_, owner);
 }
 
 bool Dialog::IsOurs(HWND window) {

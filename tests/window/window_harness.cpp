@@ -1,9 +1,11 @@
 #include "tests/window/window_harness.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "ui/beep.h"
 #include "ui/clipboard.h"
+#include "ui/dialog_colours.h"
 #include "ui/win_text.h"
 
 namespace quorvan::test {
@@ -17,6 +19,7 @@ struct BoxState {
     std::vector<int> answers;
     std::size_t next = 0;
     std::vector<std::string> texts;
+    std::vector<COLORREF> backgrounds;
 };
 BoxState* g_boxes = nullptr;
 
@@ -32,6 +35,14 @@ LRESULT CALLBACK AnswerBoxes(int code, WPARAM wParam, LPARAM lParam) {
         HWND text = GetDlgItem(window, 0xFFFF);  // a message box's text
         if (ClassOf(window) == "#32770" && text && g_boxes->next < g_boxes->answers.size()) {
             g_boxes->texts.push_back(ui::GetWindowTextGbk(text));
+            HDC dc = CreateCompatibleDC(nullptr);
+            auto brush = reinterpret_cast<HBRUSH>(
+                SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                             reinterpret_cast<LPARAM>(text)));
+            LOGBRUSH colour = {};
+            if (brush) GetObjectW(brush, sizeof colour, &colour);
+            g_boxes->backgrounds.push_back(colour.lbColor);
+            DeleteDC(dc);
             PostMessageW(window, WM_COMMAND, g_boxes->answers[g_boxes->next++], 0);
         }
     }
@@ -114,6 +125,77 @@ MessageBoxAnswers::~MessageBoxAnswers() {
     g_boxes = nullptr;
 }
 const std::vector<std::string>& MessageBoxAnswers::texts() const { return g_boxes->texts; }
+const std::vector<COLORREF>& MessageBoxAnswers::backgrounds() const {
+    return g_boxes->backgrounds;
+}
+
+namespace {
+struct SaveDialogState {
+    std::wstring path;
+    bool seen = false;
+};
+SaveDialogState* g_save = nullptr;
+
+BOOL CALLBACK FindSaveDialog(HWND window, LPARAM) {
+    HWND name = GetDlgItem(window, 0x47C);  // the file name box
+    if (!IsWindowVisible(window) || !name) return TRUE;
+    g_save->seen = true;
+    SetWindowTextW(name, g_save->path.c_str());
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return FALSE;
+}
+
+void CALLBACK LookForSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (!g_save || g_save->seen) return;
+    EnumThreadWindows(GetCurrentThreadId(), FindSaveDialog, 0);
+    if (g_save->seen) KillTimer(nullptr, timer);
+}
+}  // namespace
+
+bool AnswerSaveDialog(const std::wstring& path, const std::function<void()>& open) {
+    SaveDialogState state{path, false};
+    g_save = &state;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, LookForSaveDialog);
+    open();
+    KillTimer(nullptr, timer);
+    g_save = nullptr;
+    return state.seen;
+}
+
+TempFolder::TempFolder() {
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    folder_ = std::wstring(base) + L"quorvan-test-" + std::to_wstring(GetCurrentProcessId()) +
+              L"-" + std::to_wstring(GetTickCount());
+    CreateDirectoryW(folder_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder() {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder_ + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            DeleteFileW((folder_ + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder_.c_str());
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::string bytes;
+    if (std::FILE* file = _wfopen(path.c_str(), L"rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool WithModalWindow(const std::string& caption, const std::function<void()>& open,
                      const std::function<void(HWND)>& inspect, int command) {
@@ -148,6 +230,7 @@ bool ClipboardHasFormats() {
 }
 
 MainWindow::MainWindow() {
+    ui::DialogColours::Enable(RGB(225, 240, 255), RGB(0, 0, 0));
     dialog.environment.localTime = FixedTime;
     dialog.environment.endProcess = [this](int status) { endedWith.push_back(status); };
     dialog.environment.askSavePath = [this](HWND) {
@@ -161,7 +244,10 @@ MainWindow::MainWindow() {
     Pump();
 }
 
-MainWindow::~MainWindow() { Pump(); }
+MainWindow::~MainWindow() {
+    Pump();
+    ui::DialogColours::Disable();
+}
 
 std::string MainWindow::Text(int id) const { return ui::GetWindowTextGbk(Item(id)); }
 

@@ -37,7 +37,27 @@ class MessageBoxAnswers {
     explicit MessageBoxAnswers(std::vector<int> answers);
     ~MessageBoxAnswers();
     const std::vector<std::string>& texts() const;
+    // The background colour that each box gave its text, as the box was shown.
+    const std::vector<COLORREF>& backgrounds() const;
 };
+
+// Answers the system's save dialog that opens while `open` runs with `path` and OK, as a user
+// would type it. Returns whether the dialog was seen.
+bool AnswerSaveDialog(const std::wstring& path, const std::function<void()>& open);
+
+// A fresh empty folder for files that a test writes, removed with its files at the end.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    std::wstring Path(const wchar_t* name) const { return folder_ + L"\\" + name; }
+
+  private:
+    std::wstring folder_;
+};
+
+std::string ReadFileBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
 
 // Runs `inspect` on the first visible window of this thread with `caption` (GBK) that opens
 // while `open` runs (a modal dialog), then ends that dialog with `command`. Returns whether it
