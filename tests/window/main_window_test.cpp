@@ -1,6 +1,7 @@
 // The main window under Wine: its start, the keystroke filter, the text checks, base changes,
 // grouping, Clear, the clipboard commands, always-on-top, the clock and the colours.
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -366,4 +367,85 @@ TEST_CASE("the clock line follows the time on every timer tick, and only it") {
     CHECK(w.Number() == "123");
     CHECK(w.Text(IDC_STATUS_MSG) == "changed from outside");
     CHECK_GBK(w.dialog.fields().m_strMessage, "WELCOME TO USE !");
+}
+
+namespace {
+// The control's rectangle in the dialog's client coordinates.
+RECT ItemArea(const MainWindow& w, int id) {
+    RECT area;
+    GetWindowRect(w.Item(id), &area);
+    MapWindowPoints(nullptr, w.hwnd, reinterpret_cast<POINT*>(&area), 2);
+    return area;
+}
+
+COLORREF BrushColour(LRESULT brush) {
+    LOGBRUSH colour = {};
+    GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof colour, &colour);
+    return colour.lbColor;
+}
+
+const COLORREF kPaleBlue = RGB(225, 240, 255);
+const COLORREF kWhite = RGB(255, 255, 255);
+}  // namespace
+
+TEST_CASE("the colours: magenta number and orange clock on white, status on pale blue") {
+    MainWindow w;
+    HDC dc = CreateCompatibleDC(nullptr);
+    const auto colourOf = [&](UINT message, int id) {
+        const LRESULT brush = SendMessageW(w.hwnd, message, reinterpret_cast<WPARAM>(dc),
+                                           reinterpret_cast<LPARAM>(w.Item(id)));
+        return BrushColour(brush);
+    };
+    CHECK(colourOf(WM_CTLCOLOREDIT, IDC_NUMBER) == kWhite);
+    CHECK(GetTextColor(dc) == RGB(255, 0, 255));
+    CHECK(colourOf(WM_CTLCOLORSTATIC, IDC_CLOCK) == kWhite);
+    CHECK(GetTextColor(dc) == RGB(255, 100, 0));
+    CHECK(GetBkColor(dc) == kPaleBlue);  // the clock's characters stand on the dialog colour
+    for (int id : {IDC_STATUS_GROUP, IDC_STATUS_MSG, IDC_STATUS_INFO, IDC_GROUP}) {
+        CAPTURE(id);
+        CHECK(colourOf(WM_CTLCOLORSTATIC, id) == kPaleBlue);
+        CHECK(GetTextColor(dc) == RGB(0, 0, 0));
+        CHECK(GetBkColor(dc) == kPaleBlue);
+    }
+    CHECK(BrushColour(SendMessageW(w.hwnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
+                                   reinterpret_cast<LPARAM>(w.hwnd))) == kPaleBlue);
+    DeleteDC(dc);
+
+    // And in the window's own pixels (the text is anti-aliased: count colours near the ink).
+    w.Type("8888888888");
+    Pump(50);
+    const Picture picture = TakePicture(w.hwnd, true);
+    const auto magenta = [](COLORREF c) {
+        return GetRValue(c) > 200 && GetBValue(c) > 200 && GetGValue(c) < 160;
+    };
+    const auto orange = [](COLORREF c) {
+        return GetRValue(c) > 200 && GetGValue(c) > 60 && GetGValue(c) < 190 && GetBValue(c) < 120;
+    };
+    const auto dark = [](COLORREF c) {
+        return GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80;
+    };
+    const auto exactly = [](COLORREF want) { return [want](COLORREF c) { return c == want; }; };
+    const RECT number = ItemArea(w, IDC_NUMBER);
+    CHECK(picture.Count(number, magenta) > 20);
+    CHECK(picture.Count(number, exactly(kWhite)) > (number.right - number.left) * 20);
+    const RECT clock = ItemArea(w, IDC_CLOCK);
+    CHECK(picture.Count(clock, orange) > 20);
+    CHECK(picture.Count(clock, exactly(kWhite)) > 20);  // the field beyond the text
+    const RECT status = ItemArea(w, IDC_STATUS_GROUP);
+    CHECK(picture.Count(status, dark) > 20);
+    RECT client;
+    GetClientRect(w.hwnd, &client);
+    const int all = (client.right - client.left) * (client.bottom - client.top);
+    CHECK(picture.Count(client, exactly(kPaleBlue)) > all / 4);
+    CHECK(picture.Count(client, magenta) == picture.Count(number, magenta));
+}
+
+TEST_CASE("a picture of the window with a converted number" * doctest::skip(!std::getenv("QUORVAN_SCREENSHOT"))) {
+    MainWindow w;
+    w.Click(IDC_GROUP);
+    w.Type("3.14159265358979");
+    w.PickBase(16);
+    Pump(100);
+    const std::string target = std::getenv("QUORVAN_SCREENSHOT");
+    CHECK(SaveBitmap(TakePicture(w.hwnd, false), std::wstring(target.begin(), target.end())));
 }

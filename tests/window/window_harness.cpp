@@ -1,5 +1,6 @@
 #include "tests/window/window_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -180,6 +181,84 @@ TempFolder::~TempFolder() {
         FindClose(search);
     }
     RemoveDirectoryW(folder_.c_str());
+}
+
+int Picture::Count(const RECT& area, const std::function<bool(COLORREF)>& test) const {
+    int count = 0;
+    for (int y = std::max(0L, area.top); y < std::min<long>(height, area.bottom); ++y) {
+        for (int x = std::max(0L, area.left); x < std::min<long>(width, area.right); ++x) {
+            if (test(At(x, y))) ++count;
+        }
+    }
+    return count;
+}
+
+Picture TakePicture(HWND window, bool clientOnly) {
+    RECT rect;
+    if (clientOnly) {
+        GetClientRect(window, &rect);
+    } else {
+        GetWindowRect(window, &rect);
+    }
+    Picture picture;
+    picture.width = rect.right - rect.left;
+    picture.height = rect.bottom - rect.top;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    // What the window shows on the screen, its controls included, once it has painted.
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(20);
+    HDC screen = clientOnly ? GetDC(window) : GetWindowDC(window);
+    BitBlt(dc, 0, 0, picture.width, picture.height, screen, 0, 0, SRCCOPY);
+    ReleaseDC(window, screen);
+    GdiFlush();
+    const auto* bgra = static_cast<const unsigned char*>(bits);
+    picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        picture.pixels[i] = RGB(bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i]);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return picture;
+}
+
+bool SaveBitmap(const Picture& picture, const std::wstring& path) {
+    std::FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file) return false;
+    const DWORD pixelBytes = static_cast<DWORD>(picture.pixels.size() * 4);
+    BITMAPFILEHEADER head = {};
+    BITMAPINFOHEADER info = {};
+    head.bfType = 0x4D42;  // "BM"
+    head.bfOffBits = sizeof head + sizeof info;
+    head.bfSize = head.bfOffBits + pixelBytes;
+    info.biSize = sizeof info;
+    info.biWidth = picture.width;
+    info.biHeight = -picture.height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    std::vector<unsigned char> bgra(pixelBytes);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        bgra[4 * i] = GetBValue(picture.pixels[i]);
+        bgra[4 * i + 1] = GetGValue(picture.pixels[i]);
+        bgra[4 * i + 2] = GetRValue(picture.pixels[i]);
+        bgra[4 * i + 3] = 255;
+    }
+    bool ok = std::fwrite(&head, sizeof head, 1, file) == 1;
+    ok = ok && std::fwrite(&info, sizeof info, 1, file) == 1;
+    ok = ok && std::fwrite(bgra.data(), 1, bgra.size(), file) == bgra.size();
+    return std::fclose(file) == 0 && ok;
 }
 
 std::string ReadFileBytes(const std::wstring& path) {

@@ -56,6 +56,20 @@ class TempFolder {
     std::wstring folder_;
 };
 
+// The window's pixels as shown on the screen, top row first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;
+
+    COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    // How many pixels of `area` (in picture coordinates) satisfy `test`.
+    int Count(const RECT& area, const std::function<bool(COLORREF)>& test) const;
+};
+Picture TakePicture(HWND window, bool clientOnly);
+// Writes a 32-bit BMP file.
+bool SaveBitmap(const Picture& picture, const std::wstring& path);
+
 std::string ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 
