@@ -1,17 +1,35 @@
 #!/usr/bin/env bash
-# Builds quorvan-convert and converts an example; any arguments go to quorvan-convert instead.
-#   scripts/run.sh                  converts 255.75 from base 10 to bases 16 and 2
-#   scripts/run.sh 16 8 FF          prints 377
+# Builds quorvan.exe and starts it: under Wine on Linux, in a Wine prefix of its own that is set
+# up once with the fonts that the Chinese interface needs. With arguments it runs the
+# command-line converter instead.
+#   scripts/run.sh                  the window
+#   scripts/run.sh 16 8 FF          prints 377 (quorvan-convert FROM TO NUMBER...)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh build
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build --target quorvan-convert >/dev/null
 
 if [ $# -gt 0 ]; then
+  scripts/install-deps.sh build
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build --target quorvan-convert >/dev/null
   exec build/quorvan-convert "$@"
 fi
-echo "$ quorvan-convert 10 16 255.75"
-build/quorvan-convert 10 16 255.75
-echo "$ quorvan-convert --group 10 2 255.75"
-build/quorvan-convert --group 10 2 255.75
+
+scripts/install-deps.sh window
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-win --target quorvan >/dev/null
+echo "Built build-win/quorvan.exe (copy it to Windows and run it; nothing to install)."
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  cat >&2 <<'MESSAGE'
+quorvan.exe is a window program and there is no display here (DISPLAY is not set).
+  - On a desktop, run scripts/run.sh from a terminal of that desktop.
+  - Without one, run it on a virtual display: xvfb-run -a scripts/run.sh
+  - Or convert on the command line: scripts/run.sh 10 16 255.75
+MESSAGE
+  exit 1
+fi
+
+source scripts/wine-env.sh
+quorvan_wine_prefix "$PWD/build-win/wineprefix"
+quorvan_wine build-win/quorvan.exe

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the native tests in a release build and again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the fuzz target for a bounded time.
+# UndefinedBehaviorSanitizer, the Windows program's tests under Wine and Xvfb, then the fuzz
+# target for a bounded time.
 #   FUZZ_SECONDS=60 (default) sets the fuzzing time; 0 skips it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,20 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVA
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== Windows program (mingw-w64) under Wine and Xvfb"
+cmake -S . -B build-win-test -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+cmake --build build-win-test -j "$jobs"
+source scripts/wine-env.sh
+# Wine draws the frames itself: there is no window manager on the test display.
+quorvan_wine_prefix "$PWD/build-win-test/wineprefix" unmanaged
+"$WINESERVER" -p  # one server for every test, not one start per test
+"$WINE64" wineboot >/dev/null 2>&1
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-win-test --output-on-failure -j "$jobs"
+"$WINESERVER" -k || true
+convert build-win-test/screenshot.bmp build-win-test/screenshot.png
+echo "window picture: build-win-test/screenshot.png"
 
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== Fuzzing for ${fuzz_seconds} s"
