@@ -42,13 +42,32 @@ constexpr std::size_t kTransformMinLimbs = 40;
 const Limbs& Shorter(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? a : b; }
 const Limbs& Longer(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? b : a; }
 
-std::vector<U64> Widened(const Limbs& a, std::size_t length) {
-    std::vector<U64> wide(length, 0);
+// Transform buffers, reused by every product while a ScratchScope is open so that long products
+// do not fault in fresh pages each time.
+struct Scratch {
+    int scopes = 0;
+    std::vector<U64> buffers[2];
+};
+thread_local Scratch g_scratch;
+
+// Buffer `which` holding a's limbs followed by zeros up to `length`.
+std::vector<U64>& Widened(int which, const Limbs& a, std::size_t length) {
+    std::vector<U64>& wide = g_scratch.buffers[which];
+    wide.resize(length);
     std::copy(a.begin(), a.end(), wide.begin());
+    std::fill(wide.begin() + a.size(), wide.end(), 0);
     return wide;
 }
 
 }  // namespace
+
+ScratchScope::ScratchScope() { ++g_scratch.scopes; }
+
+ScratchScope::~ScratchScope() {
+    if (--g_scratch.scopes == 0) {
+        for (std::vector<U64>& buffer : g_scratch.buffers) buffer = std::vector<U64>();
+    }
+}
 
 Radix::Radix(int base, int digits) : base_(base), digits_(digits), value_(1) {
     if (base < 2 || digits < 1) throw std::invalid_argument("radix");
@@ -136,12 +155,12 @@ Limbs Multiply(const Limbs& a, const Limbs& b, const Radix& radix) {
     }
     const std::size_t terms = a.size() + b.size() - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    std::vector<U64> product = Widened(a, length);
+    std::vector<U64>& product = Widened(0, a, length);
     ntt::Forward(product);
     if (&a == &b) {
         ntt::MultiplyPointwise(product.data(), product.data(), length);
     } else {
-        std::vector<U64> other = Widened(b, length);
+        std::vector<U64>& other = Widened(1, b, length);
         ntt::Forward(other);
         ntt::MultiplyPointwise(product.data(), other.data(), length);
     }
@@ -215,8 +234,10 @@ const std::vector<U64>& FixedFactor::TransformAt(std::size_t length) {
     for (const auto& [cachedLength, transform] : transforms_) {
         if (cachedLength == length) return transform;
     }
-    std::vector<U64> transform = Widened(value_, length);
+    std::vector<U64> transform(length, 0);
+    std::copy(value_.begin(), value_.end(), transform.begin());
     ntt::Forward(transform);
+    ntt::Scale(transform.data(), length, ntt::LengthInverse(length));
     transforms_.emplace_back(length, std::move(transform));
     return transforms_.back().second;
 }
@@ -229,10 +250,10 @@ Limbs FixedFactor::MultiplyBy(const Limbs& other) {
     }
     const std::size_t terms = other.size() + value_.size() - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    std::vector<U64> product = Widened(other, length);
+    std::vector<U64>& product = Widened(0, other, length);
     ntt::Forward(product);
     ntt::MultiplyPointwise(product.data(), TransformAt(length).data(), length);
-    ntt::Inverse(product);
+    ntt::InverseUnscaled(product);
     return CarryColumns(product, terms, radix_);
 }
 
@@ -243,10 +264,12 @@ Limbs FixedFactor::Square() {
     }
     const std::size_t terms = 2 * n - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    const std::vector<U64>& transform = TransformAt(length);
-    std::vector<U64> product(transform);
+    const std::vector<U64>& transform = TransformAt(length);  // scaled by 1 / length
+    std::vector<U64>& product = g_scratch.buffers[0];
+    product.assign(transform.begin(), transform.end());
     ntt::MultiplyPointwise(product.data(), transform.data(), length);
-    ntt::Inverse(product);
+    ntt::Scale(product.data(), length, length % ntt::kPrime);
+    ntt::InverseUnscaled(product);
     return CarryColumns(product, terms, radix_);
 }
 

@@ -83,8 +83,19 @@ Limbs Power(std::uint32_t base, std::uint64_t exponent, const Radix& radix);
 Limbs CarryColumns(const std::vector<std::uint64_t>& columns, std::size_t count,
                    const Radix& radix);
 
+// While one is open (they nest), products reuse their transform buffers instead of allocating
+// them anew; the outermost one frees them when it closes.
+class ScratchScope {
+  public:
+    ScratchScope();
+    ~ScratchScope();
+    ScratchScope(const ScratchScope&) = delete;
+    ScratchScope& operator=(const ScratchScope&) = delete;
+};
+
 // A factor that multiplies many numbers of about its own size (a power in a conversion table):
-// its transform is computed once for each transform length it is used at.
+// its transform is computed once for each transform length it is used at (and kept scaled by the
+// inverse of the length, which saves a pass per product).
 class FixedFactor {
   public:
     FixedFactor(Limbs value, const Radix& radix) : value_(std::move(value)), radix_(radix) {}

@@ -148,6 +148,7 @@ void RemoveTrailingZeros(std::string& text, std::size_t keep) {
 }  // namespace
 
 std::string IntegerBetween(std::string_view digits, int from, int to) {
+    const big::ScratchScope scratch;
     const Radix source = Radix::For(from);
     const Radix target = Radix::For(to);
     return LimbsToDigits(big::ConvertRadix(DigitsToLimbs(digits, source), source, target),
@@ -155,6 +156,7 @@ std::string IntegerBetween(std::string_view digits, int from, int to) {
 }
 
 std::string IntegerToDecimal(std::string_view digits, int base) {
+    const big::ScratchScope scratch;
     const Radix source = Radix::For(base);
     const Radix decimal = Radix::For(10);
     return LimbsToDigits(big::ConvertRadix(DigitsToLimbs(digits, source), source, decimal),
@@ -166,6 +168,7 @@ std::string IntegerFromDecimal(std::string_view decimal, int base) {
 }
 
 std::optional<std::string> TryFractionToDecimal(std::string_view digits, int base) {
+    const big::ScratchScope scratch;
     const std::size_t len = digits.size();
     if (len == 0) return std::string();
     if (len >= kMaxFractionDigits) return std::nullopt;
@@ -221,6 +224,7 @@ std::string FractionToDecimal(std::string_view digits, int base) {
 }
 
 std::string FractionFromDecimal(std::string_view decimal, int base) {
+    const big::ScratchScope scratch;
     const std::size_t len = decimal.size();
     const auto budget =
         static_cast<std::size_t>(limbs::FracDigitBudget(base, static_cast<std::int64_t>(len)));

@@ -36,32 +36,28 @@ constexpr U64 kEpsilon = 0xFFFFFFFFull;  // 2^64 mod p
 constexpr U64 kGenerator = 7;            // generates the multiplicative group mod p
 constexpr int kMaxLog = 32;              // p - 1 = 2^32 * odd
 
+// All-ones when `condition`, else zero: selects without a branch, since the conditions below
+// are coin flips on transform data and mispredicted branches would dominate.
+inline U64 Mask(bool condition) { return U64{0} - static_cast<U64>(condition); }
+
 inline U64 Reduce(U128 x) {
     const U64 low = static_cast<U64>(x);
     const U64 high = static_cast<U64>(x >> 64);
-    const U64 highHigh = high >> 32;  // weight 2^96 = -1
+    const U64 highHigh = high >> 32;      // weight 2^96 = -1
     const U64 highLow = high & kEpsilon;  // weight 2^64 = 2^32 - 1
     U64 t = low - highHigh;
-    if (low < highHigh) t -= kEpsilon;  // borrowed 2^64 = epsilon
+    t -= kEpsilon & Mask(low < highHigh);  // borrowed 2^64 = epsilon
     const U64 middle = highLow * kEpsilon;
     U64 sum = t + middle;
-    if (sum < middle) sum += kEpsilon;  // carried 2^64 = epsilon
-    if (sum >= kPrime) sum -= kPrime;
-    return sum;
+    sum += kEpsilon & Mask(sum < middle);  // carried 2^64 = epsilon
+    return sum - (kPrime & Mask(sum >= kPrime));
 }
 
 inline U64 Mul(U64 a, U64 b) { return Reduce(static_cast<U128>(a) * b); }
 
-inline U64 Add(U64 a, U64 b) {
-    U64 sum = a + b;
-    if (sum < a || sum >= kPrime) sum -= kPrime;  // wraps correctly when a + b overflowed
-    return sum;
-}
+inline U64 Sub(U64 a, U64 b) { return (a - b) + (kPrime & Mask(a < b)); }
 
-inline U64 Sub(U64 a, U64 b) {
-    const U64 difference = a - b;
-    return a < b ? difference + kPrime : difference;
-}
+inline U64 Add(U64 a, U64 b) { return Sub(a, kPrime - b); }
 
 U64 Power(U64 base, U64 exponent) {
     U64 result = 1;
@@ -127,7 +123,7 @@ void Forward(std::vector<U64>& data) {
     }
 }
 
-void Inverse(std::vector<U64>& data) {
+void InverseUnscaled(std::vector<U64>& data) {
     const std::size_t n = data.size();
     CheckLength(n);
     const U64* roots = Twiddles(n, true).data();
@@ -144,8 +140,17 @@ void Inverse(std::vector<U64>& data) {
             }
         }
     }
-    const U64 scale = Power(n, kPrime - 2);
-    for (std::size_t i = 0; i < n; ++i) a[i] = Mul(a[i], scale);
+}
+
+void Inverse(std::vector<U64>& data) {
+    InverseUnscaled(data);
+    Scale(data.data(), data.size(), LengthInverse(data.size()));
+}
+
+U64 LengthInverse(std::size_t length) { return Power(length, kPrime - 2); }
+
+void Scale(U64* a, std::size_t count, U64 factor) {
+    for (std::size_t i = 0; i < count; ++i) a[i] = Mul(a[i], factor);
 }
 
 void MultiplyPointwise(U64* a, const U64* b, std::size_t count) {

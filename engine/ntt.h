@@ -20,6 +20,16 @@ void Forward(std::vector<std::uint64_t>& data);
 // In place: undoes Forward, the division by the length included.
 void Inverse(std::vector<std::uint64_t>& data);
 
+// In place: undoes Forward but for a factor of the length; for operands that were scaled by
+// LengthInverse beforehand (a transform kept for many products is scaled once).
+void InverseUnscaled(std::vector<std::uint64_t>& data);
+
+// 1 / length mod p.
+std::uint64_t LengthInverse(std::size_t length);
+
+// a[i] = a[i] * factor mod p for i < count.
+void Scale(std::uint64_t* a, std::size_t count, std::uint64_t factor);
+
 // a[i] = a[i] * b[i] mod p for i < count.
 void MultiplyPointwise(std::uint64_t* a, const std::uint64_t* b, std::size_t count);
 

@@ -8,37 +8,54 @@
 // - Division by powers of T in the source radix (the classic "get digits" direction): needs a
 //   fast division, i.e. Newton reciprocals, and zero-padding of every low half.
 // - Splitting the *source* in the target radix (used here): value = high * F^s + low, where low
-//   is the s least significant source limbs and s = kBasecaseLimbs * 2^i is the largest such
+//   is the s least significant source limbs and s = chunk * 2^i is the largest such
 //   size below n. Both halves are converted recursively and joined by one product with the power
 //   F^s, held in radix T, and one addition. Nothing is divided and nothing needs padding: the
 //   parts are values, not digit strings. Cost O(M(n) log n) with M the transform product.
 //
-// The power table holds F^(kBasecaseLimbs * 2^i) in radix T, each the square of the one before,
+// The power table holds F^(chunk * 2^i) in radix T, each the square of the one before,
 // built per call up to the level the number needs. Every split at level i multiplies by the same
 // power, so each entry is a FixedFactor that keeps its transform; the squaring that makes the
 // next entry reuses that transform too. Tables are not kept between calls.
 //
-// kBasecaseLimbs: below 32 source limbs the products of the splits cost more than Horner saves.
+// The basecase size: about 32 source limbs; below that the products of the splits cost more than
+// Horner saves. It is fitted to the pair of radices so that a product at every level, two
+// numbers of the size of the power, just fits a power-of-two transform: with limbs of the
+// power at level i about chunk * 2^i * log F / log T, a chunk with chunk * log F / log T <= 31
+// gives products of at most 64 * 2^i - 1 terms. A chunk of 32 for 10^6 -> 62^3 would make
+// every transform twice as long as needed.
 
 #include "engine/radix_conversion.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
 namespace quorvan::big {
 namespace {
 
-constexpr std::size_t kBasecaseLimbs = 32;
+constexpr double kBasecaseTargetLimbs = 31;
+constexpr std::size_t kMinBasecaseLimbs = 16;
+constexpr std::size_t kMaxBasecaseLimbs = 48;
+
+std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
+    const double ratio = std::log(static_cast<double>(from.value())) /
+                         std::log(static_cast<double>(to.value()));
+    const auto chunk = static_cast<std::size_t>(kBasecaseTargetLimbs / ratio);
+    return std::clamp(chunk, kMinBasecaseLimbs, kMaxBasecaseLimbs);
+}
 
 class DivideAndConquer {
   public:
-    DivideAndConquer(const Radix& from, const Radix& to) : from_(from), to_(to) {}
+    DivideAndConquer(const Radix& from, const Radix& to)
+        : from_(from), to_(to), basecase_(BasecaseLimbs(from, to)) {}
 
     Limbs Convert(const std::uint32_t* limbs, std::size_t count) {
-        if (count <= kBasecaseLimbs) return Horner(limbs, count);
+        if (count <= basecase_) return Horner(limbs, count);
         std::size_t level = 0;
-        while ((kBasecaseLimbs << (level + 1)) < count) ++level;
-        const std::size_t lowCount = kBasecaseLimbs << level;
+        while ((basecase_ << (level + 1)) < count) ++level;
+        const std::size_t lowCount = basecase_ << level;
         const Limbs high = Convert(limbs + lowCount, count - lowCount);
         Limbs result = PowerAt(level).MultiplyBy(high);
         AddShifted(result, Convert(limbs, lowCount), 0, to_);
@@ -52,10 +69,10 @@ class DivideAndConquer {
         return value;
     }
 
-    // from^(kBasecaseLimbs * 2^level) in radix `to`.
+    // from^(basecase_ * 2^level) in radix `to`.
     FixedFactor& PowerAt(std::size_t level) {
         if (powers_.empty()) {
-            powers_.emplace_back(Power(from_.value(), kBasecaseLimbs, to_), to_);
+            powers_.emplace_back(Power(from_.value(), basecase_, to_), to_);
         }
         while (powers_.size() <= level) {
             Limbs square = powers_.back().Square();
@@ -66,6 +83,7 @@ class DivideAndConquer {
 
     const Radix& from_;
     const Radix& to_;
+    const std::size_t basecase_;  // source limbs converted by Horner
     std::vector<FixedFactor> powers_;
 };
 
