@@ -132,8 +132,7 @@ Limbs MultiplySchoolbook(const Limbs& a, const Limbs& b, const Radix& radix) {
     return result;
 }
 
-Limbs MultiplyInPieces(const Limbs& a, const Limbs& b, std::size_t pieceLimbs,
-                       const Radix& radix) {
+Limbs MultiplyInPieces(const Limbs& a, const Limbs& b, std::size_t pieceLimbs, const Radix& radix) {
     const Limbs& small = Shorter(a, b);
     const Limbs& large = Longer(a, b);
     Limbs result;

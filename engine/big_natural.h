@@ -61,8 +61,7 @@ Limbs Multiply(const Limbs& a, const Limbs& b, const Radix& radix);
 
 // The same product with the shorter operand cut into pieces of at most `pieceLimbs` limbs, each
 // multiplied by the longer one; Multiply uses it when a transform coefficient would overflow.
-Limbs MultiplyInPieces(const Limbs& a, const Limbs& b, std::size_t pieceLimbs,
-                       const Radix& radix);
+Limbs MultiplyInPieces(const Limbs& a, const Limbs& b, std::size_t pieceLimbs, const Radix& radix);
 
 // The schoolbook product, for short operands (and as the reference in tests).
 Limbs MultiplySchoolbook(const Limbs& a, const Limbs& b, const Radix& radix);

@@ -41,9 +41,8 @@ std::string IntegerFromDecimal(std::string_view decimal, int base) {
 }
 
 std::string FractionFromDecimal(std::string_view decimal, int base) {
-    return UseFast(decimal.size(), kFastFractionDigits)
-               ? fast::FractionFromDecimal(decimal, base)
-               : limbs::FractionFromDecimal(decimal, base);
+    return UseFast(decimal.size(), kFastFractionDigits) ? fast::FractionFromDecimal(decimal, base)
+                                                        : limbs::FractionFromDecimal(decimal, base);
 }
 
 bool ConvertsIntegerDirectly(std::size_t length) { return UseFast(length, kFastIntegerDigits); }

@@ -9,9 +9,10 @@
 namespace quorvan::paths {
 
 // Texts at least this long take the fast routines. The limb routines are quadratic with a tiny
-// constant; below these lengths they are as fast or faster.
-constexpr std::size_t kFastIntegerDigits = 1500;
-constexpr std::size_t kFastFractionDigits = 1000;
+// constant; below these lengths (measured with bench-style timings on bases 2, 7 and 62) they
+// are about as fast, and short texts, the usual case in the window, keep the reference code.
+constexpr std::size_t kFastIntegerDigits = 200;
+constexpr std::size_t kFastFractionDigits = 300;
 
 enum class Choice {
     kByLength,      // the thresholds above (the program's setting)

@@ -70,8 +70,8 @@ void Converter::RunLegs(int newIndex) {
         // Nothing reads the decimal text between the legs of an integer: convert it straight.
         const std::size_t intLength = SplitAtPoint();
         s_.g_bHaveIntDigits = f_.m_strNumber == "0" ? 0 : 1;  // as the first leg leaves it
-        s_.g_strResult = paths::IntegerBetween(
-            std::string_view(f_.m_strNumber).substr(0, intLength), from, to);
+        s_.g_strResult =
+            paths::IntegerBetween(std::string_view(f_.m_strNumber).substr(0, intLength), from, to);
         s_.g_nBase = to;
         PutResult();
     } else {

@@ -151,16 +151,16 @@ std::string IntegerBetween(std::string_view digits, int from, int to) {
     const big::ScratchScope scratch;
     const Radix source = Radix::For(from);
     const Radix target = Radix::For(to);
-    return LimbsToDigits(big::ConvertRadix(DigitsToLimbs(digits, source), source, target),
-                         target, 1);
+    return LimbsToDigits(big::ConvertRadix(DigitsToLimbs(digits, source), source, target), target,
+                         1);
 }
 
 std::string IntegerToDecimal(std::string_view digits, int base) {
     const big::ScratchScope scratch;
     const Radix source = Radix::For(base);
     const Radix decimal = Radix::For(10);
-    return LimbsToDigits(big::ConvertRadix(DigitsToLimbs(digits, source), source, decimal),
-                         decimal, 0);
+    return LimbsToDigits(big::ConvertRadix(DigitsToLimbs(digits, source), source, decimal), decimal,
+                         0);
 }
 
 std::string IntegerFromDecimal(std::string_view decimal, int base) {
@@ -230,9 +230,9 @@ std::string FractionFromDecimal(std::string_view decimal, int base) {
         static_cast<std::size_t>(limbs::FracDigitBudget(base, static_cast<std::int64_t>(len)));
     if (len == 0 || budget == 0) return std::string();
     const Radix radix = Radix::For(10);
-    const Limbs scaled = big::Multiply(DigitsToLimbs(decimal, radix),
-                                       big::Power(static_cast<std::uint32_t>(base), budget, radix),
-                                       radix);
+    const Limbs scaled =
+        big::Multiply(DigitsToLimbs(decimal, radix),
+                      big::Power(static_cast<std::uint32_t>(base), budget, radix), radix);
     bool ended = false;
     const Limbs kept = DropLowDigits(scaled, len, radix, ended);
     const Radix target = Radix::For(base);

@@ -90,8 +90,7 @@ const std::vector<U64>& Twiddles(std::size_t length, bool inverse) {
 }
 
 void CheckLength(std::size_t length) {
-    if (length == 0 || (length & (length - 1)) != 0 ||
-        length > (std::size_t{1} << (kMaxLog - 1))) {
+    if (length == 0 || (length & (length - 1)) != 0 || length > (std::size_t{1} << (kMaxLog - 1))) {
         throw std::length_error("transform length");
     }
 }

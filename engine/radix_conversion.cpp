@@ -40,8 +40,8 @@ constexpr std::size_t kMinBasecaseLimbs = 16;
 constexpr std::size_t kMaxBasecaseLimbs = 48;
 
 std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
-    const double ratio = std::log(static_cast<double>(from.value())) /
-                         std::log(static_cast<double>(to.value()));
+    const double ratio =
+        std::log(static_cast<double>(from.value())) / std::log(static_cast<double>(to.value()));
     const auto chunk = static_cast<std::size_t>(kBasecaseTargetLimbs / ratio);
     return std::clamp(chunk, kMinBasecaseLimbs, kMaxBasecaseLimbs);
 }

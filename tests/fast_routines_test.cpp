@@ -57,8 +57,8 @@ big::Limbs RandomLimbs(const big::Radix& radix, std::size_t count, bool allTop) 
 }  // namespace
 
 TEST_CASE("transform products equal schoolbook products") {
-    for (const big::Radix& radix : {big::Radix::For(10), big::Radix::For(2), big::Radix::For(62),
-                                    big::Radix(3, 13)}) {
+    for (const big::Radix& radix :
+         {big::Radix::For(10), big::Radix::For(2), big::Radix::For(62), big::Radix(3, 13)}) {
         for (const auto& [sizeA, sizeB] : std::vector<std::pair<std::size_t, std::size_t>>{
                  {39, 39}, {40, 40}, {41, 1000}, {333, 517}, {1024, 1025}, {3000, 2000}}) {
             for (const bool allTop : {true, false}) {
@@ -84,8 +84,8 @@ TEST_CASE("integers: fast and limb routines agree for every base around limb and
     for (int base = 2; base <= 62; ++base) {
         if (base == 10) continue;
         const int perLimb = big::Radix::For(base).digits();
-        for (int length : {1, 2, perLimb - 1, perLimb, perLimb + 1, 31 * perLimb,
-                           32 * perLimb + 1, 65 * perLimb, 1500}) {
+        for (int length : {1, 2, perLimb - 1, perLimb, perLimb + 1, 31 * perLimb, 32 * perLimb + 1,
+                           65 * perLimb, 1500}) {
             if (length < 1) continue;
             for (const std::string& digits : Shapes(base, length)) {
                 CAPTURE(base);
@@ -140,8 +140,8 @@ TEST_CASE("fractions to decimal: the closed form matches the sum and its self-ch
 TEST_CASE("fractions from decimal: the same digits and the same early end") {
     // Fractions that end within the budget (every base has some: halves, fifths, tenths) and
     // ones that do not, at the steps of the budget N.
-    const std::vector<std::string> ending = {"5", "25", "75", "0625", "2", "04", "0", "000",
-                                             "5000", "96"};
+    const std::vector<std::string> ending = {"5",  "25", "75",  "0625", "2",
+                                             "04", "0",  "000", "5000", "96"};
     for (int base = 2; base <= 62; ++base) {
         if (base == 10) continue;
         for (const std::string& digits : ending) {
@@ -165,8 +165,8 @@ TEST_CASE("fractions from decimal: the same digits and the same early end") {
 TEST_CASE("whole conversions are the same on either path") {
     // The text around the digits (points, zero parts, spaces, grouping, the direct integer
     // change between two bases) must not depend on the routines either.
-    const std::vector<std::string> forms = {"{}", "{}.{}", ".{}", "0.{}", "00.{}", "{}.",
-                                            "0", "00", " {} ", "{}.0"};
+    const std::vector<std::string> forms = {"{}",  "{}.{}", ".{}", "0.{}", "00.{}",
+                                            "{}.", "0",     "00",  " {} ", "{}.0"};
     for (int i = 0; i < 400; ++i) {
         const int from = RandomInt(2, 62);
         int to = RandomInt(2, 62);

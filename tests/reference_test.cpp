@@ -181,9 +181,8 @@ TEST_CASE("long integers agree with GMP on the fast routines") {
                                                     {7, 10},  {10, 7},  {62, 7}, {3, 36}};
     for (const auto& [from, to] : pairs) {
         for (int length : {10000, 33333, 100000}) {
-            const std::string digits = length == 100000
-                                           ? RandomDigits(from, length)
-                                           : InterestingDigits(from, length);
+            const std::string digits =
+                length == 100000 ? RandomDigits(from, length) : InterestingDigits(from, length);
             CAPTURE(from);
             CAPTURE(to);
             CAPTURE(length);
