@@ -50,7 +50,7 @@ class Radix {
     int base_;
     int digits_;
     std::uint32_t value_;
-    std::uint64_t reciprocal_;  // floor(2^64 / value), or 2^64 - 1 for value 1
+    std::uint64_t reciprocal_;  // floor(2^64 / value); value is at least 2
 };
 
 // Removes zero limbs at the top.
