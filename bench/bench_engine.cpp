@@ -2,11 +2,13 @@
 // digits, end to end (digit text in base A to digit text in base B through base 10), for a set
 // of base pairs. Integer rows also time GMP's mpz_set_str + mpz_get_str on the same text in the
 // same run and print our time as a ratio to it. "growth" is the local exponent k of
-// time ~ n^k against the previous size.
+// time ~ n^k against the previous size; "peak MB" the process's peak resident memory so far.
+// Fractions are timed for the pairs with base 10 on one side (one leg each way).
 //
-//   bench_engine [--max-digits N]     sizes 10^3, 10^4, ... up to N (default 100000)
+//   bench_engine [--max-digits N]     sizes 10^4, 10^5, ... up to N (default 1000000)
 
 #include <gmp.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -58,10 +60,16 @@ double GmpSeconds(const std::string& text, int from, int to) {
     return seconds;
 }
 
+double PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::size_t maxDigits = 100000;
+    std::size_t maxDigits = 1000000;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--max-digits") == 0 && i + 1 < argc) {
             maxDigits = std::strtoull(argv[++i], nullptr, 10);
@@ -70,16 +78,17 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::vector<std::pair<int, int>> pairs = {{62, 10}, {10, 62}, {2, 10},
-                                                    {10, 2},  {7, 10},  {10, 7}};
+    const std::vector<std::pair<int, int>> pairs = {{62, 10}, {10, 62}, {2, 10}, {10, 2},
+                                                    {7, 10},  {10, 7},  {62, 7}};
     std::mt19937_64 rng(42);
 
-    std::printf("%-8s %-8s %9s %12s %12s %9s %7s\n", "pair", "part", "digits", "seconds",
-                "gmp seconds", "ratio", "growth");
+    std::printf("%-8s %-8s %9s %12s %12s %9s %7s %8s\n", "pair", "part", "digits", "seconds",
+                "gmp seconds", "ratio", "growth", "peak MB");
     for (const auto& [from, to] : pairs) {
         for (const bool fraction : {false, true}) {
+            if (fraction && from != 10 && to != 10) continue;
             double previous = 0;
-            for (std::size_t n = 1000; n <= maxDigits; n *= 10) {
+            for (std::size_t n = 10000; n <= maxDigits; n *= 10) {
                 const std::string digits = RandomDigits(from, n, rng);
                 const std::string text = fraction ? "0." + digits : digits;
                 const double seconds =
@@ -99,7 +108,7 @@ int main(int argc, char** argv) {
                 } else {
                     std::printf(" %7s", "-");
                 }
-                std::printf("\n");
+                std::printf(" %8.1f\n", PeakMegabytes());
                 std::fflush(stdout);
                 previous = seconds;
             }

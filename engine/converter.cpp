@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "engine/limb_routines.h"
+#include "engine/conversion_paths.h"
 #include "engine/texts.h"
 #include "grouping/grouping.h"
 
@@ -66,6 +66,14 @@ void Converter::RunLegs(int newIndex) {
         ToDecimal();
         s_.g_bBinaryByFour = 1;
         s_.g_nBase = 10;
+    } else if (IntegerGoesDirectly()) {
+        // Nothing reads the decimal text between the legs of an integer: convert it straight.
+        const std::size_t intLength = SplitAtPoint();
+        s_.g_bHaveIntDigits = f_.m_strNumber == "0" ? 0 : 1;  // as the first leg leaves it
+        s_.g_strResult =
+            paths::IntegerBetween(std::string_view(f_.m_strNumber).substr(0, intLength), from, to);
+        s_.g_nBase = to;
+        PutResult();
     } else {
         s_.g_nBase = from;
         s_.g_bFirstLeg = 1;
@@ -74,6 +82,11 @@ void Converter::RunLegs(int newIndex) {
         s_.g_nBase = to;
         FromDecimal();
     }
+}
+
+bool Converter::IntegerGoesDirectly() const {
+    const std::string& number = f_.m_strNumber;
+    return number.find('.') == std::string::npos && paths::ConvertsIntegerDirectly(number.size());
 }
 
 std::size_t Converter::SplitAtPoint() {
@@ -94,7 +107,7 @@ void Converter::ToDecimal() {
     // "00" does not count as zero here.
     s_.g_bHaveIntDigits = (intPart == "0" || (intPart.empty() && s_.g_bHasPoint)) ? 0 : 1;
 
-    s_.g_strResult = limbs::IntegerToDecimal(intPart, s_.g_nBase);
+    s_.g_strResult = paths::IntegerToDecimal(intPart, s_.g_nBase);
     if (s_.g_bHasPoint) FracToDecimal();
 
     // A zero integer part without a point ("00") or with an empty fraction ("00.") would leave
@@ -113,14 +126,14 @@ void Converter::FracToDecimal() {
         std::string_view(f_.m_strNumber).substr(s_.g_nPointPos + 1, s_.g_nFracLen);
     if (!s_.g_bHaveIntDigits) s_.g_strResult += '0';
     s_.g_strResult += '.';
-    s_.g_strResult += limbs::FractionToDecimal(fraction, s_.g_nBase);
+    s_.g_strResult += paths::FractionToDecimal(fraction, s_.g_nBase);
     s_.g_bHasPoint = 0;
     s_.g_bHaveIntDigits = 1;
 }
 
 void Converter::FromDecimal() {
     const std::size_t intLength = SplitAtPoint();
-    s_.g_strResult = limbs::IntegerFromDecimal(
+    s_.g_strResult = paths::IntegerFromDecimal(
         std::string_view(f_.m_strNumber).substr(0, intLength), s_.g_nBase);
     if (s_.g_bHasPoint && s_.g_nFracLen > 0) {
         FracFromDecimal();
@@ -134,7 +147,7 @@ void Converter::FracFromDecimal() {
     const std::string_view fraction =
         std::string_view(f_.m_strNumber).substr(s_.g_nPointPos + 1, s_.g_nFracLen);
     s_.g_strResult += '.';
-    s_.g_strResult += limbs::FractionFromDecimal(fraction, s_.g_nBase);
+    s_.g_strResult += paths::FractionFromDecimal(fraction, s_.g_nBase);
     s_.g_bHasPoint = 0;
 }
 

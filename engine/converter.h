@@ -37,6 +37,9 @@ class Converter {
     // Removes the spaces from m_strNumber, finds its first point and returns the length of the
     // integer part. Leaves g_nPointPos, g_nFracLen and g_bHasPoint alone when there is no point.
     std::size_t SplitAtPoint();
+    // Whether a two-leg change may skip the decimal text: an integer without a point, long
+    // enough for the fast routines.
+    bool IntegerGoesDirectly() const;
     // Puts g_strResult into m_strNumber, grouped again when grouping is on.
     void PutResult();
 

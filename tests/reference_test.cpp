@@ -5,10 +5,13 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "doctest.h"
 #include "engine/converter.h"
 #include "engine/digits.h"
+#include "engine/fast_routines.h"
 #include "engine/limb_routines.h"
 
 using quorvan::DigitChar;
@@ -166,6 +169,45 @@ TEST_CASE("fractions from decimal agree with the closed form") {
                 CHECK(limbs::FractionFromDecimal(digits, base) ==
                       FractionFromDecimalReference(digits, base));
             }
+        }
+    }
+}
+
+TEST_CASE("long integers agree with GMP on the fast routines") {
+    // 10^4 to 10^5 digits: well above the length where the fast routines take over, with the
+    // benchmark's pairs (62 -> 7 goes straight, without the decimal text) and long runs of one
+    // digit for the carries.
+    const std::vector<std::pair<int, int>> pairs = {{62, 10}, {10, 62}, {2, 10}, {10, 2},
+                                                    {7, 10},  {10, 7},  {62, 7}, {3, 36}};
+    for (const auto& [from, to] : pairs) {
+        for (int length : {10000, 33333, 100000}) {
+            const std::string digits =
+                length == 100000 ? RandomDigits(from, length) : InterestingDigits(from, length);
+            CAPTURE(from);
+            CAPTURE(to);
+            CAPTURE(length);
+            CHECK(Convert(digits, from, to) == GmpDigits(GmpValue(digits, from), to));
+        }
+    }
+    for (const std::string& digits : {std::string(20000, '9'), "1" + std::string(20000, '0')}) {
+        CHECK(Convert(digits, 10, 62) == GmpDigits(GmpValue(digits, 10), 62));
+    }
+    CHECK(Convert(std::string(30000, 'z'), 62, 10) ==
+          GmpDigits(GmpValue(std::string(30000, 'z'), 62), 10));
+}
+
+TEST_CASE("long fractions agree with the closed forms on the fast routines") {
+    for (const int base : {2, 3, 7, 16, 36, 62}) {
+        for (const int length : {2000, 5000}) {
+            const std::string digits = InterestingDigits(base, length);
+            CAPTURE(base);
+            CAPTURE(digits.substr(0, 20));
+            const auto closed = quorvan::fast::TryFractionToDecimal(digits, base);
+            REQUIRE(closed.has_value());
+            CHECK(*closed == FractionToDecimalReference(digits, base));
+            const std::string decimal = InterestingDigits(10, length);
+            CHECK(quorvan::fast::FractionFromDecimal(decimal, base) ==
+                  FractionFromDecimalReference(decimal, base));
         }
     }
 }

@@ -1,12 +1,14 @@
 // Fuzz target: arbitrary bytes as a number text in an arbitrary base pair. Every text goes
 // through the engine, checked or not (refused bytes must never reach undefined behaviour); texts
 // that pass the check must come out as a valid number of the target base, and integers must
-// come back unchanged from a round trip.
+// come back unchanged from a round trip. Every text also converts once on the limb routines and
+// once on the fast routines: the two must give the same text.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "engine/conversion_paths.h"
 #include "engine/converter.h"
 #include "engine/digits.h"
 #include "input/text_check.h"
@@ -34,7 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool grouped = data[2] & 1;
     const std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
 
-    quorvan::ConvertNumber(text, from, to, grouped);  // whatever the bytes, no undefined behaviour
+    // Whatever the bytes, no undefined behaviour, and both kinds of routine agree.
+    std::string byLimbs;
+    {
+        const quorvan::paths::ScopedChoice choice(quorvan::paths::Choice::kLimbRoutines);
+        byLimbs = quorvan::ConvertNumber(text, from, to, grouped);
+    }
+    {
+        const quorvan::paths::ScopedChoice choice(quorvan::paths::Choice::kFastRoutines);
+        Require(quorvan::ConvertNumber(text, from, to, grouped) == byLimbs);
+    }
 
     if (!quorvan::CheckNumberText(text, from).ok() || from == to) return 0;
     if (text.find_first_not_of(' ') == std::string::npos) return 0;

@@ -1,0 +1,114 @@
+// Natural numbers of any size as little-endian limbs in a radix base^k, with the operations the
+// fast conversions need: products (schoolbook or by transform), a product by a factor used many
+// times, small multiples, sums and powers. See big_natural.cpp for the choices.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace quorvan::big {
+
+// Limbs, least significant first, each below the radix. A normalised value has no zero limb at
+// the top; zero is the empty vector.
+using Limbs = std::vector<std::uint32_t>;
+
+// Limbs are kept below 2^21 so that a transform coefficient (up to 2^21 products of two limbs)
+// stays below 2^63 and below the transform's prime.
+constexpr std::uint32_t kMaxLimbRadix = 1u << 21;
+
+// The radix base^digits of a number representation, with a fast division by it.
+class Radix {
+  public:
+    // base^digits, which must not exceed kMaxLimbRadix.
+    Radix(int base, int digits);
+    // The largest power of `base` that is at most kMaxLimbRadix.
+    static Radix For(int base);
+
+    int base() const { return base_; }
+    int digits() const { return digits_; }
+    std::uint32_t value() const { return value_; }
+
+    // v / value() into `quotient`, returns v % value().
+    std::uint32_t DivMod(std::uint64_t v, std::uint64_t& quotient) const {
+        std::uint64_t q =
+            static_cast<std::uint64_t>((static_cast<unsigned __int128>(v) * reciprocal_) >> 64);
+        std::uint64_t r = v - q * value_;
+        if (r >= value_) {
+            r -= value_;
+            ++q;
+        }
+        quotient = q;
+        return static_cast<std::uint32_t>(r);
+    }
+
+    // How many products of two limbs one coefficient of a transform product may sum.
+    std::size_t MaxTransformTerms() const;
+
+  private:
+    int base_;
+    int digits_;
+    std::uint32_t value_;
+    std::uint64_t reciprocal_;  // floor(2^64 / value); value is at least 2
+};
+
+// Removes zero limbs at the top.
+void Normalise(Limbs& a);
+
+// Product of a and b.
+Limbs Multiply(const Limbs& a, const Limbs& b, const Radix& radix);
+
+// The same product with the shorter operand cut into pieces of at most `pieceLimbs` limbs, each
+// multiplied by the longer one; Multiply uses it when a transform coefficient would overflow.
+Limbs MultiplyInPieces(const Limbs& a, const Limbs& b, std::size_t pieceLimbs, const Radix& radix);
+
+// The schoolbook product, for short operands (and as the reference in tests).
+Limbs MultiplySchoolbook(const Limbs& a, const Limbs& b, const Radix& radix);
+
+// a = a * factor + addend, factor and addend below 2^32.
+void MultiplyAdd(Limbs& a, std::uint32_t factor, std::uint32_t addend, const Radix& radix);
+
+// a += b * radix^offset.
+void AddShifted(Limbs& a, const Limbs& b, std::size_t offset, const Radix& radix);
+
+// a -= b; returns false (and leaves a undefined) when b > a.
+bool Subtract(Limbs& a, const Limbs& b, const Radix& radix);
+
+// base^exponent, base below 2^32.
+Limbs Power(std::uint32_t base, std::uint64_t exponent, const Radix& radix);
+
+// Coefficients below 2^63 (a product's un-carried columns) carried into normalised limbs.
+Limbs CarryColumns(const std::vector<std::uint64_t>& columns, std::size_t count,
+                   const Radix& radix);
+
+// While one is open (they nest), products reuse their transform buffers instead of allocating
+// them anew; the outermost one frees them when it closes.
+class ScratchScope {
+  public:
+    ScratchScope();
+    ~ScratchScope();
+    ScratchScope(const ScratchScope&) = delete;
+    ScratchScope& operator=(const ScratchScope&) = delete;
+};
+
+// A factor that multiplies many numbers of about its own size (a power in a conversion table):
+// its transform is computed once for each transform length it is used at (and kept scaled by the
+// inverse of the length, which saves a pass per product).
+class FixedFactor {
+  public:
+    FixedFactor(Limbs value, const Radix& radix) : value_(std::move(value)), radix_(radix) {}
+
+    const Limbs& value() const { return value_; }
+    Limbs MultiplyBy(const Limbs& other);
+    Limbs Square();
+
+  private:
+    const std::vector<std::uint64_t>& TransformAt(std::size_t length);
+
+    Limbs value_;
+    Radix radix_;
+    std::vector<std::pair<std::size_t, std::vector<std::uint64_t>>> transforms_;
+};
+
+}  // namespace quorvan::big

@@ -1,0 +1,244 @@
+// The fast conversions: same digits as the limb routines, subquadratic
+// ====================================================================
+//
+// Integers. The digit text is read into limbs of the source radix base^k (linear), converted to
+// the target radix by divide and conquer (radix_conversion.cpp) and written out limb by limb,
+// every limb but the top one with exactly k digits (linear). An integer changing between two
+// bases other than 10 can go straight from one to the other: the value is the same.
+//
+// Fraction to decimal. The limb routine sums S = sum_j d_j * floor(W / b^j), W = 10^(5M), over
+// the fraction digits d_1..d_len in base b; its digits are S written with 5M places, trailing
+// zeros removed. With D the digits read as an integer and R = W mod b^len (base-b digits
+// r_0..r_(len-1)), floor(W / b^j) = (W - (R mod b^j)) / b^j, which gives
+//     S = (D * W - T) / b^len,   T = sum over e < len of P_e * b^e,
+// where P_e are the coefficients of the polynomial product of (d_j at degree len - j) and
+// (r_i at degree i): the terms with i < j, those that land below degree len. Everything is done
+// in base-b radix arithmetic: W as a power, R as W's low digits, the P_e as one un-carried
+// transform product of two digit sequences (each coefficient below len * 61^2), D * W as a
+// product, and the division by b^len as dropping len base-b digits, which must all be zero: a
+// free self-check. S then goes to decimal like an integer, padded to 5M places.
+//
+// Fraction from decimal. The limb routine produces the base-B expansion of the decimal fraction
+// f / 10^len, digit by digit, up to the budget N, stopping early when the rest becomes zero.
+// Its digits are floor(f * B^N / 10^len) written as N base-B digits; in decimal radix the
+// division drops the last len digits. The expansion ends within N digits exactly when the
+// dropped digits are all zero, and then the routine has not produced the trailing zeros of the
+// N digits (its last digit is non-zero; a zero fraction gives the one digit 0).
+
+#include "engine/fast_routines.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/big_natural.h"
+#include "engine/digits.h"
+#include "engine/limb_routines.h"
+#include "engine/ntt.h"
+#include "engine/radix_conversion.h"
+
+namespace quorvan::fast {
+namespace {
+
+using big::Limbs;
+using big::Radix;
+using U64 = std::uint64_t;
+
+// Longer fractions could overflow the 64-bit sums that turn the product columns into T.
+constexpr std::size_t kMaxFractionDigits = std::size_t{1} << 30;
+
+constexpr char kDigitChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// Digit values by byte in `base`, anything else read as 0 (as DigitValueIn does).
+std::array<std::uint8_t, 256> DigitValues(int base) {
+    std::array<std::uint8_t, 256> values{};
+    for (int c = 0; c < 256; ++c) {
+        values[c] = static_cast<std::uint8_t>(DigitValueIn(static_cast<char>(c), base));
+    }
+    return values;
+}
+
+// Digit text, most significant first, as limbs of `radix`.
+Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
+    const auto values = DigitValues(radix.base());
+    const std::size_t k = radix.digits();
+    const std::uint32_t base = radix.base();
+    Limbs limbs((digits.size() + k - 1) / k);
+    std::size_t end = digits.size();
+    for (std::uint32_t& limb : limbs) {
+        const std::size_t start = end >= k ? end - k : 0;
+        std::uint32_t value = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            value = value * base + values[static_cast<unsigned char>(digits[i])];
+        }
+        limb = value;
+        end = start;
+    }
+    big::Normalise(limbs);
+    return limbs;
+}
+
+// Limbs as digit text without leading zeros, then padded with zeros to at least `width` digits.
+std::string LimbsToDigits(const Limbs& limbs, const Radix& radix, std::size_t width) {
+    const std::size_t k = radix.digits();
+    const U64 base = static_cast<U64>(radix.base());
+    // x / base as (x * magic) >> 40, exact for x below 2^21.
+    const U64 magic = ((U64{1} << 40) + base - 1) / base;
+    std::string text(limbs.size() * k, '0');
+    char* out = text.data() + text.size();
+    for (const std::uint32_t limb : limbs) {
+        U64 x = limb;
+        for (std::size_t j = 0; j < k; ++j) {
+            const U64 q = (x * magic) >> 40;
+            *--out = kDigitChars[x - q * base];
+            x = q;
+        }
+    }
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
+    text.erase(0, first);
+    if (text.size() < width) text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+// a / base^count, where base^count is `count` digits of a's radix; `droppedZero` tells whether
+// the dropped digits were all zero.
+Limbs DropLowDigits(const Limbs& a, std::size_t count, const Radix& radix, bool& droppedZero) {
+    const std::size_t whole = count / radix.digits();
+    const int part = static_cast<int>(count % radix.digits());
+    droppedZero = true;
+    for (std::size_t i = 0; i < whole && i < a.size(); ++i) droppedZero &= a[i] == 0;
+    Limbs result;
+    if (whole >= a.size()) return result;
+    if (part == 0) {
+        result.assign(a.begin() + whole, a.end());
+        return result;
+    }
+    const std::uint32_t low = Radix(radix.base(), part).value();
+    const std::uint32_t lift = radix.value() / low;  // base^(digits - part)
+    droppedZero &= a[whole] % low == 0;
+    result.reserve(a.size() - whole);
+    for (std::size_t i = whole; i < a.size(); ++i) {
+        const std::uint32_t next = i + 1 < a.size() ? a[i + 1] % low : 0;
+        result.push_back(a[i] / low + next * lift);
+    }
+    big::Normalise(result);
+    return result;
+}
+
+// The first `count` base-b digits of a, least significant first.
+std::vector<U64> LowDigits(const Limbs& a, const Radix& radix, std::size_t count,
+                           std::size_t length) {
+    std::vector<U64> digits(length, 0);
+    const std::uint32_t base = radix.base();
+    for (std::size_t i = 0, at = 0; i < a.size() && at < count; ++i) {
+        std::uint32_t x = a[i];
+        for (int j = 0; j < radix.digits() && at < count; ++j, ++at) {
+            digits[at] = x % base;
+            x /= base;
+        }
+    }
+    return digits;
+}
+
+void RemoveTrailingZeros(std::string& text, std::size_t keep) {
+    while (text.size() > keep && text.back() == '0') text.pop_back();
+}
+
+}  // namespace
+
+std::string IntegerBetween(std::string_view digits, int from, int to) {
+    const big::ScratchScope scratch;
+    const Radix source = Radix::For(from);
+    const Radix target = Radix::For(to);
+    return LimbsToDigits(big::ConvertRadix(DigitsToLimbs(digits, source), source, target), target,
+                         1);
+}
+
+std::string IntegerToDecimal(std::string_view digits, int base) {
+    const big::ScratchScope scratch;
+    const Radix source = Radix::For(base);
+    const Radix decimal = Radix::For(10);
+    return LimbsToDigits(big::ConvertRadix(DigitsToLimbs(digits, source), source, decimal), decimal,
+                         0);
+}
+
+std::string IntegerFromDecimal(std::string_view decimal, int base) {
+    return IntegerBetween(decimal, 10, base);
+}
+
+std::optional<std::string> TryFractionToDecimal(std::string_view digits, int base) {
+    const big::ScratchScope scratch;
+    const std::size_t len = digits.size();
+    if (len == 0) return std::string();
+    if (len >= kMaxFractionDigits) return std::nullopt;
+    const auto places =
+        static_cast<std::size_t>(limbs::FracLimbCount(base, static_cast<std::int64_t>(len))) * 5;
+    const Radix radix = Radix::For(base);
+    const Limbs w = big::Power(10, places, radix);
+
+    // The columns P_e of (digits at degree len - j) times (R's digits at degree i).
+    const std::size_t length = ntt::TransformLength(2 * len - 1);
+    std::vector<U64> columns = LowDigits(w, radix, len, length);
+    std::vector<U64> reversed(length, 0);
+    const auto values = DigitValues(base);
+    for (std::size_t e = 0; e < len; ++e) {
+        reversed[e] = values[static_cast<unsigned char>(digits[len - 1 - e])];
+    }
+    ntt::Forward(columns);
+    ntt::Forward(reversed);
+    ntt::MultiplyPointwise(columns.data(), reversed.data(), length);
+    reversed = std::vector<U64>();
+    ntt::Inverse(columns);
+
+    // T = sum over e < len of P_e b^e, k columns to a limb.
+    const std::size_t k = radix.digits();
+    std::vector<U64> grouped((len + k - 1) / k, 0);
+    for (std::size_t limb = 0; limb < grouped.size(); ++limb) {
+        U64 sum = 0;
+        for (std::size_t t = k; t-- > 0;) {
+            const std::size_t e = limb * k + t;
+            sum = sum * static_cast<U64>(base) + (e < len ? columns[e] : 0);
+        }
+        grouped[limb] = sum;
+    }
+    columns = std::vector<U64>();
+    const Limbs t = big::CarryColumns(grouped, grouped.size(), radix);
+
+    Limbs scaled = big::Multiply(DigitsToLimbs(digits, radix), w, radix);
+    if (!big::Subtract(scaled, t, radix)) return std::nullopt;
+    bool droppedZero = false;
+    const Limbs sum = DropLowDigits(scaled, len, radix, droppedZero);
+    if (!droppedZero) return std::nullopt;
+
+    const Radix decimal = Radix::For(10);
+    std::string text = LimbsToDigits(big::ConvertRadix(sum, radix, decimal), decimal, places);
+    if (text.size() != places) return std::nullopt;
+    RemoveTrailingZeros(text, 0);
+    return text;
+}
+
+std::string FractionToDecimal(std::string_view digits, int base) {
+    if (std::optional<std::string> text = TryFractionToDecimal(digits, base)) return *text;
+    return limbs::FractionToDecimal(digits, base);
+}
+
+std::string FractionFromDecimal(std::string_view decimal, int base) {
+    const big::ScratchScope scratch;
+    const std::size_t len = decimal.size();
+    const auto budget =
+        static_cast<std::size_t>(limbs::FracDigitBudget(base, static_cast<std::int64_t>(len)));
+    if (len == 0 || budget == 0) return std::string();
+    const Radix radix = Radix::For(10);
+    const Limbs scaled =
+        big::Multiply(DigitsToLimbs(decimal, radix),
+                      big::Power(static_cast<std::uint32_t>(base), budget, radix), radix);
+    bool ended = false;
+    const Limbs kept = DropLowDigits(scaled, len, radix, ended);
+    const Radix target = Radix::For(base);
+    std::string text = LimbsToDigits(big::ConvertRadix(kept, radix, target), target, budget);
+    if (ended) RemoveTrailingZeros(text, 1);
+    return text;
+}
+
+}  // namespace quorvan::fast

@@ -1,0 +1,32 @@
+// The four conversions between a base and base 10 for long texts, with exactly the digits of
+// the limb routines (limb_routines.h) but subquadratic: divide-and-conquer radix conversion on
+// transform products. Same contracts as the limb routines; see fast_routines.cpp.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvan::fast {
+
+// As limbs::IntegerToDecimal: "" for a zero value.
+std::string IntegerToDecimal(std::string_view digits, int base);
+
+// As limbs::IntegerFromDecimal: at least one digit.
+std::string IntegerFromDecimal(std::string_view decimal, int base);
+
+// The integer digits in `from` straight to digits in `to`, without the decimal text in between:
+// the same as IntegerFromDecimal(IntegerToDecimal(digits, from), to).
+std::string IntegerBetween(std::string_view digits, int from, int to);
+
+// As limbs::FractionToDecimal. The closed form it computes checks itself (digits that a division
+// drops must be zero); should that check ever fail, the result comes from the limb routine.
+std::string FractionToDecimal(std::string_view digits, int base);
+
+// The closed form alone: nothing when its self-check fails.
+std::optional<std::string> TryFractionToDecimal(std::string_view digits, int base);
+
+// As limbs::FractionFromDecimal.
+std::string FractionFromDecimal(std::string_view decimal, int base);
+
+}  // namespace quorvan::fast

@@ -1,0 +1,98 @@
+// Radix conversion by divide and conquer, multiplications only
+// =============================================================
+//
+// A number of n source limbs (radix F = from^k) is wanted in radix T = to^m. Considered:
+//
+// - Horner in the target radix (t = t * F + limb for each limb): quadratic, but the fastest for
+//   a few dozen limbs; it is the basecase here.
+// - Division by powers of T in the source radix (the classic "get digits" direction): needs a
+//   fast division, i.e. Newton reciprocals, and zero-padding of every low half.
+// - Splitting the *source* in the target radix (used here): value = high * F^s + low, where low
+//   is the s least significant source limbs and s = chunk * 2^i is the largest such
+//   size below n. Both halves are converted recursively and joined by one product with the power
+//   F^s, held in radix T, and one addition. Nothing is divided and nothing needs padding: the
+//   parts are values, not digit strings. Cost O(M(n) log n) with M the transform product.
+//
+// The power table holds F^(chunk * 2^i) in radix T, each the square of the one before,
+// built per call up to the level the number needs. Every split at level i multiplies by the same
+// power, so each entry is a FixedFactor that keeps its transform; the squaring that makes the
+// next entry reuses that transform too. Tables are not kept between calls.
+//
+// The basecase size: about 32 source limbs; below that the products of the splits cost more than
+// Horner saves. It is fitted to the pair of radices so that a product at every level, two
+// numbers of the size of the power, just fits a power-of-two transform: with limbs of the
+// power at level i about chunk * 2^i * log F / log T, a chunk with chunk * log F / log T <= 31
+// gives products of at most 64 * 2^i - 1 terms. A chunk of 32 for 10^6 -> 62^3 would make
+// every transform twice as long as needed.
+
+#include "engine/radix_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace quorvan::big {
+namespace {
+
+constexpr double kBasecaseTargetLimbs = 31;
+constexpr std::size_t kMinBasecaseLimbs = 16;
+constexpr std::size_t kMaxBasecaseLimbs = 48;
+
+std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
+    const double ratio =
+        std::log(static_cast<double>(from.value())) / std::log(static_cast<double>(to.value()));
+    const auto chunk = static_cast<std::size_t>(kBasecaseTargetLimbs / ratio);
+    return std::clamp(chunk, kMinBasecaseLimbs, kMaxBasecaseLimbs);
+}
+
+class DivideAndConquer {
+  public:
+    DivideAndConquer(const Radix& from, const Radix& to)
+        : from_(from), to_(to), basecase_(BasecaseLimbs(from, to)) {}
+
+    Limbs Convert(const std::uint32_t* limbs, std::size_t count) {
+        if (count <= basecase_) return Horner(limbs, count);
+        std::size_t level = 0;
+        while ((basecase_ << (level + 1)) < count) ++level;
+        const std::size_t lowCount = basecase_ << level;
+        const Limbs high = Convert(limbs + lowCount, count - lowCount);
+        Limbs result = PowerAt(level).MultiplyBy(high);
+        AddShifted(result, Convert(limbs, lowCount), 0, to_);
+        return result;
+    }
+
+  private:
+    Limbs Horner(const std::uint32_t* limbs, std::size_t count) const {
+        Limbs value;
+        for (std::size_t k = count; k-- > 0;) MultiplyAdd(value, from_.value(), limbs[k], to_);
+        return value;
+    }
+
+    // from^(basecase_ * 2^level) in radix `to`.
+    FixedFactor& PowerAt(std::size_t level) {
+        if (powers_.empty()) {
+            powers_.emplace_back(Power(from_.value(), basecase_, to_), to_);
+        }
+        while (powers_.size() <= level) {
+            Limbs square = powers_.back().Square();
+            powers_.emplace_back(std::move(square), to_);
+        }
+        return powers_[level];
+    }
+
+    const Radix& from_;
+    const Radix& to_;
+    const std::size_t basecase_;  // source limbs converted by Horner
+    std::vector<FixedFactor> powers_;
+};
+
+}  // namespace
+
+Limbs ConvertRadix(const Limbs& source, const Radix& from, const Radix& to) {
+    std::size_t count = source.size();
+    while (count > 0 && source[count - 1] == 0) --count;
+    return DivideAndConquer(from, to).Convert(source.data(), count);
+}
+
+}  // namespace quorvan::big

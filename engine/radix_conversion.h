@@ -1,0 +1,11 @@
+// Changing the radix of a big natural without division. See radix_conversion.cpp.
+#pragma once
+
+#include "engine/big_natural.h"
+
+namespace quorvan::big {
+
+// The value of `source` (limbs in radix `from`) as normalised limbs in radix `to`.
+Limbs ConvertRadix(const Limbs& source, const Radix& from, const Radix& to);
+
+}  // namespace quorvan::big

@@ -1,0 +1,190 @@
+// Differential tests of the fast routines against the limb routines, whose digits are the
+// required ones, and of the big-number products against the schoolbook product. Sizes stay
+// where the quadratic limb routines are quick; the long texts are checked against GMP in
+// reference_test.cpp.
+
+#include "engine/fast_routines.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "doctest.h"
+#include "engine/big_natural.h"
+#include "engine/conversion_paths.h"
+#include "engine/converter.h"
+#include "engine/digits.h"
+#include "engine/limb_routines.h"
+
+namespace big = quorvan::big;
+namespace fast = quorvan::fast;
+namespace limbs = quorvan::limbs;
+namespace paths = quorvan::paths;
+using quorvan::DigitChar;
+
+namespace {
+
+std::mt19937_64 rng(4);
+
+int RandomInt(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+
+std::string RandomDigits(int base, int length) {
+    std::string digits;
+    for (int i = 0; i < length; ++i) digits.push_back(DigitChar(RandomInt(0, base - 1)));
+    return digits;
+}
+
+// The shapes that hunt carries: runs of the top digit, a one and zeros, top digits then zeros,
+// zeros then random, plain random.
+std::vector<std::string> Shapes(int base, int length) {
+    const char top = DigitChar(base - 1);
+    return {std::string(length, top), "1" + std::string(length - 1, '0'),
+            std::string(length / 2, top) + std::string(length - length / 2, '0'),
+            std::string(length / 3, '0') + RandomDigits(base, length - length / 3),
+            RandomDigits(base, length)};
+}
+
+big::Limbs RandomLimbs(const big::Radix& radix, std::size_t count, bool allTop) {
+    big::Limbs limbs(count);
+    for (auto& limb : limbs) {
+        limb = allTop ? radix.value() - 1
+                      : std::uniform_int_distribution<std::uint32_t>(0, radix.value() - 1)(rng);
+    }
+    big::Normalise(limbs);
+    return limbs;
+}
+
+}  // namespace
+
+TEST_CASE("transform products equal schoolbook products") {
+    for (const big::Radix& radix :
+         {big::Radix::For(10), big::Radix::For(2), big::Radix::For(62), big::Radix(3, 13)}) {
+        for (const auto& [sizeA, sizeB] : std::vector<std::pair<std::size_t, std::size_t>>{
+                 {39, 39}, {40, 40}, {41, 1000}, {333, 517}, {1024, 1025}, {3000, 2000}}) {
+            for (const bool allTop : {true, false}) {
+                CAPTURE(radix.value());
+                CAPTURE(sizeA);
+                CAPTURE(sizeB);
+                CAPTURE(allTop);
+                const big::Limbs a = RandomLimbs(radix, sizeA, allTop);
+                const big::Limbs b = RandomLimbs(radix, sizeB, allTop);
+                const big::Limbs expected = big::MultiplySchoolbook(a, b, radix);
+                CHECK(big::Multiply(a, b, radix) == expected);
+                CHECK(big::FixedFactor(b, radix).MultiplyBy(a) == expected);
+                // Pieces stand in for operands too long for one transform.
+                CHECK(big::MultiplyInPieces(a, b, 97, radix) == expected);
+            }
+        }
+        const big::Limbs c = RandomLimbs(radix, 700, false);
+        CHECK(big::FixedFactor(c, radix).Square() == big::MultiplySchoolbook(c, c, radix));
+    }
+}
+
+TEST_CASE("integers: fast and limb routines agree for every base around limb and split sizes") {
+    for (int base = 2; base <= 62; ++base) {
+        if (base == 10) continue;
+        const int perLimb = big::Radix::For(base).digits();
+        for (int length : {1, 2, perLimb - 1, perLimb, perLimb + 1, 31 * perLimb, 32 * perLimb + 1,
+                           65 * perLimb, 1500}) {
+            if (length < 1) continue;
+            for (const std::string& digits : Shapes(base, length)) {
+                CAPTURE(base);
+                CAPTURE(digits);
+                CHECK(fast::IntegerToDecimal(digits, base) ==
+                      limbs::IntegerToDecimal(digits, base));
+                const std::string decimal = Shapes(10, length)[RandomInt(0, 4)];
+                CAPTURE(decimal);
+                CHECK(fast::IntegerFromDecimal(decimal, base) ==
+                      limbs::IntegerFromDecimal(decimal, base));
+            }
+        }
+    }
+    CHECK(fast::IntegerToDecimal("", 7) == "");
+    CHECK(fast::IntegerToDecimal("000", 7) == "");
+    CHECK(fast::IntegerFromDecimal("", 7) == "0");
+    CHECK(fast::IntegerFromDecimal("000", 7) == "0");
+}
+
+TEST_CASE("integers go straight between two bases with the digits of the two legs") {
+    for (int i = 0; i < 200; ++i) {
+        const int from = RandomInt(2, 62);
+        const int to = RandomInt(2, 62);
+        const std::string digits = Shapes(from, RandomInt(1, 2500))[RandomInt(0, 4)];
+        CAPTURE(from);
+        CAPTURE(to);
+        CAPTURE(digits);
+        CHECK(fast::IntegerBetween(digits, from, to) ==
+              limbs::IntegerFromDecimal(limbs::IntegerToDecimal(digits, from), to));
+    }
+}
+
+TEST_CASE("fractions to decimal: the closed form matches the sum and its self-check holds") {
+    // Lengths at the steps of the limb count M, every base.
+    for (int base = 2; base <= 62; ++base) {
+        if (base == 10) continue;
+        for (int length : {1, 2, 10, 11, 12, 50, 51, 100, 101, 300, 301, 600, 601, 1200}) {
+            if (length > 300 && base % 5 != 2) continue;  // the long ones on a spread of bases
+            for (const std::string& digits : Shapes(base, length)) {
+                CAPTURE(base);
+                CAPTURE(digits);
+                const std::optional<std::string> closed = fast::TryFractionToDecimal(digits, base);
+                REQUIRE(closed.has_value());  // a failed self-check would fall back silently
+                CHECK(*closed == limbs::FractionToDecimal(digits, base));
+            }
+        }
+    }
+    CHECK(fast::TryFractionToDecimal("", 7) == std::string());
+    CHECK(fast::TryFractionToDecimal("0000", 7) == std::string());
+}
+
+TEST_CASE("fractions from decimal: the same digits and the same early end") {
+    // Fractions that end within the budget (every base has some: halves, fifths, tenths) and
+    // ones that do not, at the steps of the budget N.
+    const std::vector<std::string> ending = {"5",  "25", "75",  "0625", "2",
+                                             "04", "0",  "000", "5000", "96"};
+    for (int base = 2; base <= 62; ++base) {
+        if (base == 10) continue;
+        for (const std::string& digits : ending) {
+            CAPTURE(base);
+            CAPTURE(digits);
+            CHECK(fast::FractionFromDecimal(digits, base) ==
+                  limbs::FractionFromDecimal(digits, base));
+        }
+        for (int length : {1, 5, 6, 50, 51, 100, 101, 300, 301, 600, 601, 1200}) {
+            if (length > 300 && base % 5 != 3) continue;
+            for (const std::string& digits : Shapes(10, length)) {
+                CAPTURE(base);
+                CAPTURE(digits);
+                CHECK(fast::FractionFromDecimal(digits, base) ==
+                      limbs::FractionFromDecimal(digits, base));
+            }
+        }
+    }
+}
+
+TEST_CASE("whole conversions are the same on either path") {
+    // The text around the digits (points, zero parts, spaces, grouping, the direct integer
+    // change between two bases) must not depend on the routines either.
+    const std::vector<std::string> forms = {"{}",  "{}.{}", ".{}", "0.{}", "00.{}",
+                                            "{}.", "0",     "00",  " {} ", "{}.0"};
+    for (int i = 0; i < 400; ++i) {
+        const int from = RandomInt(2, 62);
+        int to = RandomInt(2, 62);
+        if (to == from) to = from == 10 ? 7 : 10;
+        std::string text = forms[RandomInt(0, static_cast<int>(forms.size()) - 1)];
+        for (std::size_t at; (at = text.find("{}")) != std::string::npos;) {
+            text.replace(at, 2, Shapes(from, RandomInt(1, 120))[RandomInt(0, 4)]);
+        }
+        const bool grouped = RandomInt(0, 1) == 1;
+        CAPTURE(from);
+        CAPTURE(to);
+        CAPTURE(text);
+        std::string byLimbs;
+        {
+            const paths::ScopedChoice choice(paths::Choice::kLimbRoutines);
+            byLimbs = quorvan::ConvertNumber(text, from, to, grouped);
+        }
+        const paths::ScopedChoice choice(paths::Choice::kFastRoutines);
+        CHECK(quorvan::ConvertNumber(text, from, to, grouped) == byLimbs);
+    }
+}
