@@ -32,8 +32,8 @@ quorvan_wine_prefix "$PWD/build-win-test/wineprefix" unmanaged
 "$WINE64" wineboot >/dev/null 2>&1
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-win-test --output-on-failure -j "$jobs"
 "$WINESERVER" -k || true
-convert build-win-test/screenshot.bmp build-win-test/screenshot.png
-echo "window picture: build-win-test/screenshot.png"
+for picture in build-win-test/pictures/*.bmp; do convert "$picture" "${picture%.bmp}.png"; done
+echo "pictures of the windows: build-win-test/pictures/*.png"
 
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== Fuzzing for ${fuzz_seconds} s"

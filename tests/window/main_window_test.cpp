@@ -264,6 +264,15 @@ TEST_CASE("grouping switches on and off, and survives conversions") {
     CHECK(w.Number() == "11 1110 1000");
     w.PickBase(10);  // grouped by three although the source base is 2
     CHECK(w.Number() == "1 000");
+
+    // The grouped decimal result is written while the base is still 2: the data exchange keeps
+    // the change check from refusing its digits.
+    w.Click(IDC_CLEAR);
+    w.PickBase(2);
+    w.Type("11111111");
+    w.PickBase(10);
+    CHECK(w.Number() == "255");
+    CHECK(w.Text(IDC_STATUS_MSG).empty());
 }
 
 TEST_CASE("Clear and Esc empty the number and the message, and nothing else") {
@@ -440,12 +449,34 @@ TEST_CASE("the colours: magenta number and orange clock on white, status on pale
     CHECK(picture.Count(client, magenta) == picture.Count(number, magenta));
 }
 
-TEST_CASE("a picture of the window with a converted number" * doctest::skip(!std::getenv("QUORVAN_SCREENSHOT"))) {
+TEST_CASE("a status field changed from outside is read back into the fields") {
+    MainWindow w;
+    SetWindowTextW(w.Item(IDC_STATUS_INFO), L"outside");
+    Pump();
+    CHECK(w.dialog.fields().m_strInfo == "outside");
+}
+
+// Pictures for the README and for a look at the Chinese texts: QUORVAN_SCREENSHOTS names a
+// folder (a Windows path) that receives window.bmp, help.bmp, about.bmp and question.bmp.
+TEST_CASE("pictures of the windows" * doctest::skip(!std::getenv("QUORVAN_SCREENSHOTS"))) {
+    const std::string folder = std::getenv("QUORVAN_SCREENSHOTS");
+    const auto path = [&](const char* name) {
+        const std::string full = folder + "\\" + name;
+        return std::wstring(full.begin(), full.end());
+    };
     MainWindow w;
     w.Click(IDC_GROUP);
     w.Type("3.14159265358979");
     w.PickBase(16);
     Pump(100);
-    const std::string target = std::getenv("QUORVAN_SCREENSHOT");
-    CHECK(SaveBitmap(TakePicture(w.hwnd, false), std::wstring(target.begin(), target.end())));
+    CHECK(SaveBitmap(TakePicture(w.hwnd, false), path("window.bmp")));
+    const auto save = [&](const char* name) {
+        return [&, name](HWND window) {
+            Pump(100);
+            CHECK(SaveBitmap(TakePicture(window, false), path(name)));
+        };
+    };
+    CHECK(WithModalWindow("帮助与说明", [&] { w.Command(ID_VIEW_HELP); }, save("help.bmp")));
+    CHECK(WithModalWindow("关于 Quorvan", [&] { w.Command(ID_APP_ABOUT); }, save("about.bmp")));
+    CHECK(WithModalWindow("Quorvan", [&] { w.Command(IDOK); }, save("question.bmp"), IDCANCEL));
 }
