@@ -5,9 +5,9 @@
 namespace quorvan {
 
 enum class KeystrokeVerdict {
-    Refused,      // dropped with a beep
-    LetThrough,   // a control character, or a digit of the base
-    PointTyped,   // the first point since the count was reset: let through, and counted
+    Refused,     // dropped with a beep
+    LetThrough,  // a control character, or a digit of the base
+    PointTyped,  // the first point since the count was reset: let through, and counted
 };
 
 // `code` is the character code as the edit control receives it, compared unsigned; every code

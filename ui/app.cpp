@@ -1,10 +1,11 @@
 // quorvan.exe: the application object starts the main window and runs it.
 
+// windows.h (through main_dialog.h) must come before commctrl.h.
+// clang-format off
 #include "ui/main_dialog.h"
-
 #include <commctrl.h>
-
 #include "ui/dialog_colours.h"
+// clang-format on
 
 namespace quorvan::ui {
 

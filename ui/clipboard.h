@@ -1,11 +1,11 @@
 // Plain-text (CF_TEXT, GBK bytes) access to the system clipboard.
 #pragma once
 
-#include "ui/win_text.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "ui/win_text.h"
 
 namespace quorvan::ui {
 

@@ -3,11 +3,11 @@
 // moves the window's texts between members and controls as a whole.
 #pragma once
 
-#include "ui/win_text.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/win_text.h"
 
 namespace quorvan::ui {
 

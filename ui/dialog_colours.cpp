@@ -25,8 +25,8 @@ bool IsDialogClass(HWND window) {
 }
 
 // Sits in front of a system dialog's own procedure and colours what that procedure left alone.
-LRESULT CALLBACK ColourSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK ColourSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR) {
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, ColourSubclass, kSubclassId);
     const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
     if (Dialog::IsOurs(window)) return result;  // ours apply the colours themselves

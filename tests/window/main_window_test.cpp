@@ -72,7 +72,8 @@ TEST_CASE("the window opens as designed") {
     CHECK(SendMessageW(w.hwnd, WM_GETICON, ICON_SMALL, 0) != 0);
     CHECK(GetFocus() == w.Item(IDC_NUMBER));
     // Numbers of any length: the edit control's default limit (30,000 here) is lifted.
-    CHECK(static_cast<DWORD>(SendMessageW(w.Item(IDC_NUMBER), EM_GETLIMITTEXT, 0, 0)) >= 0x7FFFFFFEu);
+    CHECK(static_cast<DWORD>(SendMessageW(w.Item(IDC_NUMBER), EM_GETLIMITTEXT, 0, 0)) >=
+          0x7FFFFFFEu);
 }
 
 TEST_CASE("typed characters: the digits of the base and one point go in, the rest beep") {
@@ -83,9 +84,9 @@ TEST_CASE("typed characters: the digits of the base and one point go in, the res
         int beeps;
     };
     const std::vector<Case> cases = {
-        {16, "GFf", "F", 2},   {36, "aZ", "Z", 1},    {37, "ab", "a", 1},  {62, "zZ", "zZ", 0},
-        {9, "98", "8", 1},     {2, "21", "1", 1},     {10, " -+,\x7F", "", 5},
-        {10, "1.5.2", "1.52", 1},  // the second point beeps
+        {16, "GFf", "F", 2},     {36, "aZ", "Z", 1},       {37, "ab", "a", 1},
+        {62, "zZ", "zZ", 0},     {9, "98", "8", 1},        {2, "21", "1", 1},
+        {10, " -+,\x7F", "", 5}, {10, "1.5.2", "1.52", 1},  // the second point beeps
     };
     for (const Case& c : cases) {
         CAPTURE(c.base);
@@ -476,7 +477,10 @@ TEST_CASE("pictures of the windows" * doctest::skip(!std::getenv("QUORVAN_SCREEN
             CHECK(SaveBitmap(TakePicture(window, false), path(name)));
         };
     };
-    CHECK(WithModalWindow("帮助与说明", [&] { w.Command(ID_VIEW_HELP); }, save("help.bmp")));
-    CHECK(WithModalWindow("关于 Quorvan", [&] { w.Command(ID_APP_ABOUT); }, save("about.bmp")));
-    CHECK(WithModalWindow("Quorvan", [&] { w.Command(IDOK); }, save("question.bmp"), IDCANCEL));
+    CHECK(WithModalWindow(
+        "帮助与说明", [&] { w.Command(ID_VIEW_HELP); }, save("help.bmp")));
+    CHECK(WithModalWindow(
+        "关于 Quorvan", [&] { w.Command(ID_APP_ABOUT); }, save("about.bmp")));
+    CHECK(WithModalWindow(
+        "Quorvan", [&] { w.Command(IDOK); }, save("question.bmp"), IDCANCEL));
 }

@@ -37,9 +37,9 @@ LRESULT CALLBACK AnswerBoxes(int code, WPARAM wParam, LPARAM lParam) {
         if (ClassOf(window) == "#32770" && text && g_boxes->next < g_boxes->answers.size()) {
             g_boxes->texts.push_back(ui::GetWindowTextGbk(text));
             HDC dc = CreateCompatibleDC(nullptr);
-            auto brush = reinterpret_cast<HBRUSH>(
-                SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                             reinterpret_cast<LPARAM>(text)));
+            auto brush = reinterpret_cast<HBRUSH>(SendMessageW(window, WM_CTLCOLORSTATIC,
+                                                               reinterpret_cast<WPARAM>(dc),
+                                                               reinterpret_cast<LPARAM>(text)));
             LOGBRUSH colour = {};
             if (brush) GetObjectW(brush, sizeof colour, &colour);
             g_boxes->backgrounds.push_back(colour.lbColor);
@@ -126,9 +126,7 @@ MessageBoxAnswers::~MessageBoxAnswers() {
     g_boxes = nullptr;
 }
 const std::vector<std::string>& MessageBoxAnswers::texts() const { return g_boxes->texts; }
-const std::vector<COLORREF>& MessageBoxAnswers::backgrounds() const {
-    return g_boxes->backgrounds;
-}
+const std::vector<COLORREF>& MessageBoxAnswers::backgrounds() const { return g_boxes->backgrounds; }
 
 namespace {
 struct SaveDialogState {

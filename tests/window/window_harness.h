@@ -15,7 +15,8 @@ namespace quorvan::test {
 
 // Narrow literals compile to GBK, like the program's texts. Failure messages show UTF-8.
 std::string Utf8(const std::string& gbk);
-#define CHECK_GBK(actual, expected) CHECK(::quorvan::test::Utf8(actual) == ::quorvan::test::Utf8(expected))
+#define CHECK_GBK(actual, expected) \
+    CHECK(::quorvan::test::Utf8(actual) == ::quorvan::test::Utf8(expected))
 
 // 2011-03-05 09:07:02, a Saturday.
 std::tm FixedTime();
@@ -91,7 +92,7 @@ struct MainWindow {
 
     ui::CMainDlg dialog;
     HWND hwnd = nullptr;
-    std::vector<int> endedWith;  // statuses passed to the process end
+    std::vector<int> endedWith;                // statuses passed to the process end
     std::optional<std::wstring> nextSavePath;  // what the save dialog answers; nullopt: Cancel
     int saveDialogsShown = 0;
 
