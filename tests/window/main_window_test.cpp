@@ -484,3 +484,17 @@ TEST_CASE("pictures of the windows" * doctest::skip(!std::getenv("QUORVAN_SCREEN
     CHECK(WithModalWindow(
         "Quorvan", [&] { w.Command(IDOK); }, save("question.bmp"), IDCANCEL));
 }
+
+TEST_CASE("the clock line moves by itself once a second") {
+    MainWindow w;
+    int ticks = 0;
+    w.dialog.environment.localTime = [&ticks] {
+        std::tm t = FixedTime();
+        t.tm_sec = ++ticks;
+        return t;
+    };
+    Pump(2300);
+    CHECK(ticks >= 2);
+    CHECK(ticks <= 3);
+    CHECK(w.Text(IDC_CLOCK).find("09:07:0" + std::to_string(ticks)) != std::string::npos);
+}
