@@ -4,18 +4,18 @@
 // The fast conversions hold a number in the radix of the base it is written in (or is to be
 // written in): limbs are base^k, so reading and writing digit text is linear and the low half of
 // a split is zero-padded by construction. k is the largest with base^k <= 2^21 (10^6 for
-// decimal, 2^21 for binary, 62^3 for base 62): small enough that a transform coefficient, a sum
-// of up to 2^21 products of two limbs, stays below 2^63 and below the transform's prime, so one
-// transform per operand does. Wider limbs would need three primes and a CRT (see ntt.cpp).
+// decimal, 2^21 for binary, 62^3 for base 62), so that two limbs make one transform input below
+// 2^42 (ntt.cpp): a transform point carries two limbs, which halves the transform length.
 //
 // Products:
 // - schoolbook below kTransformMinLimbs limbs in the shorter operand: columns are summed in
 //   64 bits and carried once at the end;
 // - number-theoretic transform (ntt.cpp) above, of the smallest power-of-two length that holds
-//   the whole product, so the cyclic convolution is the plain one;
-// - when the shorter operand has more limbs than a coefficient may sum (MaxTransformTerms, about
-//   2^21 limbs, some 12 million decimal digits), it is cut into pieces of that size.
-// No Karatsuba tier: the transform overtakes the schoolbook product near 40 limbs already.
+//   the whole product in points of two limbs, so the cyclic convolution is the plain one. The
+//   coefficients (up to 123 bits) are carried into limbs two at a time;
+// - when the shorter operand has more limbs than a coefficient may sum (MaxTransformTerms, some
+//   2^39 limbs, far beyond memory), it is cut into pieces of that size.
+// No Karatsuba tier: the transform overtakes the schoolbook product near kTransformMinLimbs.
 //
 // A FixedFactor keeps the transforms of a power that multiplies many numbers (every split at
 // one level of a radix conversion multiplies by the same power), which saves one transform of
@@ -27,14 +27,14 @@
 #include "engine/big_natural.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
-
-#include "engine/ntt.h"
 
 namespace quorvan::big {
 namespace {
 
 using U64 = std::uint64_t;
+using U128 = unsigned __int128;
 
 // Below this many limbs in the shorter operand the schoolbook product is faster.
 constexpr std::size_t kTransformMinLimbs = 40;
@@ -46,17 +46,96 @@ const Limbs& Longer(const Limbs& a, const Limbs& b) { return a.size() <= b.size(
 // do not fault in fresh pages each time.
 struct Scratch {
     int scopes = 0;
-    std::vector<U64> buffers[2];
+    ntt::Spectrum spectra[2];
 };
 thread_local Scratch g_scratch;
 
-// Buffer `which` holding a's limbs followed by zeros up to `length`.
-std::vector<U64>& Widened(int which, const Limbs& a, std::size_t length) {
-    std::vector<U64>& wide = g_scratch.buffers[which];
-    wide.resize(length);
-    std::copy(a.begin(), a.end(), wide.begin());
-    std::fill(wide.begin() + a.size(), wide.end(), 0);
-    return wide;
+// How many products of two limbs a 64-bit column of the schoolbook product may sum.
+std::size_t MaxColumnTerms(const Radix& radix) {
+    const U64 top = static_cast<U64>(radix.value() - 1);
+    return static_cast<std::size_t>(((U64{1} << 63) - 1) / (top * top));
+}
+
+// Transform points taken by `limbs` limbs, two to a point.
+std::size_t Points(std::size_t limbs) { return (limbs + 1) / 2; }
+
+// The spectrum of a's limbs, two to a point, padded with zeros to `length` points.
+void Transform(const Limbs& a, const Radix& radix, std::size_t length, ntt::Spectrum& spectrum) {
+    spectrum.Resize(length);
+    U64* points = spectrum.Values();
+    const std::size_t pairs = a.size() / 2;
+    const U64 r = radix.value();
+    for (std::size_t i = 0; i < pairs; ++i) points[i] = a[2 * i] + r * a[2 * i + 1];
+    std::size_t used = pairs;
+    if (a.size() % 2 != 0) points[used++] = a.back();
+    std::fill(points + used, points + length, 0);
+    spectrum.Forward();
+}
+
+// Division of numbers below 2^127 by the radix r: with v = high * 2^63 + low and
+// 2^63 = a * r + b, v = r * (q * 2^63 + rest * a) + (rest * b + low), where high = q * r + rest;
+// the last sum stays below 2^64, so two 64-bit divisions do.
+class WideDivision {
+  public:
+    explicit WideDivision(const Radix& radix)
+        : radix_(radix),
+          lift_((U64{1} << 63) / radix.value()),
+          leftover_((U64{1} << 63) % radix.value()) {}
+
+    // v / r into v, returns v % r.
+    std::uint32_t DivMod(U128& v) const {
+        U64 highQuotient;
+        U64 lowQuotient;
+        const U64 rest = radix_.DivMod(static_cast<U64>(v >> 63), highQuotient);
+        const U64 low = static_cast<U64>(v) & ((U64{1} << 63) - 1);
+        const std::uint32_t remainder = radix_.DivMod(rest * leftover_ + low, lowQuotient);
+        v = (static_cast<U128>(highQuotient) << 63) + rest * lift_ + lowQuotient;
+        return remainder;
+    }
+
+  private:
+    const Radix& radix_;
+    U64 lift_;      // a = 2^63 / r
+    U64 leftover_;  // b = 2^63 % r
+};
+
+// The first `points` coefficients of a product's spectrum after ToCoefficients, carried into
+// normalised limbs. A coefficient c (below points * r^4, r the radix) is first split on its own
+// into low + middle * r^2 + top * r^4 (low and middle below r^2, top below points), so that the
+// carry chain from point to point is one 64-bit division by r^2.
+Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix) {
+    const U64 r = radix.value();
+    const Divisor square(r * r);
+    const WideDivision wide(radix);
+    Limbs out(2 * points + 4);
+    U64 carry = 0;
+    U64 middle = 0;        // of the point before
+    U64 tops[2] = {0, 0};  // of the points one and two before
+    for (std::size_t i = 0; i < points + 2; ++i) {
+        U64 low = 0;
+        U64 nextMiddle = 0;
+        U64 top = 0;
+        if (i < points) {
+            U128 c =
+                (static_cast<U128>(spectrum.CoefficientHigh(i)) << 64) | spectrum.CoefficientLow(i);
+            low = wide.DivMod(c);
+            low += r * wide.DivMod(c);
+            nextMiddle = wide.DivMod(c);
+            nextMiddle += r * wide.DivMod(c);
+            top = static_cast<U64>(c);
+        }
+        const U64 sum = low + middle + tops[1] + carry;  // below 2^45
+        U64 high;
+        const U64 pair = square.DivMod(sum, carry);
+        out[2 * i] = radix.DivMod(pair, high);
+        out[2 * i + 1] = static_cast<std::uint32_t>(high);
+        middle = nextMiddle;
+        tops[1] = tops[0];
+        tops[0] = top;
+    }
+    while (carry > 0) out.push_back(radix.DivMod(carry, carry));
+    Normalise(out);
+    return out;
 }
 
 }  // namespace
@@ -65,20 +144,35 @@ ScratchScope::ScratchScope() { ++g_scratch.scopes; }
 
 ScratchScope::~ScratchScope() {
     if (--g_scratch.scopes == 0) {
-        for (std::vector<U64>& buffer : g_scratch.buffers) buffer = std::vector<U64>();
+        for (ntt::Spectrum& spectrum : g_scratch.spectra) spectrum = ntt::Spectrum();
     }
 }
 
-Radix::Radix(int base, int digits) : base_(base), digits_(digits), value_(1) {
+Divisor::Divisor(std::uint64_t value)
+    : value_(value),
+      reciprocal_(static_cast<U64>((static_cast<U128>(1) << 64) / (value < 2 ? 2 : value))) {
+    if (value < 2) throw std::invalid_argument("divisor");
+}
+
+namespace {
+
+U64 CheckedRadix(int base, int digits) {
     if (base < 2 || digits < 1) throw std::invalid_argument("radix");
     U64 value = 1;
     for (int i = 0; i < digits; ++i) {
         value *= static_cast<U64>(base);
         if (value > kMaxLimbRadix) throw std::invalid_argument("radix");
     }
-    value_ = static_cast<std::uint32_t>(value);
-    reciprocal_ = static_cast<U64>((static_cast<unsigned __int128>(1) << 64) / value_);
+    return value;
 }
+
+}  // namespace
+
+Radix::Radix(int base, int digits)
+    : base_(base),
+      digits_(digits),
+      value_(static_cast<std::uint32_t>(CheckedRadix(base, digits))),
+      divisor_(value_) {}
 
 Radix Radix::For(int base) {
     int digits = 1;
@@ -91,8 +185,10 @@ Radix Radix::For(int base) {
 }
 
 std::size_t Radix::MaxTransformTerms() const {
-    const U64 top = static_cast<U64>(value_ - 1);
-    return static_cast<std::size_t>(((U64{1} << 63) - 1) / (top * top));
+    const U128 top = static_cast<U128>(value_) * value_ - 1;  // the largest input
+    const U128 points = (static_cast<U128>(1) << ntt::kCoefficientBits) / (top * top);
+    const U128 cap = std::numeric_limits<std::size_t>::max() / 4;
+    return static_cast<std::size_t>(points < cap ? points : cap);
 }
 
 void Normalise(Limbs& a) {
@@ -116,7 +212,7 @@ Limbs MultiplySchoolbook(const Limbs& a, const Limbs& b, const Radix& radix) {
     const Limbs& large = Longer(a, b);
     Limbs result;
     if (small.empty()) return result;
-    const std::size_t piece = radix.MaxTransformTerms();
+    const std::size_t piece = MaxColumnTerms(radix);
     std::vector<U64> columns;
     for (std::size_t start = 0; start < small.size(); start += piece) {
         const std::size_t count = std::min(piece, small.size() - start);
@@ -152,19 +248,19 @@ Limbs Multiply(const Limbs& a, const Limbs& b, const Radix& radix) {
     if (shorter > radix.MaxTransformTerms()) {
         return MultiplyInPieces(a, b, radix.MaxTransformTerms(), radix);
     }
-    const std::size_t terms = a.size() + b.size() - 1;
+    const std::size_t terms = Points(a.size()) + Points(b.size()) - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    std::vector<U64>& product = Widened(0, a, length);
-    ntt::Forward(product);
+    ntt::Spectrum& product = g_scratch.spectra[0];
+    Transform(a, radix, length, product);
     if (&a == &b) {
-        ntt::MultiplyPointwise(product.data(), product.data(), length);
+        product.MultiplyBy(product);
     } else {
-        std::vector<U64>& other = Widened(1, b, length);
-        ntt::Forward(other);
-        ntt::MultiplyPointwise(product.data(), other.data(), length);
+        ntt::Spectrum& other = g_scratch.spectra[1];
+        Transform(b, radix, length, other);
+        product.MultiplyBy(other);
     }
-    ntt::Inverse(product);
-    return CarryColumns(product, terms, radix);
+    product.ToCoefficients();
+    return CarryCoefficients(product, terms, radix);
 }
 
 void MultiplyAdd(Limbs& a, std::uint32_t factor, std::uint32_t addend, const Radix& radix) {
@@ -229,16 +325,13 @@ Limbs Power(std::uint32_t base, std::uint64_t exponent, const Radix& radix) {
     return result;
 }
 
-const std::vector<U64>& FixedFactor::TransformAt(std::size_t length) {
-    for (const auto& [cachedLength, transform] : transforms_) {
-        if (cachedLength == length) return transform;
+const ntt::Spectrum& FixedFactor::TransformAt(std::size_t length) {
+    for (const ntt::Spectrum& transform : transforms_) {
+        if (transform.length() == length) return transform;
     }
-    std::vector<U64> transform(length, 0);
-    std::copy(value_.begin(), value_.end(), transform.begin());
-    ntt::Forward(transform);
-    ntt::Scale(transform.data(), length, ntt::LengthInverse(length));
-    transforms_.emplace_back(length, std::move(transform));
-    return transforms_.back().second;
+    transforms_.emplace_back();
+    Transform(value_, radix_, length, transforms_.back());
+    return transforms_.back();
 }
 
 Limbs FixedFactor::MultiplyBy(const Limbs& other) {
@@ -247,13 +340,13 @@ Limbs FixedFactor::MultiplyBy(const Limbs& other) {
     if (shorter < kTransformMinLimbs || shorter > radix_.MaxTransformTerms()) {
         return Multiply(other, value_, radix_);
     }
-    const std::size_t terms = other.size() + value_.size() - 1;
+    const std::size_t terms = Points(other.size()) + Points(value_.size()) - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    std::vector<U64>& product = Widened(0, other, length);
-    ntt::Forward(product);
-    ntt::MultiplyPointwise(product.data(), TransformAt(length).data(), length);
-    ntt::InverseUnscaled(product);
-    return CarryColumns(product, terms, radix_);
+    ntt::Spectrum& product = g_scratch.spectra[0];
+    Transform(other, radix_, length, product);
+    product.MultiplyBy(TransformAt(length));
+    product.ToCoefficients();
+    return CarryCoefficients(product, terms, radix_);
 }
 
 Limbs FixedFactor::Square() {
@@ -261,15 +354,13 @@ Limbs FixedFactor::Square() {
     if (n < kTransformMinLimbs || n > radix_.MaxTransformTerms()) {
         return Multiply(value_, value_, radix_);
     }
-    const std::size_t terms = 2 * n - 1;
+    const std::size_t terms = 2 * Points(n) - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    const std::vector<U64>& transform = TransformAt(length);  // scaled by 1 / length
-    std::vector<U64>& product = g_scratch.buffers[0];
-    product.assign(transform.begin(), transform.end());
-    ntt::MultiplyPointwise(product.data(), transform.data(), length);
-    ntt::Scale(product.data(), length, length % ntt::kPrime);
-    ntt::InverseUnscaled(product);
-    return CarryColumns(product, terms, radix_);
+    const ntt::Spectrum& transform = TransformAt(length);
+    ntt::Spectrum& product = g_scratch.spectra[0];
+    product.SetProduct(transform, transform);
+    product.ToCoefficients();
+    return CarryCoefficients(product, terms, radix_);
 }
 
 }  // namespace quorvan::big

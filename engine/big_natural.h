@@ -8,15 +8,42 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ntt.h"
+
 namespace quorvan::big {
 
 // Limbs, least significant first, each below the radix. A normalised value has no zero limb at
 // the top; zero is the empty vector.
 using Limbs = std::vector<std::uint32_t>;
 
-// Limbs are kept below 2^21 so that a transform coefficient (up to 2^21 products of two limbs)
-// stays below 2^63 and below the transform's prime.
+// Limbs are kept below 2^21 so that two of them make one transform input (below 2^42).
 constexpr std::uint32_t kMaxLimbRadix = 1u << 21;
+
+// Division by a fixed divisor through a precomputed 64-bit reciprocal: the estimate is at most
+// one too small and one compare fixes it.
+class Divisor {
+  public:
+    explicit Divisor(std::uint64_t value);  // at least 2
+
+    std::uint64_t value() const { return value_; }
+
+    // v / value() into `quotient`, returns v % value().
+    std::uint64_t DivMod(std::uint64_t v, std::uint64_t& quotient) const {
+        std::uint64_t q =
+            static_cast<std::uint64_t>((static_cast<unsigned __int128>(v) * reciprocal_) >> 64);
+        std::uint64_t r = v - q * value_;
+        if (r >= value_) {
+            r -= value_;
+            ++q;
+        }
+        quotient = q;
+        return r;
+    }
+
+  private:
+    std::uint64_t value_;
+    std::uint64_t reciprocal_;  // floor(2^64 / value)
+};
 
 // The radix base^digits of a number representation, with a fast division by it.
 class Radix {
@@ -32,25 +59,18 @@ class Radix {
 
     // v / value() into `quotient`, returns v % value().
     std::uint32_t DivMod(std::uint64_t v, std::uint64_t& quotient) const {
-        std::uint64_t q =
-            static_cast<std::uint64_t>((static_cast<unsigned __int128>(v) * reciprocal_) >> 64);
-        std::uint64_t r = v - q * value_;
-        if (r >= value_) {
-            r -= value_;
-            ++q;
-        }
-        quotient = q;
-        return static_cast<std::uint32_t>(r);
+        return static_cast<std::uint32_t>(divisor_.DivMod(v, quotient));
     }
 
-    // How many products of two limbs one coefficient of a transform product may sum.
+    // How many limbs the shorter operand of a transform product may have: the coefficients,
+    // sums of products of two inputs of two limbs each, must stay below the transform's bound.
     std::size_t MaxTransformTerms() const;
 
   private:
     int base_;
     int digits_;
     std::uint32_t value_;
-    std::uint64_t reciprocal_;  // floor(2^64 / value); value is at least 2
+    Divisor divisor_;
 };
 
 // Removes zero limbs at the top.
@@ -93,8 +113,7 @@ class ScratchScope {
 };
 
 // A factor that multiplies many numbers of about its own size (a power in a conversion table):
-// its transform is computed once for each transform length it is used at (and kept scaled by the
-// inverse of the length, which saves a pass per product).
+// its transform is computed once for each transform length it is used at.
 class FixedFactor {
   public:
     FixedFactor(Limbs value, const Radix& radix) : value_(std::move(value)), radix_(radix) {}
@@ -104,11 +123,11 @@ class FixedFactor {
     Limbs Square();
 
   private:
-    const std::vector<std::uint64_t>& TransformAt(std::size_t length);
+    const ntt::Spectrum& TransformAt(std::size_t length);
 
     Limbs value_;
     Radix radix_;
-    std::vector<std::pair<std::size_t, std::vector<std::uint64_t>>> transforms_;
+    std::vector<ntt::Spectrum> transforms_;
 };
 
 }  // namespace quorvan::big

@@ -126,10 +126,10 @@ Limbs DropLowDigits(const Limbs& a, std::size_t count, const Radix& radix, bool&
     return result;
 }
 
-// The first `count` base-b digits of a, least significant first.
-std::vector<U64> LowDigits(const Limbs& a, const Radix& radix, std::size_t count,
-                           std::size_t length) {
-    std::vector<U64> digits(length, 0);
+// The first `count` base-b digits of a, least significant first, then zeros up to `length`.
+void LowDigits(const Limbs& a, const Radix& radix, std::size_t count, std::size_t length,
+               U64* digits) {
+    std::fill(digits, digits + length, 0);
     const std::uint32_t base = radix.base();
     for (std::size_t i = 0, at = 0; i < a.size() && at < count; ++i) {
         std::uint32_t x = a[i];
@@ -138,7 +138,6 @@ std::vector<U64> LowDigits(const Limbs& a, const Radix& radix, std::size_t count
             x /= base;
         }
     }
-    return digits;
 }
 
 void RemoveTrailingZeros(std::string& text, std::size_t keep) {
@@ -178,18 +177,26 @@ std::optional<std::string> TryFractionToDecimal(std::string_view digits, int bas
     const Limbs w = big::Power(10, places, radix);
 
     // The columns P_e of (digits at degree len - j) times (R's digits at degree i).
+    // Each column sums fewer than 2^30 products of two digits: well within the transform's bound,
+    // and below 2^64.
     const std::size_t length = ntt::TransformLength(2 * len - 1);
-    std::vector<U64> columns = LowDigits(w, radix, len, length);
-    std::vector<U64> reversed(length, 0);
-    const auto values = DigitValues(base);
-    for (std::size_t e = 0; e < len; ++e) {
-        reversed[e] = values[static_cast<unsigned char>(digits[len - 1 - e])];
+    ntt::Spectrum columns;
+    columns.Resize(length);
+    LowDigits(w, radix, len, length, columns.Values());
+    {
+        ntt::Spectrum reversed;
+        reversed.Resize(length);
+        U64* values = reversed.Values();
+        const auto digitValues = DigitValues(base);
+        for (std::size_t e = 0; e < len; ++e) {
+            values[e] = digitValues[static_cast<unsigned char>(digits[len - 1 - e])];
+        }
+        std::fill(values + len, values + length, 0);
+        columns.Forward();
+        reversed.Forward();
+        columns.MultiplyBy(reversed);
     }
-    ntt::Forward(columns);
-    ntt::Forward(reversed);
-    ntt::MultiplyPointwise(columns.data(), reversed.data(), length);
-    reversed = std::vector<U64>();
-    ntt::Inverse(columns);
+    columns.ToCoefficients();
 
     // T = sum over e < len of P_e b^e, k columns to a limb.
     const std::size_t k = radix.digits();
@@ -198,11 +205,11 @@ std::optional<std::string> TryFractionToDecimal(std::string_view digits, int bas
         U64 sum = 0;
         for (std::size_t t = k; t-- > 0;) {
             const std::size_t e = limb * k + t;
-            sum = sum * static_cast<U64>(base) + (e < len ? columns[e] : 0);
+            sum = sum * static_cast<U64>(base) + (e < len ? columns.CoefficientLow(e) : 0);
         }
         grouped[limb] = sum;
     }
-    columns = std::vector<U64>();
+    columns = ntt::Spectrum();
     const Limbs t = big::CarryColumns(grouped, grouped.size(), radix);
 
     Limbs scaled = big::Multiply(DigitsToLimbs(digits, radix), w, radix);

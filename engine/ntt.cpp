@@ -1,30 +1,39 @@
-// Number-theoretic transform modulo p = 2^64 - 2^32 + 1
-// =====================================================
+// Number-theoretic transforms modulo two primes below 2^62
+// ========================================================
 //
-// Products of long numbers are cyclic convolutions of their limbs, computed exactly by a
-// transform over the integers modulo a prime. Considered:
+// Products of long numbers are cyclic convolutions of their limbs, computed exactly by transforms
+// over the integers modulo primes. Considered:
 //
-// - three 32-bit primes and the Chinese remainder theorem: room for 32-bit limbs, but three
-//   transforms per operand and a 96-bit recombination with a division per coefficient;
+// - one 64-bit prime (2^64 - 2^32 + 1): its reduction needs no multiply, but every value must be
+//   kept canonical (there is no spare bit), so a butterfly costs some 45 instructions, and a
+//   coefficient below the prime leaves room for 21-bit inputs only;
 // - complex floating-point FFT: fast, but exactness needs error bounds we would have to prove;
-// - one 64-bit prime, this one. p - 1 = 2^32 (2^32 - 1), so it has roots of unity of every
-//   power-of-two order up to 2^32, and 2^64 = 2^32 - 1 (mod p), 2^96 = -1 (mod p), so a 128-bit
-//   product reduces with shifts, adds and one 32x32 multiply, no division. One transform per
-//   operand. The price is smaller limbs: a coefficient of the product sums up to `terms`
-//   products of two limbs and must stay below p, which big_natural.cpp enforces by keeping
-//   limbs below 2^21 (2^21 terms of 2^42 stay below 2^63).
+// - two primes below 2^62, p1 = 69 * 2^55 + 1 and p2 = 29 * 2^57 + 1, joined by the Chinese
+//   remainder theorem (used here). Their product exceeds 2^123, so a coefficient may sum up to
+//   2^39 products of two 42-bit inputs: the big naturals put two 21-bit limbs in one point,
+//   which halves the transform length and pays for the second prime. Because 4p < 2^64, values
+//   may lie anywhere in [0, 4p) between steps (lazy reduction, after Harvey): a butterfly is one
+//   Montgomery product and a few adds and compares, some 16 instructions.
+//
+// Montgomery products: MontMul(a, b) = a * b / 2^64 mod p, in [0, 2p) for a * b < p * 2^64,
+// which holds for a below 4p and b below p. The twiddles are stored times 2^64 (Montgomery form),
+// so a butterfly multiplies by the plain root; the pointwise product of two spectra leaves one
+// factor 2^-64, which ToCoefficients takes out together with the 1 / length of the inverse.
 //
 // Layout: Forward is decimation in frequency (Gentleman-Sande) from natural order to
-// bit-reversed order; Inverse is decimation in time (Cooley-Tukey) from bit-reversed order back
-// to natural order. The pair never needs a bit-reversal permutation. The twiddle table holds, for
-// every half-length h, the powers w_(2h)^j (j < h) at index h + j; that layout does not depend on
-// the transform length, so one table, grown to the longest transform so far, serves all.
-//
-// Every residue is kept canonical (below p) between operations.
+// bit-reversed order, values in [0, 2p); the inverse is decimation in time (Cooley-Tukey) from
+// bit-reversed order back to natural order, values in [0, 4p). The pair never needs a
+// bit-reversal permutation. The twiddle table holds, for every half-length h, the powers
+// w_(2h)^j (j < h) at index h + j; that layout does not depend on the transform length, so one
+// table, grown to the longest transform so far, serves all. Transforms longer than a block that
+// fits the first-level cache do one stage over the whole array and recurse into the halves, so
+// that every later stage runs in cache.
 
 #include "engine/ntt.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace quorvan::ntt {
 namespace {
@@ -32,65 +41,185 @@ namespace {
 using U64 = std::uint64_t;
 using U128 = unsigned __int128;
 
-constexpr U64 kEpsilon = 0xFFFFFFFFull;  // 2^64 mod p
-constexpr U64 kGenerator = 7;            // generates the multiplicative group mod p
-constexpr int kMaxLog = 32;              // p - 1 = 2^32 * odd
+constexpr int kMaxLog = 55;                                 // both primes have roots of order 2^55
+constexpr std::size_t kBlockPoints = std::size_t{1} << 12;  // 32 KB: one block in L1
+
+constexpr U64 kPrime1 = 69ull * (U64{1} << 55) + 1;  // generator 5
+constexpr U64 kPrime2 = 29ull * (U64{1} << 57) + 1;  // generator 3
+
+// -p^-1 mod 2^64 by Newton's iteration (each step doubles the correct low bits).
+constexpr U64 NegativeInverse(U64 p) {
+    U64 inverse = p;  // correct to 3 bits for odd p
+    for (int i = 0; i < 5; ++i) inverse *= 2 - p * inverse;
+    return U64{0} - inverse;
+}
 
 // All-ones when `condition`, else zero: selects without a branch, since the conditions below
 // are coin flips on transform data and mispredicted branches would dominate.
 inline U64 Mask(bool condition) { return U64{0} - static_cast<U64>(condition); }
 
-inline U64 Reduce(U128 x) {
-    const U64 low = static_cast<U64>(x);
-    const U64 high = static_cast<U64>(x >> 64);
-    const U64 highHigh = high >> 32;      // weight 2^96 = -1
-    const U64 highLow = high & kEpsilon;  // weight 2^64 = 2^32 - 1
-    U64 t = low - highHigh;
-    t -= kEpsilon & Mask(low < highHigh);  // borrowed 2^64 = epsilon
-    const U64 middle = highLow * kEpsilon;
-    U64 sum = t + middle;
-    sum += kEpsilon & Mask(sum < middle);  // carried 2^64 = epsilon
-    return sum - (kPrime & Mask(sum >= kPrime));
-}
+template <U64 kP, U64 kGenerator>
+struct Field {
+    static constexpr U64 kModulus = kP;
+    static constexpr U64 kTwice = 2 * kP;
+    static constexpr U64 kNegInverse = NegativeInverse(kP);
+    static constexpr U64 kRoot = kGenerator;
 
-inline U64 Mul(U64 a, U64 b) { return Reduce(static_cast<U128>(a) * b); }
+    // a * b / 2^64 mod p, in [0, 2p), for a * b < p * 2^64.
+    static U64 MontMul(U64 a, U64 b) {
+        const U128 t = static_cast<U128>(a) * b;
+        const U64 m = static_cast<U64>(t) * kNegInverse;
+        return static_cast<U64>((t + static_cast<U128>(m) * kP) >> 64);
+    }
+    // [0, 2 * bound) to [0, bound).
+    static U64 Fold(U64 a, U64 bound) { return a - (bound & Mask(a >= bound)); }
+};
 
-inline U64 Sub(U64 a, U64 b) { return (a - b) + (kPrime & Mask(a < b)); }
+using Field1 = Field<kPrime1, 5>;
+using Field2 = Field<kPrime2, 3>;
+static_assert(kPrime1 < kPrime2, "ToCoefficients takes a residue mod p1 as one mod p2");
+static_assert(kPrime2 < (U64{1} << 62), "values up to 4p must fit 64 bits");
 
-inline U64 Add(U64 a, U64 b) { return Sub(a, kPrime - b); }
+constexpr U64 MulMod(U64 a, U64 b, U64 p) { return static_cast<U64>(static_cast<U128>(a) * b % p); }
 
-U64 Power(U64 base, U64 exponent) {
+constexpr U64 PowMod(U64 base, U64 exponent, U64 p) {
     U64 result = 1;
+    base %= p;
     while (exponent > 0) {
-        if (exponent & 1) result = Mul(result, base);
-        base = Mul(base, base);
+        if (exponent & 1) result = MulMod(result, base, p);
+        base = MulMod(base, base, p);
         exponent >>= 1;
     }
     return result;
 }
 
-// Twiddles for transforms up to `length`: index h + j holds w_(2h)^j, w the root of order 2h
-// (its inverse when `inverse`).
+// x * 2^64 mod p: x in Montgomery form.
+constexpr U64 ToMontgomery(U64 x, U64 p) {
+    return static_cast<U64>((static_cast<U128>(x) << 64) % p);
+}
+
+// 1 / p1 mod p2 in Montgomery form, for the Chinese remainder.
+constexpr U64 kInverse1 = ToMontgomery(PowMod(kPrime1, kPrime2 - 2, kPrime2), kPrime2);
+
+// Twiddles for transforms up to `length`, in Montgomery form: index h + j holds w_(2h)^j, w the
+// root of order 2h (its inverse when `inverse`).
+template <class F>
 const std::vector<U64>& Twiddles(std::size_t length, bool inverse) {
     thread_local std::vector<U64> tables[2];
     std::vector<U64>& table = tables[inverse ? 1 : 0];
     if (table.size() >= length) return table;
     std::vector<U64> grown(length);
-    for (std::size_t h = 1; h < length; h *= 2) {
-        U64 root = Power(kGenerator, (kPrime - 1) / (2 * h));
-        if (inverse) root = Power(root, kPrime - 2);
-        U64 w = 1;
-        for (std::size_t j = 0; j < h; ++j) {
-            grown[h + j] = w;
-            w = Mul(w, root);
+    const std::size_t top =
+        length / 2;  // the longest half-length; shorter ones are its even powers
+    if (top >= 1) {
+        const U64 root = PowMod(F::kRoot, (F::kModulus - 1) / length, F::kModulus);
+        const U64 step =
+            ToMontgomery(inverse ? PowMod(root, F::kModulus - 2, F::kModulus) : root, F::kModulus);
+        U64 w = ToMontgomery(1, F::kModulus);
+        for (std::size_t j = 0; j < top; ++j) {
+            grown[top + j] = w;
+            w = F::Fold(F::MontMul(w, step), F::kModulus);
+        }
+        for (std::size_t h = top / 2; h >= 1; h /= 2) {
+            for (std::size_t j = 0; j < h; ++j) grown[h + j] = grown[2 * h + 2 * j];
         }
     }
     table.swap(grown);
     return table;
 }
 
+// One decimation-in-frequency stage of half-length h over a[0, 2h): [0, 2p) in and out.
+template <class F>
+void ForwardStage(U64* a, std::size_t h, const U64* roots) {
+    U64* hi = a + h;
+    for (std::size_t j = 0; j < h; ++j) {
+        const U64 x = a[j];
+        const U64 y = hi[j];
+        a[j] = F::Fold(x + y, F::kTwice);
+        hi[j] = F::MontMul(x - y + F::kTwice, roots[h + j]);
+    }
+}
+
+template <class F>
+void ForwardBlock(U64* a, std::size_t n, const U64* roots) {
+    if (n > kBlockPoints) {
+        ForwardStage<F>(a, n / 2, roots);
+        ForwardBlock<F>(a, n / 2, roots);
+        ForwardBlock<F>(a + n / 2, n / 2, roots);
+        return;
+    }
+    for (std::size_t h = n / 2; h >= 2; h /= 2) {
+        for (std::size_t start = 0; start < n; start += 2 * h) ForwardStage<F>(a + start, h, roots);
+    }
+    if (n < 2) return;
+    for (std::size_t i = 0; i < n; i += 2) {  // the last stage's twiddles are all 1
+        const U64 x = a[i];
+        const U64 y = a[i + 1];
+        a[i] = F::Fold(x + y, F::kTwice);
+        a[i + 1] = F::Fold(x - y + F::kTwice, F::kTwice);
+    }
+}
+
+// One decimation-in-time stage of half-length h over a[0, 2h): [0, 4p) in and out.
+template <class F>
+void InverseStage(U64* a, std::size_t h, const U64* roots) {
+    U64* hi = a + h;
+    for (std::size_t j = 0; j < h; ++j) {
+        const U64 x = F::Fold(a[j], F::kTwice);
+        const U64 t = F::MontMul(hi[j], roots[h + j]);
+        a[j] = x + t;
+        hi[j] = x - t + F::kTwice;
+    }
+}
+
+template <class F>
+void InverseBlock(U64* a, std::size_t n, const U64* roots) {
+    if (n > kBlockPoints) {
+        InverseBlock<F>(a, n / 2, roots);
+        InverseBlock<F>(a + n / 2, n / 2, roots);
+        InverseStage<F>(a, n / 2, roots);
+        return;
+    }
+    if (n >= 2) {
+        for (std::size_t i = 0; i < n; i += 2) {  // the first stage's twiddles are all 1
+            const U64 x = F::Fold(a[i], F::kTwice);
+            const U64 t = F::Fold(a[i + 1], F::kTwice);
+            a[i] = x + t;
+            a[i + 1] = x - t + F::kTwice;
+        }
+    }
+    for (std::size_t h = 2; h < n; h *= 2) {
+        for (std::size_t start = 0; start < n; start += 2 * h) InverseStage<F>(a + start, h, roots);
+    }
+}
+
+template <class F>
+void Forward(U64* a, std::size_t n) {
+    ForwardBlock<F>(a, n, Twiddles<F>(n, false).data());
+}
+
+template <class F>
+void Inverse(U64* a, std::size_t n) {
+    InverseBlock<F>(a, n, Twiddles<F>(n, true).data());
+}
+
+template <class F>
+void MultiplyPointwise(U64* out, const U64* a, const U64* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = F::MontMul(a[i], b[i]);
+}
+
+// 2^128 / length mod p: undoes the pointwise product's 2^-64 and the inverse's factor length,
+// applied by one more Montgomery product. length divides p - 1, so 1 / length is
+// p - (p - 1) / length.
+template <class F>
+U64 UnscaleFactor(std::size_t length) {
+    constexpr U64 p = F::kModulus;
+    constexpr U64 twoTo128 = MulMod(ToMontgomery(1, p), ToMontgomery(1, p), p);
+    return MulMod(twoTo128, p - (p - 1) / length, p);
+}
+
 void CheckLength(std::size_t length) {
-    if (length == 0 || (length & (length - 1)) != 0 || length > (std::size_t{1} << (kMaxLog - 1))) {
+    if (length == 0 || (length & (length - 1)) != 0 || length > (std::size_t{1} << kMaxLog)) {
         throw std::length_error("transform length");
     }
 }
@@ -103,57 +232,51 @@ std::size_t TransformLength(std::size_t terms) {
     return length;
 }
 
-void Forward(std::vector<U64>& data) {
-    const std::size_t n = data.size();
-    CheckLength(n);
-    const U64* roots = Twiddles(n, false).data();
-    U64* a = data.data();
-    for (std::size_t h = n / 2; h >= 1; h /= 2) {
-        for (std::size_t start = 0; start < n; start += 2 * h) {
-            U64* lo = a + start;
-            U64* hi = lo + h;
-            for (std::size_t j = 0; j < h; ++j) {
-                const U64 u = lo[j];
-                const U64 v = hi[j];
-                lo[j] = Add(u, v);
-                hi[j] = Mul(Sub(u, v), roots[h + j]);
-            }
-        }
+void Spectrum::Resize(std::size_t length) {
+    CheckLength(length);
+    length_ = length;
+    if (capacity_ < length) {
+        data_.reset(new std::uint64_t[2 * length]);
+        capacity_ = length;
     }
 }
 
-void InverseUnscaled(std::vector<U64>& data) {
-    const std::size_t n = data.size();
-    CheckLength(n);
-    const U64* roots = Twiddles(n, true).data();
-    U64* a = data.data();
-    for (std::size_t h = 1; h < n; h *= 2) {
-        for (std::size_t start = 0; start < n; start += 2 * h) {
-            U64* lo = a + start;
-            U64* hi = lo + h;
-            for (std::size_t j = 0; j < h; ++j) {
-                const U64 u = lo[j];
-                const U64 v = Mul(hi[j], roots[h + j]);
-                lo[j] = Add(u, v);
-                hi[j] = Sub(u, v);
-            }
-        }
+void Spectrum::Forward() {
+    U64* first = data_.get();
+    U64* second = first + length_;
+    std::copy(first, first + length_, second);
+    ntt::Forward<Field1>(first, length_);
+    ntt::Forward<Field2>(second, length_);
+}
+
+void Spectrum::MultiplyBy(const Spectrum& other) { SetProduct(*this, other); }
+
+void Spectrum::SetProduct(const Spectrum& a, const Spectrum& b) {
+    if (a.length_ != b.length_) throw std::invalid_argument("spectrum lengths");
+    const std::size_t n = a.length_;
+    if (this != &a && this != &b) Resize(n);
+    MultiplyPointwise<Field1>(data_.get(), a.data_.get(), b.data_.get(), n);
+    MultiplyPointwise<Field2>(data_.get() + n, a.data_.get() + n, b.data_.get() + n, n);
+}
+
+void Spectrum::ToCoefficients() {
+    const std::size_t n = length_;
+    U64* first = data_.get();
+    U64* second = first + n;
+    Inverse<Field1>(first, n);
+    Inverse<Field2>(second, n);
+    const U64 unscale1 = UnscaleFactor<Field1>(n);
+    const U64 unscale2 = UnscaleFactor<Field2>(n);
+    // c = r1 + p1 * ((r2 - r1) / p1 mod p2), below p1 * p2.
+    for (std::size_t i = 0; i < n; ++i) {
+        const U64 r1 = Field1::Fold(Field1::MontMul(first[i], unscale1), kPrime1);
+        const U64 r2 = Field2::Fold(Field2::MontMul(second[i], unscale2), kPrime2);
+        const U64 difference = r2 - r1 + (kPrime2 & Mask(r2 < r1));
+        const U64 k = Field2::Fold(Field2::MontMul(difference, kInverse1), kPrime2);
+        const U128 c = static_cast<U128>(kPrime1) * k + r1;
+        first[i] = static_cast<U64>(c);
+        second[i] = static_cast<U64>(c >> 64);
     }
-}
-
-void Inverse(std::vector<U64>& data) {
-    InverseUnscaled(data);
-    Scale(data.data(), data.size(), LengthInverse(data.size()));
-}
-
-U64 LengthInverse(std::size_t length) { return Power(length, kPrime - 2); }
-
-void Scale(U64* a, std::size_t count, U64 factor) {
-    for (std::size_t i = 0; i < count; ++i) a[i] = Mul(a[i], factor);
-}
-
-void MultiplyPointwise(U64* a, const U64* b, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) a[i] = Mul(a[i], b[i]);
 }
 
 }  // namespace quorvan::ntt
