@@ -72,68 +72,75 @@ void Transform(const Limbs& a, const Radix& radix, std::size_t length, ntt::Spec
     spectrum.Forward();
 }
 
-// Division of numbers below 2^127 by the radix r: with v = high * 2^63 + low and
-// 2^63 = a * r + b, v = r * (q * 2^63 + rest * a) + (rest * b + low), where high = q * r + rest;
-// the last sum stays below 2^64, so two 64-bit divisions do.
-class WideDivision {
-  public:
-    explicit WideDivision(const Radix& radix)
-        : radix_(radix),
-          lift_((U64{1} << 63) / radix.value()),
-          leftover_((U64{1} << 63) % radix.value()) {}
+// Digits in radix r of a part (below 2^62) of a transform coefficient: four suffice, as r is at
+// least 39^3 (base 39 has the smallest radix) and r^4 > 2^62.
+constexpr int kPartDigits = 4;
+constexpr U64 kSmallestRadix = 39 * 39 * 39;
+static_assert(static_cast<double>(kSmallestRadix) * kSmallestRadix * kSmallestRadix *
+                      kSmallestRadix >
+                  static_cast<double>(U64{1} << ntt::kPartBits),
+              "a coefficient part must fit four digits");
 
-    // v / r into v, returns v % r.
-    std::uint32_t DivMod(U128& v) const {
-        U64 highQuotient;
-        U64 lowQuotient;
-        const U64 rest = radix_.DivMod(static_cast<U64>(v >> 63), highQuotient);
-        const U64 low = static_cast<U64>(v) & ((U64{1} << 63) - 1);
-        const std::uint32_t remainder = radix_.DivMod(rest * leftover_ + low, lowQuotient);
-        v = (static_cast<U128>(highQuotient) << 63) + rest * lift_ + lowQuotient;
-        return remainder;
-    }
-
-  private:
-    const Radix& radix_;
-    U64 lift_;      // a = 2^63 / r
-    U64 leftover_;  // b = 2^63 % r
+struct PartDigits {
+    U64 digit[kPartDigits];
 };
 
+PartDigits SplitPart(U64 part, const Radix& radix, const Divisor& square) {
+    U64 highPair;
+    const U64 lowPair = square.DivMod(part, highPair);
+    U64 q;
+    PartDigits d;
+    d.digit[0] = radix.DivMod(lowPair, q);
+    d.digit[1] = q;
+    d.digit[2] = radix.DivMod(highPair, q);
+    d.digit[3] = q;
+    return d;
+}
+
 // The first `points` coefficients of a product's spectrum after ToCoefficients, carried into
-// normalised limbs. A coefficient c (below points * r^4, r the radix) is first split on its own
-// into low + middle * r^2 + top * r^4 (low and middle below r^2, top below points), so that the
-// carry chain from point to point is one 64-bit division by r^2.
+// normalised limbs. A coefficient low + high * w (w = ntt::kHighWeight) is, in radix-r digits,
+// low's digits plus the product of high's and w's digits: seven column sums, at limb positions
+// 2i to 2i + 6 for point i, each below 4 r^2. Splitting a position's total (below 16 r^2) into
+// three digits leaves each limb a sum of three digits and a carry below 3, so the chain from limb
+// to limb is two compares; the divisions all lie off it.
 Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix) {
     const U64 r = radix.value();
     const Divisor square(r * r);
-    const WideDivision wide(radix);
-    Limbs out(2 * points + 4);
-    U64 carry = 0;
-    U64 middle = 0;        // of the point before
-    U64 tops[2] = {0, 0};  // of the points one and two before
-    for (std::size_t i = 0; i < points + 2; ++i) {
-        U64 low = 0;
-        U64 nextMiddle = 0;
-        U64 top = 0;
+    const PartDigits weight = SplitPart(ntt::kHighWeight, radix, square);
+    constexpr std::size_t kColumns = 2 * kPartDigits - 1;
+    constexpr std::size_t kFlushPoints = 5;  // zero points that push the last columns out
+    Limbs out(2 * (points + kFlushPoints));
+    U64 window[kColumns + 1] = {};  // column totals at positions 2i to 2i + 7
+    U64 incoming = 0;               // digits that position j takes from j - 1 and j - 2
+    U64 incomingNext = 0;           // those that position j + 1 takes from j - 1
+    U64 carry = 0;                  // 0, 1 or 2
+    for (std::size_t i = 0; i < points + kFlushPoints; ++i) {
         if (i < points) {
-            U128 c =
-                (static_cast<U128>(spectrum.CoefficientHigh(i)) << 64) | spectrum.CoefficientLow(i);
-            low = wide.DivMod(c);
-            low += r * wide.DivMod(c);
-            nextMiddle = wide.DivMod(c);
-            nextMiddle += r * wide.DivMod(c);
-            top = static_cast<U64>(c);
+            const PartDigits low = SplitPart(spectrum.CoefficientLow(i), radix, square);
+            const PartDigits high = SplitPart(spectrum.CoefficientHigh(i), radix, square);
+            for (int t = 0; t < kPartDigits; ++t) window[t] += low.digit[t];
+            for (int u = 0; u < kPartDigits; ++u) {
+                for (int v = 0; v < kPartDigits; ++v) {
+                    window[u + v] += high.digit[u] * weight.digit[v];
+                }
+            }
         }
-        const U64 sum = low + middle + tops[1] + carry;  // below 2^45
-        U64 high;
-        const U64 pair = square.DivMod(sum, carry);
-        out[2 * i] = radix.DivMod(pair, high);
-        out[2 * i + 1] = static_cast<std::uint32_t>(high);
-        middle = nextMiddle;
-        tops[1] = tops[0];
-        tops[0] = top;
+        for (std::size_t w = 0; w < 2; ++w) {
+            U64 upper;
+            U64 q;
+            const U64 pair = square.DivMod(window[w], upper);  // upper below 16
+            const U64 digit0 = radix.DivMod(pair, q);
+            const U64 v = digit0 + incoming + carry;  // below 2r + 18
+            carry = static_cast<U64>(v >= r) + static_cast<U64>(v >= 2 * r);
+            out[2 * i + w] = static_cast<std::uint32_t>(v - carry * r);
+            incoming = incomingNext + q;
+            incomingNext = upper;
+        }
+        for (std::size_t t = 0; t + 2 <= kColumns; ++t) window[t] = window[t + 2];
+        window[kColumns - 1] = 0;
+        window[kColumns] = 0;
     }
-    while (carry > 0) out.push_back(radix.DivMod(carry, carry));
+    if (carry + incoming + incomingNext != 0) throw std::logic_error("carry left over");
     Normalise(out);
     return out;
 }

@@ -44,7 +44,7 @@ using U128 = unsigned __int128;
 constexpr int kMaxLog = 55;                                 // both primes have roots of order 2^55
 constexpr std::size_t kBlockPoints = std::size_t{1} << 12;  // 32 KB: one block in L1
 
-constexpr U64 kPrime1 = 69ull * (U64{1} << 55) + 1;  // generator 5
+constexpr U64 kPrime1 = kHighWeight;                 // 69 * 2^55 + 1, generator 5
 constexpr U64 kPrime2 = 29ull * (U64{1} << 57) + 1;  // generator 3
 
 // -p^-1 mod 2^64 by Newton's iteration (each step doubles the correct low bits).
@@ -78,7 +78,7 @@ struct Field {
 using Field1 = Field<kPrime1, 5>;
 using Field2 = Field<kPrime2, 3>;
 static_assert(kPrime1 < kPrime2, "ToCoefficients takes a residue mod p1 as one mod p2");
-static_assert(kPrime2 < (U64{1} << 62), "values up to 4p must fit 64 bits");
+static_assert(kPrime2 < (U64{1} << kPartBits), "values up to 4p must fit 64 bits");
 
 constexpr U64 MulMod(U64 a, U64 b, U64 p) { return static_cast<U64>(static_cast<U128>(a) * b % p); }
 
@@ -101,24 +101,33 @@ constexpr U64 ToMontgomery(U64 x, U64 p) {
 // 1 / p1 mod p2 in Montgomery form, for the Chinese remainder.
 constexpr U64 kInverse1 = ToMontgomery(PowMod(kPrime1, kPrime2 - 2, kPrime2), kPrime2);
 
-// Twiddles for transforms up to `length`, in Montgomery form: index h + j holds w_(2h)^j, w the
-// root of order 2h (its inverse when `inverse`).
+// A twiddle w with its Shoup quotient floor(w * 2^64 / p).
+struct Twiddle {
+    U64 value;
+    U64 quotient;
+};
+
+// Twiddles for transforms up to `length`: index h + j holds w_(2h)^j, w the root of order 2h
+// (its inverse when `inverse`).
 template <class F>
-const std::vector<U64>& Twiddles(std::size_t length, bool inverse) {
-    thread_local std::vector<U64> tables[2];
-    std::vector<U64>& table = tables[inverse ? 1 : 0];
+const std::vector<Twiddle>& Twiddles(std::size_t length, bool inverse) {
+    thread_local std::vector<Twiddle> tables[2];
+    std::vector<Twiddle>& table = tables[inverse ? 1 : 0];
     if (table.size() >= length) return table;
-    std::vector<U64> grown(length);
-    const std::size_t top =
-        length / 2;  // the longest half-length; shorter ones are its even powers
+    std::vector<Twiddle> grown(length);
+    const std::size_t top = length / 2;  // the longest half-length; the others take even powers
     if (top >= 1) {
-        const U64 root = PowMod(F::kRoot, (F::kModulus - 1) / length, F::kModulus);
-        const U64 step =
-            ToMontgomery(inverse ? PowMod(root, F::kModulus - 2, F::kModulus) : root, F::kModulus);
-        U64 w = ToMontgomery(1, F::kModulus);
+        constexpr U64 p = F::kModulus;
+        const U64 root = PowMod(F::kRoot, (p - 1) / length, p);
+        const U64 step = ToMontgomery(inverse ? PowMod(root, p - 2, p) : root, p);
+        const U64 toMontgomery = ToMontgomery(ToMontgomery(1, p), p);  // 2^128 mod p
+        U64 w = 1;
         for (std::size_t j = 0; j < top; ++j) {
-            grown[top + j] = w;
-            w = F::Fold(F::MontMul(w, step), F::kModulus);
+            // w * 2^64 = quotient * p + (w * 2^64 mod p), so the quotient is the exact division
+            // (-(w * 2^64 mod p)) / p, which modulo 2^64 is a product with -1 / p.
+            const U64 montgomery = F::Fold(F::MontMul(w, toMontgomery), p);
+            grown[top + j] = Twiddle{w, montgomery * F::kNegInverse};
+            w = F::Fold(F::MontMul(w, step), p);
         }
         for (std::size_t h = top / 2; h >= 1; h /= 2) {
             for (std::size_t j = 0; j < h; ++j) grown[h + j] = grown[2 * h + 2 * j];
@@ -128,20 +137,27 @@ const std::vector<U64>& Twiddles(std::size_t length, bool inverse) {
     return table;
 }
 
+// a * w mod p in [0, 2p), for any a below 2^64 (Shoup's product).
+template <class F>
+inline U64 MulTwiddle(U64 a, const Twiddle& w) {
+    const U64 estimate = static_cast<U64>((static_cast<U128>(a) * w.quotient) >> 64);
+    return a * w.value - estimate * F::kModulus;
+}
+
 // One decimation-in-frequency stage of half-length h over a[0, 2h): [0, 2p) in and out.
 template <class F>
-void ForwardStage(U64* a, std::size_t h, const U64* roots) {
+void ForwardStage(U64* a, std::size_t h, const Twiddle* roots) {
     U64* hi = a + h;
     for (std::size_t j = 0; j < h; ++j) {
         const U64 x = a[j];
         const U64 y = hi[j];
         a[j] = F::Fold(x + y, F::kTwice);
-        hi[j] = F::MontMul(x - y + F::kTwice, roots[h + j]);
+        hi[j] = MulTwiddle<F>(x - y + F::kTwice, roots[h + j]);
     }
 }
 
 template <class F>
-void ForwardBlock(U64* a, std::size_t n, const U64* roots) {
+void ForwardBlock(U64* a, std::size_t n, const Twiddle* roots) {
     if (n > kBlockPoints) {
         ForwardStage<F>(a, n / 2, roots);
         ForwardBlock<F>(a, n / 2, roots);
@@ -162,18 +178,18 @@ void ForwardBlock(U64* a, std::size_t n, const U64* roots) {
 
 // One decimation-in-time stage of half-length h over a[0, 2h): [0, 4p) in and out.
 template <class F>
-void InverseStage(U64* a, std::size_t h, const U64* roots) {
+void InverseStage(U64* a, std::size_t h, const Twiddle* roots) {
     U64* hi = a + h;
     for (std::size_t j = 0; j < h; ++j) {
         const U64 x = F::Fold(a[j], F::kTwice);
-        const U64 t = F::MontMul(hi[j], roots[h + j]);
+        const U64 t = MulTwiddle<F>(hi[j], roots[h + j]);
         a[j] = x + t;
         hi[j] = x - t + F::kTwice;
     }
 }
 
 template <class F>
-void InverseBlock(U64* a, std::size_t n, const U64* roots) {
+void InverseBlock(U64* a, std::size_t n, const Twiddle* roots) {
     if (n > kBlockPoints) {
         InverseBlock<F>(a, n / 2, roots);
         InverseBlock<F>(a + n / 2, n / 2, roots);
@@ -267,15 +283,13 @@ void Spectrum::ToCoefficients() {
     Inverse<Field2>(second, n);
     const U64 unscale1 = UnscaleFactor<Field1>(n);
     const U64 unscale2 = UnscaleFactor<Field2>(n);
-    // c = r1 + p1 * ((r2 - r1) / p1 mod p2), below p1 * p2.
+    // c = r1 + p1 * ((r2 - r1) / p1 mod p2), below p1 * p2; kept as r1 and the factor of p1.
     for (std::size_t i = 0; i < n; ++i) {
         const U64 r1 = Field1::Fold(Field1::MontMul(first[i], unscale1), kPrime1);
         const U64 r2 = Field2::Fold(Field2::MontMul(second[i], unscale2), kPrime2);
         const U64 difference = r2 - r1 + (kPrime2 & Mask(r2 < r1));
-        const U64 k = Field2::Fold(Field2::MontMul(difference, kInverse1), kPrime2);
-        const U128 c = static_cast<U128>(kPrime1) * k + r1;
-        first[i] = static_cast<U64>(c);
-        second[i] = static_cast<U64>(c >> 64);
+        first[i] = r1;
+        second[i] = Field2::Fold(Field2::MontMul(difference, kInverse1), kPrime2);
     }
 }
 

@@ -14,6 +14,11 @@ namespace quorvan::ntt {
 constexpr int kMaxInputBits = 42;
 constexpr int kCoefficientBits = 123;
 
+// A coefficient comes as low + high * kHighWeight, both parts below 2^62 (kHighWeight is the
+// first prime): carrying that needs no 128-bit arithmetic.
+constexpr std::uint64_t kHighWeight = 69ull * (std::uint64_t{1} << 55) + 1;
+constexpr int kPartBits = 62;
+
 // The smallest power of two that holds `terms` coefficients (at least 1).
 std::size_t TransformLength(std::size_t terms);
 
@@ -37,8 +42,7 @@ class Spectrum {
     void SetProduct(const Spectrum& a, const Spectrum& b);
 
     // Inverse transforms and the Chinese remainder: coefficient i of the cyclic convolution of
-    // the transformed sequences (below the product of the primes) is then
-    // CoefficientHigh(i) * 2^64 + CoefficientLow(i).
+    // the transformed sequences is then CoefficientLow(i) + CoefficientHigh(i) * kHighWeight.
     void ToCoefficients();
     std::uint64_t CoefficientLow(std::size_t i) const { return data_[i]; }
     std::uint64_t CoefficientHigh(std::size_t i) const { return data_[length_ + i]; }
