@@ -72,75 +72,81 @@ void Transform(const Limbs& a, const Radix& radix, std::size_t length, ntt::Spec
     spectrum.Forward();
 }
 
-// Digits in radix r of a part (below 2^62) of a transform coefficient: four suffice, as r is at
-// least 39^3 (base 39 has the smallest radix) and r^4 > 2^62.
-constexpr int kPartDigits = 4;
-constexpr U64 kSmallestRadix = 39 * 39 * 39;
-static_assert(static_cast<double>(kSmallestRadix) * kSmallestRadix * kSmallestRadix *
-                      kSmallestRadix >
-                  static_cast<double>(U64{1} << ntt::kPartBits),
-              "a coefficient part must fit four digits");
+// Division of a two-word number u1 * 2^64 + u0 with u1 < d by d, through a reciprocal of the
+// divisor shifted to its top bit (after Moller and Granlund, "Improved division by invariant
+// integers"): one 128-bit product and two corrections, the second one rare.
+class TwoWordDivisor {
+  public:
+    explicit TwoWordDivisor(U64 d) : shift_(0) {
+        while (((d << shift_) >> 63) == 0) ++shift_;
+        normalized_ = d << shift_;
+        reciprocal_ = static_cast<U64>(~static_cast<U128>(0) / normalized_);  // minus 2^64
+    }
 
-struct PartDigits {
-    U64 digit[kPartDigits];
+    // (u1 * 2^64 + u0) / d into `quotient` (below 2^64 as u1 < d), returns the remainder.
+    U64 DivMod(U64 u1, U64 u0, U64& quotient) const {
+        const U64 n1 = shift_ == 0 ? u1 : (u1 << shift_) | (u0 >> (64 - shift_));
+        const U64 n0 = u0 << shift_;
+        const U128 estimate =
+            static_cast<U128>(reciprocal_) * n1 + (static_cast<U128>(n1 + 1) << 64) + n0;
+        U64 q = static_cast<U64>(estimate >> 64);
+        U64 r = n0 - q * normalized_;
+        // One too large about half the time: a branch would mispredict.
+        const U64 over = U64{0} - static_cast<U64>(r > static_cast<U64>(estimate));
+        q += over;
+        r += normalized_ & over;
+        if (r >= normalized_) {
+            ++q;
+            r -= normalized_;
+        }
+        quotient = q;
+        return r >> shift_;
+    }
+
+  private:
+    int shift_;
+    U64 normalized_;
+    U64 reciprocal_;
 };
 
-PartDigits SplitPart(U64 part, const Radix& radix, const Divisor& square) {
-    U64 highPair;
-    const U64 lowPair = square.DivMod(part, highPair);
-    U64 q;
-    PartDigits d;
-    d.digit[0] = radix.DivMod(lowPair, q);
-    d.digit[1] = q;
-    d.digit[2] = radix.DivMod(highPair, q);
-    d.digit[3] = q;
-    return d;
-}
-
 // The first `points` coefficients of a product's spectrum after ToCoefficients, carried into
-// normalised limbs. A coefficient low + high * w (w = ntt::kHighWeight) is, in radix-r digits,
-// low's digits plus the product of high's and w's digits: seven column sums, at limb positions
-// 2i to 2i + 6 for point i, each below 4 r^2. Splitting a position's total (below 16 r^2) into
-// three digits leaves each limb a sum of three digits and a carry below 3, so the chain from limb
-// to limb is two compares; the divisions all lie off it.
+// normalised limbs. Each coefficient c = low + high * ntt::kHighWeight (below points * r^4, r the
+// radix) is split on its own into pair0 + pair1 * r^2 + top * r^4 (pairs below r^2, top below
+// points) by two-word divisions; limb pair i then sums pair0 of point i, pair1 of point i - 1,
+// top of point i - 2 and a carry of at most 2, so the chain from point to point is two compares.
 Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix) {
     const U64 r = radix.value();
-    const Divisor square(r * r);
-    const PartDigits weight = SplitPart(ntt::kHighWeight, radix, square);
-    constexpr std::size_t kColumns = 2 * kPartDigits - 1;
-    constexpr std::size_t kFlushPoints = 5;  // zero points that push the last columns out
+    const U64 square = r * r;
+    const Divisor highWord(square);
+    const TwoWordDivisor twoWords(square);
+    constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
     Limbs out(2 * (points + kFlushPoints));
-    U64 window[kColumns + 1] = {};  // column totals at positions 2i to 2i + 7
-    U64 incoming = 0;               // digits that position j takes from j - 1 and j - 2
-    U64 incomingNext = 0;           // those that position j + 1 takes from j - 1
-    U64 carry = 0;                  // 0, 1 or 2
+    U64 carry = 0;
+    U64 pendingPair = 0;          // pair1 of the point before
+    U64 pendingTops[2] = {0, 0};  // top of the points one and two before
     for (std::size_t i = 0; i < points + kFlushPoints; ++i) {
+        U64 pair0 = 0;
+        U64 pair1 = 0;
+        U64 top = 0;
         if (i < points) {
-            const PartDigits low = SplitPart(spectrum.CoefficientLow(i), radix, square);
-            const PartDigits high = SplitPart(spectrum.CoefficientHigh(i), radix, square);
-            for (int t = 0; t < kPartDigits; ++t) window[t] += low.digit[t];
-            for (int u = 0; u < kPartDigits; ++u) {
-                for (int v = 0; v < kPartDigits; ++v) {
-                    window[u + v] += high.digit[u] * weight.digit[v];
-                }
-            }
-        }
-        for (std::size_t w = 0; w < 2; ++w) {
+            const U128 c = static_cast<U128>(spectrum.CoefficientHigh(i)) * ntt::kHighWeight +
+                           spectrum.CoefficientLow(i);
             U64 upper;
-            U64 q;
-            const U64 pair = square.DivMod(window[w], upper);  // upper below 16
-            const U64 digit0 = radix.DivMod(pair, q);
-            const U64 v = digit0 + incoming + carry;  // below 2r + 18
-            carry = static_cast<U64>(v >= r) + static_cast<U64>(v >= 2 * r);
-            out[2 * i + w] = static_cast<std::uint32_t>(v - carry * r);
-            incoming = incomingNext + q;
-            incomingNext = upper;
+            U64 lower;
+            const U64 rest = highWord.DivMod(static_cast<U64>(c >> 64), upper);
+            pair0 = twoWords.DivMod(rest, static_cast<U64>(c), lower);
+            pair1 = twoWords.DivMod(upper, lower, top);
         }
-        for (std::size_t t = 0; t + 2 <= kColumns; ++t) window[t] = window[t + 2];
-        window[kColumns - 1] = 0;
-        window[kColumns] = 0;
+        const U64 v = pair0 + pendingPair + pendingTops[1] + carry;  // below 3 r^2
+        carry = static_cast<U64>(v >= square) + static_cast<U64>(v >= 2 * square);
+        U64 high;
+        out[2 * i] = radix.DivMod(v - carry * square, high);
+        out[2 * i + 1] = static_cast<std::uint32_t>(high);
+        pendingPair = pair1;
+        pendingTops[1] = pendingTops[0];
+        pendingTops[0] = top;
     }
-    if (carry + incoming + incomingNext != 0) throw std::logic_error("carry left over");
+    while (carry > 0) out.push_back(radix.DivMod(carry, carry));
     Normalise(out);
     return out;
 }
@@ -152,13 +158,14 @@ ScratchScope::ScratchScope() { ++g_scratch.scopes; }
 ScratchScope::~ScratchScope() {
     if (--g_scratch.scopes == 0) {
         for (ntt::Spectrum& spectrum : g_scratch.spectra) spectrum = ntt::Spectrum();
+        ntt::ReleaseLongTables();
     }
 }
 
-Divisor::Divisor(std::uint64_t value)
-    : value_(value),
-      reciprocal_(static_cast<U64>((static_cast<U128>(1) << 64) / (value < 2 ? 2 : value))) {
+Divisor::Divisor(std::uint64_t value) : value_(value), reciprocal_(0), shift_(0) {
     if (value < 2) throw std::invalid_argument("divisor");
+    while ((value >> (shift_ + 1)) != 0) ++shift_;  // 2^shift <= value
+    reciprocal_ = static_cast<U64>(((static_cast<U128>(1) << (64 + shift_)) - 1) / value);
 }
 
 namespace {

@@ -19,8 +19,9 @@ using Limbs = std::vector<std::uint32_t>;
 // Limbs are kept below 2^21 so that two of them make one transform input (below 2^42).
 constexpr std::uint32_t kMaxLimbRadix = 1u << 21;
 
-// Division by a fixed divisor through a precomputed 64-bit reciprocal: the estimate is at most
-// one too small and one compare fixes it.
+// Division by a fixed divisor d through a precomputed reciprocal m = floor((2^(64 + s) - 1) / d),
+// 2^s <= d: the estimate (v * m) >> (64 + s) is exact or one too small, and one too small only
+// when v mod d lies within about 2 of d, so the compare that fixes it is almost always predicted.
 class Divisor {
   public:
     explicit Divisor(std::uint64_t value);  // at least 2
@@ -30,7 +31,8 @@ class Divisor {
     // v / value() into `quotient`, returns v % value().
     std::uint64_t DivMod(std::uint64_t v, std::uint64_t& quotient) const {
         std::uint64_t q =
-            static_cast<std::uint64_t>((static_cast<unsigned __int128>(v) * reciprocal_) >> 64);
+            static_cast<std::uint64_t>((static_cast<unsigned __int128>(v) * reciprocal_) >> 64) >>
+            shift_;
         std::uint64_t r = v - q * value_;
         if (r >= value_) {
             r -= value_;
@@ -42,7 +44,8 @@ class Divisor {
 
   private:
     std::uint64_t value_;
-    std::uint64_t reciprocal_;  // floor(2^64 / value)
+    std::uint64_t reciprocal_;
+    int shift_;
 };
 
 // The radix base^digits of a number representation, with a fast division by it.

@@ -32,6 +32,7 @@
 #include "engine/ntt.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 #include <vector>
 
@@ -107,19 +108,28 @@ struct Twiddle {
     U64 quotient;
 };
 
-// Twiddles for transforms up to `length`: index h + j holds w_(2h)^j, w the root of order 2h
-// (its inverse when `inverse`).
+// Twiddle tables stay between products up to this length (4 MB a prime); longer ones are freed
+// by ReleaseLongTables.
+constexpr std::size_t kKeptTwiddles = std::size_t{1} << 18;
+
 template <class F>
-const std::vector<Twiddle>& Twiddles(std::size_t length, bool inverse) {
-    thread_local std::vector<Twiddle> tables[2];
-    std::vector<Twiddle>& table = tables[inverse ? 1 : 0];
+std::vector<Twiddle>& TwiddleTable() {
+    thread_local std::vector<Twiddle> table;
+    return table;
+}
+
+// Twiddles for transforms up to `length`: index h + j holds w_(2h)^j, w the root of order 2h.
+// The inverse transform takes its roots from the same table: w_(2h)^-j = -w_(2h)^(h - j).
+template <class F>
+const std::vector<Twiddle>& Twiddles(std::size_t length) {
+    std::vector<Twiddle>& table = TwiddleTable<F>();
     if (table.size() >= length) return table;
+    table = std::vector<Twiddle>();  // free the old table before the new one is built
     std::vector<Twiddle> grown(length);
     const std::size_t top = length / 2;  // the longest half-length; the others take even powers
     if (top >= 1) {
         constexpr U64 p = F::kModulus;
-        const U64 root = PowMod(F::kRoot, (p - 1) / length, p);
-        const U64 step = ToMontgomery(inverse ? PowMod(root, p - 2, p) : root, p);
+        const U64 step = ToMontgomery(PowMod(F::kRoot, (p - 1) / length, p), p);
         const U64 toMontgomery = ToMontgomery(ToMontgomery(1, p), p);  // 2^128 mod p
         U64 w = 1;
         for (std::size_t j = 0; j < top; ++j) {
@@ -176,15 +186,21 @@ void ForwardBlock(U64* a, std::size_t n, const Twiddle* roots) {
     }
 }
 
-// One decimation-in-time stage of half-length h over a[0, 2h): [0, 4p) in and out.
+// One decimation-in-time stage of half-length h over a[0, 2h): [0, 4p) in and out. With
+// t = y * w^(h - j) = -(y * w^-j), the outputs x + y * w^-j and x - y * w^-j are x - t and x + t.
 template <class F>
 void InverseStage(U64* a, std::size_t h, const Twiddle* roots) {
     U64* hi = a + h;
-    for (std::size_t j = 0; j < h; ++j) {
+    const U64 x0 = F::Fold(a[0], F::kTwice);
+    const U64 t0 = F::Fold(hi[0], F::kTwice);  // the twiddle of j = 0 is 1
+    a[0] = x0 + t0;
+    hi[0] = x0 - t0 + F::kTwice;
+    const Twiddle* reversed = roots + 2 * h;
+    for (std::size_t j = 1; j < h; ++j) {
         const U64 x = F::Fold(a[j], F::kTwice);
-        const U64 t = MulTwiddle<F>(hi[j], roots[h + j]);
-        a[j] = x + t;
-        hi[j] = x - t + F::kTwice;
+        const U64 t = MulTwiddle<F>(hi[j], reversed[-static_cast<std::ptrdiff_t>(j)]);
+        a[j] = x - t + F::kTwice;
+        hi[j] = x + t;
     }
 }
 
@@ -211,12 +227,12 @@ void InverseBlock(U64* a, std::size_t n, const Twiddle* roots) {
 
 template <class F>
 void Forward(U64* a, std::size_t n) {
-    ForwardBlock<F>(a, n, Twiddles<F>(n, false).data());
+    ForwardBlock<F>(a, n, Twiddles<F>(n).data());
 }
 
 template <class F>
 void Inverse(U64* a, std::size_t n) {
-    InverseBlock<F>(a, n, Twiddles<F>(n, true).data());
+    InverseBlock<F>(a, n, Twiddles<F>(n).data());
 }
 
 template <class F>
@@ -241,6 +257,12 @@ void CheckLength(std::size_t length) {
 }
 
 }  // namespace
+
+void ReleaseLongTables() {
+    for (std::vector<Twiddle>* table : {&TwiddleTable<Field1>(), &TwiddleTable<Field2>()}) {
+        if (table->size() > kKeptTwiddles) *table = std::vector<Twiddle>();
+    }
+}
 
 std::size_t TransformLength(std::size_t terms) {
     std::size_t length = 1;

@@ -52,7 +52,7 @@ class DivideAndConquer {
         : from_(from), to_(to), basecase_(BasecaseLimbs(from, to)) {}
 
     Limbs Convert(const std::uint32_t* limbs, std::size_t count) {
-        if (count <= basecase_) return Horner(limbs, count);
+        if (count <= basecase_) return count == 0 ? Limbs() : Basecase(limbs, count);
         std::size_t level = 0;
         while ((basecase_ << (level + 1)) < count) ++level;
         const std::size_t lowCount = basecase_ << level;
@@ -63,10 +63,24 @@ class DivideAndConquer {
     }
 
   private:
-    Limbs Horner(const std::uint32_t* limbs, std::size_t count) const {
-        Limbs value;
-        for (std::size_t k = count; k-- > 0;) MultiplyAdd(value, from_.value(), limbs[k], to_);
-        return value;
+    // Sum of limb_k * from^k over the powers from^k in radix `to`, summed in 64-bit columns (each
+    // below basecase * 2^42) and carried once: no division chain from limb to limb as in Horner.
+    Limbs Basecase(const std::uint32_t* limbs, std::size_t count) {
+        if (basePowers_.empty()) {
+            Limbs power = {1};
+            for (std::size_t k = 0; k < basecase_; ++k) {
+                basePowers_.push_back(power);
+                MultiplyAdd(power, from_.value(), 0, to_);
+            }
+        }
+        std::vector<std::uint64_t>& columns = columns_;
+        columns.assign(basePowers_[count - 1].size() + 1, 0);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint64_t limb = limbs[k];
+            const Limbs& power = basePowers_[k];
+            for (std::size_t j = 0; j < power.size(); ++j) columns[j] += limb * power[j];
+        }
+        return CarryColumns(columns, columns.size(), to_);
     }
 
     // from^(basecase_ * 2^level) in radix `to`.
@@ -83,7 +97,9 @@ class DivideAndConquer {
 
     const Radix& from_;
     const Radix& to_;
-    const std::size_t basecase_;  // source limbs converted by Horner
+    const std::size_t basecase_;     // source limbs converted by Basecase
+    std::vector<Limbs> basePowers_;  // from^k in radix `to`, k < basecase_
+    std::vector<std::uint64_t> columns_;
     std::vector<FixedFactor> powers_;
 };
 
