@@ -35,9 +35,9 @@
 namespace quorvan::big {
 namespace {
 
-constexpr double kBasecaseTargetLimbs = 31;
-constexpr std::size_t kMinBasecaseLimbs = 16;
-constexpr std::size_t kMaxBasecaseLimbs = 48;
+constexpr double kBasecaseTargetLimbs = 127;
+constexpr std::size_t kMinBasecaseLimbs = 64;
+constexpr std::size_t kMaxBasecaseLimbs = 160;
 
 std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
     const double ratio =
