@@ -120,7 +120,9 @@ Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const
     const Divisor highWord(square);
     const TwoWordDivisor twoWords(square);
     constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
-    Limbs out(2 * (points + kFlushPoints));
+    Limbs out;
+    out.reserve(2 * (points + kFlushPoints) + 2);  // room for the last carry: no reallocation
+    out.resize(2 * (points + kFlushPoints));
     U64 carry = 0;
     U64 pendingPair = 0;          // pair1 of the point before
     U64 pendingTops[2] = {0, 0};  // top of the points one and two before

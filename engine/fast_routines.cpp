@@ -79,25 +79,39 @@ Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
     return limbs;
 }
 
-// Limbs as digit text without leading zeros, then padded with zeros to at least `width` digits.
+// Writes the `count` lowest digits of x, most significant first, ending just before `end`.
+void WriteLimb(U64 x, std::size_t count, int base, char* end) {
+    if ((base & (base - 1)) == 0) {  // a power of two: digits are bit fields
+        int bits = 0;
+        while ((1 << bits) < base) ++bits;
+        const U64 mask = static_cast<U64>(base - 1);
+        for (std::size_t j = 0; j < count; ++j, x >>= bits) *--end = kDigitChars[x & mask];
+        return;
+    }
+    // x / base as (x * magic) >> 40, exact for x below 2^21.
+    const U64 b = static_cast<U64>(base);
+    const U64 magic = ((U64{1} << 40) + b - 1) / b;
+    for (std::size_t j = 0; j < count; ++j) {
+        const U64 q = (x * magic) >> 40;
+        *--end = kDigitChars[x - q * b];
+        x = q;
+    }
+}
+
+// Normalised limbs as digit text without leading zeros, padded with zeros to at least `width`
+// digits. Written in place: no pass moves the text.
 std::string LimbsToDigits(const Limbs& limbs, const Radix& radix, std::size_t width) {
     const std::size_t k = radix.digits();
-    const U64 base = static_cast<U64>(radix.base());
-    // x / base as (x * magic) >> 40, exact for x below 2^21.
-    const U64 magic = ((U64{1} << 40) + base - 1) / base;
-    std::string text(limbs.size() * k, '0');
-    char* out = text.data() + text.size();
-    for (const std::uint32_t limb : limbs) {
-        U64 x = limb;
-        for (std::size_t j = 0; j < k; ++j) {
-            const U64 q = (x * magic) >> 40;
-            *--out = kDigitChars[x - q * base];
-            x = q;
-        }
+    std::size_t topDigits = 0;
+    if (!limbs.empty()) {
+        for (std::uint32_t top = limbs.back(); top > 0; top /= radix.base()) ++topDigits;
     }
-    const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
-    text.erase(0, first);
-    if (text.size() < width) text.insert(0, width - text.size(), '0');
+    const std::size_t digits = limbs.empty() ? 0 : (limbs.size() - 1) * k + topDigits;
+    std::string text(std::max(digits, width), '0');
+    char* end = text.data() + text.size();
+    for (std::size_t i = 0; i < limbs.size(); ++i, end -= k) {
+        WriteLimb(limbs[i], i + 1 < limbs.size() ? k : topDigits, radix.base(), end);
+    }
     return text;
 }
 
