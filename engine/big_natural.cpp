@@ -42,13 +42,57 @@ constexpr std::size_t kTransformMinLimbs = 40;
 const Limbs& Shorter(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? a : b; }
 const Limbs& Longer(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? b : a; }
 
-// Transform buffers, reused by every product while a ScratchScope is open so that long products
-// do not fault in fresh pages each time.
+// Transform buffers, reused by every product and every fixed factor so that long products do
+// not fault in fresh pages each time.
 struct Scratch {
     int scopes = 0;
     ntt::Spectrum spectra[2];
+    std::vector<ntt::Spectrum> spare;  // handed back by fixed factors
 };
 thread_local Scratch g_scratch;
+
+// Scratch kept between conversions: enough for numbers of a few million digits.
+constexpr std::size_t kKeptScratchBytes = std::size_t{48} << 20;
+
+// A buffer from the spares for a spectrum of `length` points (the smallest that holds it), or a
+// new one.
+ntt::Spectrum TakeSpare(std::size_t length) {
+    std::vector<ntt::Spectrum>& spare = g_scratch.spare;
+    std::size_t best = spare.size();
+    for (std::size_t i = 0; i < spare.size(); ++i) {
+        if (spare[i].capacity() >= length &&
+            (best == spare.size() || spare[i].capacity() < spare[best].capacity())) {
+            best = i;
+        }
+    }
+    if (best == spare.size()) return ntt::Spectrum();
+    ntt::Spectrum taken = std::move(spare[best]);
+    spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(best));
+    return taken;
+}
+
+// Keeps the largest buffers up to kKeptScratchBytes, frees the rest.
+void TrimScratch() {
+    std::vector<ntt::Spectrum*> buffers;
+    for (ntt::Spectrum& spectrum : g_scratch.spectra) buffers.push_back(&spectrum);
+    for (ntt::Spectrum& spectrum : g_scratch.spare) buffers.push_back(&spectrum);
+    std::sort(buffers.begin(), buffers.end(), [](const ntt::Spectrum* a, const ntt::Spectrum* b) {
+        return a->capacity() > b->capacity();
+    });
+    std::size_t kept = 0;
+    for (ntt::Spectrum* buffer : buffers) {
+        const std::size_t bytes = buffer->capacity() * 2 * sizeof(U64);
+        if (kept + bytes > kKeptScratchBytes) {
+            *buffer = ntt::Spectrum();
+        } else {
+            kept += bytes;
+        }
+    }
+    std::vector<ntt::Spectrum>& spare = g_scratch.spare;
+    spare.erase(std::remove_if(spare.begin(), spare.end(),
+                               [](const ntt::Spectrum& s) { return s.capacity() == 0; }),
+                spare.end());
+}
 
 // How many products of two limbs a 64-bit column of the schoolbook product may sum.
 std::size_t MaxColumnTerms(const Radix& radix) {
@@ -159,7 +203,7 @@ ScratchScope::ScratchScope() { ++g_scratch.scopes; }
 
 ScratchScope::~ScratchScope() {
     if (--g_scratch.scopes == 0) {
-        for (ntt::Spectrum& spectrum : g_scratch.spectra) spectrum = ntt::Spectrum();
+        TrimScratch();
         ntt::ReleaseLongTables();
     }
 }
@@ -341,11 +385,16 @@ Limbs Power(std::uint32_t base, std::uint64_t exponent, const Radix& radix) {
     return result;
 }
 
+FixedFactor::~FixedFactor() {
+    for (ntt::Spectrum& transform : transforms_) g_scratch.spare.push_back(std::move(transform));
+    if (g_scratch.scopes == 0) TrimScratch();
+}
+
 const ntt::Spectrum& FixedFactor::TransformAt(std::size_t length) {
     for (const ntt::Spectrum& transform : transforms_) {
         if (transform.length() == length) return transform;
     }
-    transforms_.emplace_back();
+    transforms_.push_back(TakeSpare(length));
     Transform(value_, radix_, length, transforms_.back());
     return transforms_.back();
 }

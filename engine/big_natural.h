@@ -106,7 +106,9 @@ Limbs CarryColumns(const std::vector<std::uint64_t>& columns, std::size_t count,
                    const Radix& radix);
 
 // While one is open (they nest), products reuse their transform buffers instead of allocating
-// them anew; the outermost one frees them when it closes.
+// them anew. When the outermost one closes, the buffers stay for the next conversion up to
+// kKeptScratchBytes in all (fresh pages cost more than the arithmetic of a short conversion);
+// longer ones are freed.
 class ScratchScope {
   public:
     ScratchScope();
@@ -120,6 +122,9 @@ class ScratchScope {
 class FixedFactor {
   public:
     FixedFactor(Limbs value, const Radix& radix) : value_(std::move(value)), radix_(radix) {}
+    ~FixedFactor();  // hands its transform buffers back for reuse
+    FixedFactor(FixedFactor&&) = default;
+    FixedFactor& operator=(FixedFactor&&) = default;
 
     const Limbs& value() const { return value_; }
     Limbs MultiplyBy(const Limbs& other);

@@ -32,6 +32,7 @@ class Spectrum {
     // `length` points (a power of two), contents undefined. Memory is kept when it shrinks.
     void Resize(std::size_t length);
     std::size_t length() const { return length_; }
+    std::size_t capacity() const { return capacity_; }  // points per prime the memory holds
 
     // Where the values to transform go: `length()` values, each below 2^kMaxInputBits.
     std::uint64_t* Values() { return data_.get(); }
