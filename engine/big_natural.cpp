@@ -153,16 +153,52 @@ class TwoWordDivisor {
     U64 reciprocal_;
 };
 
+// Splits of a coefficient c (below 2^127) into pair0 + pair1 * r^2 + top * r^4, pairs below
+// r^2: by two-word divisions in general, by shifts and masks when r is a power of two.
+class DividingSplit {
+  public:
+    explicit DividingSplit(U64 square) : highWord_(square), twoWords_(square) {}
+
+    void Split(U128 c, U64& pair0, U64& pair1, U64& top) const {
+        U64 upper;
+        U64 lower;
+        const U64 rest = highWord_.DivMod(static_cast<U64>(c >> 64), upper);
+        pair0 = twoWords_.DivMod(rest, static_cast<U64>(c), lower);
+        pair1 = twoWords_.DivMod(upper, lower, top);
+    }
+
+  private:
+    Divisor highWord_;
+    TwoWordDivisor twoWords_;
+};
+
+class ShiftingSplit {
+  public:
+    explicit ShiftingSplit(U64 square) : bits_(0) {
+        while ((U64{1} << bits_) < square) ++bits_;
+    }
+
+    void Split(U128 c, U64& pair0, U64& pair1, U64& top) const {
+        const U64 mask = (U64{1} << bits_) - 1;
+        pair0 = static_cast<U64>(c) & mask;
+        pair1 = static_cast<U64>(c >> bits_) & mask;
+        top = static_cast<U64>(c >> (2 * bits_));
+    }
+
+  private:
+    int bits_;
+};
+
 // The first `points` coefficients of a product's spectrum after ToCoefficients, carried into
 // normalised limbs. Each coefficient c = low + high * ntt::kHighWeight (below points * r^4, r the
-// radix) is split on its own into pair0 + pair1 * r^2 + top * r^4 (pairs below r^2, top below
-// points) by two-word divisions; limb pair i then sums pair0 of point i, pair1 of point i - 1,
-// top of point i - 2 and a carry of at most 2, so the chain from point to point is two compares.
-Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix) {
+// radix) is split on its own into pair0 + pair1 * r^2 + top * r^4 (top below points); limb pair
+// i then sums pair0 of point i, pair1 of point i - 1, top of point i - 2 and a carry of at most
+// 2, so the chain from point to point is two compares.
+template <class Splitter>
+Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix) {
     const U64 r = radix.value();
     const U64 square = r * r;
-    const Divisor highWord(square);
-    const TwoWordDivisor twoWords(square);
+    const Splitter splitter(square);
     constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
     Limbs out;
     out.reserve(2 * (points + kFlushPoints) + 2);  // room for the last carry: no reallocation
@@ -175,13 +211,9 @@ Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const
         U64 pair1 = 0;
         U64 top = 0;
         if (i < points) {
-            const U128 c = static_cast<U128>(spectrum.CoefficientHigh(i)) * ntt::kHighWeight +
-                           spectrum.CoefficientLow(i);
-            U64 upper;
-            U64 lower;
-            const U64 rest = highWord.DivMod(static_cast<U64>(c >> 64), upper);
-            pair0 = twoWords.DivMod(rest, static_cast<U64>(c), lower);
-            pair1 = twoWords.DivMod(upper, lower, top);
+            splitter.Split(static_cast<U128>(spectrum.CoefficientHigh(i)) * ntt::kHighWeight +
+                               spectrum.CoefficientLow(i),
+                           pair0, pair1, top);
         }
         const U64 v = pair0 + pendingPair + pendingTops[1] + carry;  // below 3 r^2
         carry = static_cast<U64>(v >= square) + static_cast<U64>(v >= 2 * square);
@@ -195,6 +227,12 @@ Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const
     while (carry > 0) out.push_back(radix.DivMod(carry, carry));
     Normalise(out);
     return out;
+}
+
+Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix) {
+    const U64 r = radix.value();
+    if ((r & (r - 1)) == 0) return CarryCoefficientsWith<ShiftingSplit>(spectrum, points, radix);
+    return CarryCoefficientsWith<DividingSplit>(spectrum, points, radix);
 }
 
 }  // namespace
