@@ -59,18 +59,33 @@ std::array<std::uint8_t, 256> DigitValues(int base) {
     return values;
 }
 
+// log2(base) when base is a power of two, else 0.
+int BitsOfPowerOfTwo(int base) {
+    if ((base & (base - 1)) != 0) return 0;
+    int bits = 0;
+    while ((1 << bits) < base) ++bits;
+    return bits;
+}
+
 // Digit text, most significant first, as limbs of `radix`.
 Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
     const auto values = DigitValues(radix.base());
     const std::size_t k = radix.digits();
     const std::uint32_t base = radix.base();
+    const int bits = BitsOfPowerOfTwo(radix.base());
     Limbs limbs((digits.size() + k - 1) / k);
     std::size_t end = digits.size();
     for (std::uint32_t& limb : limbs) {
         const std::size_t start = end >= k ? end - k : 0;
         std::uint32_t value = 0;
-        for (std::size_t i = start; i < end; ++i) {
-            value = value * base + values[static_cast<unsigned char>(digits[i])];
+        if (bits > 0) {  // a power of two: digits are bit fields
+            for (std::size_t i = start; i < end; ++i) {
+                value = (value << bits) | values[static_cast<unsigned char>(digits[i])];
+            }
+        } else {
+            for (std::size_t i = start; i < end; ++i) {
+                value = value * base + values[static_cast<unsigned char>(digits[i])];
+            }
         }
         limb = value;
         end = start;
@@ -81,9 +96,7 @@ Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
 
 // Writes the `count` lowest digits of x, most significant first, ending just before `end`.
 void WriteLimb(U64 x, std::size_t count, int base, char* end) {
-    if ((base & (base - 1)) == 0) {  // a power of two: digits are bit fields
-        int bits = 0;
-        while ((1 << bits) < base) ++bits;
+    if (const int bits = BitsOfPowerOfTwo(base); bits > 0) {  // digits are bit fields
         const U64 mask = static_cast<U64>(base - 1);
         for (std::size_t j = 0; j < count; ++j, x >>= bits) *--end = kDigitChars[x & mask];
         return;

@@ -166,6 +166,31 @@ void ForwardStage(U64* a, std::size_t h, const Twiddle* roots) {
     }
 }
 
+// The stages of half-lengths h and h / 2 over a[0, 2h) in one pass: each value is loaded and
+// stored once for two stages.
+template <class F>
+void ForwardTwoStages(U64* a, std::size_t h, const Twiddle* roots) {
+    const std::size_t q = h / 2;
+    U64* a1 = a + q;
+    U64* a2 = a + h;
+    U64* a3 = a2 + q;
+    for (std::size_t j = 0; j < q; ++j) {
+        const U64 x0 = a[j];
+        const U64 x1 = a1[j];
+        const U64 x2 = a2[j];
+        const U64 x3 = a3[j];
+        const U64 b0 = F::Fold(x0 + x2, F::kTwice);
+        const U64 b1 = F::Fold(x1 + x3, F::kTwice);
+        const U64 b2 = MulTwiddle<F>(x0 - x2 + F::kTwice, roots[h + j]);
+        const U64 b3 = MulTwiddle<F>(x1 - x3 + F::kTwice, roots[h + q + j]);
+        const Twiddle& w = roots[q + j];
+        a[j] = F::Fold(b0 + b1, F::kTwice);
+        a1[j] = MulTwiddle<F>(b0 - b1 + F::kTwice, w);
+        a2[j] = F::Fold(b2 + b3, F::kTwice);
+        a3[j] = MulTwiddle<F>(b2 - b3 + F::kTwice, w);
+    }
+}
+
 template <class F>
 void ForwardBlock(U64* a, std::size_t n, const Twiddle* roots) {
     if (n > kBlockPoints) {
@@ -174,8 +199,14 @@ void ForwardBlock(U64* a, std::size_t n, const Twiddle* roots) {
         ForwardBlock<F>(a + n / 2, n / 2, roots);
         return;
     }
-    for (std::size_t h = n / 2; h >= 2; h /= 2) {
-        for (std::size_t start = 0; start < n; start += 2 * h) ForwardStage<F>(a + start, h, roots);
+    std::size_t h = n / 2;
+    for (; h >= 4; h /= 4) {
+        for (std::size_t start = 0; start < n; start += 2 * h) {
+            ForwardTwoStages<F>(a + start, h, roots);
+        }
+    }
+    if (h == 2) {
+        for (std::size_t start = 0; start < n; start += 4) ForwardStage<F>(a + start, 2, roots);
     }
     if (n < 2) return;
     for (std::size_t i = 0; i < n; i += 2) {  // the last stage's twiddles are all 1
@@ -204,6 +235,51 @@ void InverseStage(U64* a, std::size_t h, const Twiddle* roots) {
     }
 }
 
+// Inverse butterflies on values in [0, 4p): with the twiddle 1, and with w^-j given as the
+// table's w^(h - j) = -w^-j.
+template <class F>
+inline void InverseButterflyOne(U64& x, U64& y) {
+    const U64 u = F::Fold(x, F::kTwice);
+    const U64 t = F::Fold(y, F::kTwice);
+    x = u + t;
+    y = u - t + F::kTwice;
+}
+
+template <class F>
+inline void InverseButterfly(U64& x, U64& y, const Twiddle& negated) {
+    const U64 u = F::Fold(x, F::kTwice);
+    const U64 t = MulTwiddle<F>(y, negated);
+    x = u - t + F::kTwice;
+    y = u + t;
+}
+
+// The stages of half-lengths h and 2h over a[0, 4h) in one pass.
+template <class F>
+void InverseTwoStages(U64* a, std::size_t h, const Twiddle* roots) {
+    U64* a1 = a + h;
+    U64* a2 = a1 + h;
+    U64* a3 = a2 + h;
+    InverseButterflyOne<F>(a[0], a1[0]);
+    InverseButterflyOne<F>(a2[0], a3[0]);
+    InverseButterflyOne<F>(a[0], a2[0]);
+    InverseButterfly<F>(a1[0], a3[0], roots[3 * h]);
+    for (std::size_t j = 1; j < h; ++j) {
+        U64 x0 = a[j];
+        U64 x1 = a1[j];
+        U64 x2 = a2[j];
+        U64 x3 = a3[j];
+        const Twiddle& w = roots[2 * h - j];
+        InverseButterfly<F>(x0, x1, w);
+        InverseButterfly<F>(x2, x3, w);
+        InverseButterfly<F>(x0, x2, roots[4 * h - j]);
+        InverseButterfly<F>(x1, x3, roots[3 * h - j]);
+        a[j] = x0;
+        a1[j] = x1;
+        a2[j] = x2;
+        a3[j] = x3;
+    }
+}
+
 template <class F>
 void InverseBlock(U64* a, std::size_t n, const Twiddle* roots) {
     if (n > kBlockPoints) {
@@ -220,8 +296,18 @@ void InverseBlock(U64* a, std::size_t n, const Twiddle* roots) {
             a[i + 1] = x - t + F::kTwice;
         }
     }
-    for (std::size_t h = 2; h < n; h *= 2) {
-        for (std::size_t start = 0; start < n; start += 2 * h) InverseStage<F>(a + start, h, roots);
+    for (std::size_t h = 2; h < n;) {
+        if (4 * h <= n) {
+            for (std::size_t start = 0; start < n; start += 4 * h) {
+                InverseTwoStages<F>(a + start, h, roots);
+            }
+            h *= 4;
+        } else {
+            for (std::size_t start = 0; start < n; start += 2 * h) {
+                InverseStage<F>(a + start, h, roots);
+            }
+            h *= 2;
+        }
     }
 }
 
