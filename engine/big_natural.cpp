@@ -434,6 +434,7 @@ const ntt::Spectrum& FixedFactor::TransformAt(std::size_t length) {
     }
     transforms_.push_back(TakeSpare(length));
     Transform(value_, radix_, length, transforms_.back());
+    transforms_.back().PrepareAsFactor();
     return transforms_.back();
 }
 

@@ -336,6 +336,33 @@ U64 UnscaleFactor(std::size_t length) {
     return MulMod(twoTo128, p - (p - 1) / length, p);
 }
 
+// a[i] = a[i] * factor / 2^64 mod p, in [0, 2p).
+template <class F>
+void ScalePoints(U64* a, std::size_t n, U64 factor) {
+    for (std::size_t i = 0; i < n; ++i) a[i] = F::MontMul(a[i], factor);
+}
+
+// The Chinese remainder of the inverse transforms' residues (in [0, 4p)), times factor / 2^64
+// under each prime when kScale: c = r1 + p1 * ((r2 - r1) / p1 mod p2), below p1 * p2, kept as r1
+// and the factor of p1.
+template <bool kScale>
+void Combine(U64* first, U64* second, std::size_t n, U64 factor1, U64 factor2) {
+    for (std::size_t i = 0; i < n; ++i) {
+        U64 r1;
+        U64 r2;
+        if (kScale) {
+            r1 = Field1::Fold(Field1::MontMul(first[i], factor1), kPrime1);
+            r2 = Field2::Fold(Field2::MontMul(second[i], factor2), kPrime2);
+        } else {
+            r1 = Field1::Fold(Field1::Fold(first[i], Field1::kTwice), kPrime1);
+            r2 = Field2::Fold(Field2::Fold(second[i], Field2::kTwice), kPrime2);
+        }
+        const U64 difference = r2 - r1 + (kPrime2 & Mask(r2 < r1));
+        first[i] = r1;
+        second[i] = Field2::Fold(Field2::MontMul(difference, kInverse1), kPrime2);
+    }
+}
+
 void CheckLength(std::size_t length) {
     if (length == 0 || (length & (length - 1)) != 0 || length > (std::size_t{1} << kMaxLog)) {
         throw std::length_error("transform length");
@@ -371,6 +398,14 @@ void Spectrum::Forward() {
     std::copy(first, first + length_, second);
     ntt::Forward<Field1>(first, length_);
     ntt::Forward<Field2>(second, length_);
+    prepared_ = false;
+    preparedOperands_ = 0;
+}
+
+void Spectrum::PrepareAsFactor() {
+    ScalePoints<Field1>(data_.get(), length_, UnscaleFactor<Field1>(length_));
+    ScalePoints<Field2>(data_.get() + length_, length_, UnscaleFactor<Field2>(length_));
+    prepared_ = true;
 }
 
 void Spectrum::MultiplyBy(const Spectrum& other) { SetProduct(*this, other); }
@@ -379,8 +414,11 @@ void Spectrum::SetProduct(const Spectrum& a, const Spectrum& b) {
     if (a.length_ != b.length_) throw std::invalid_argument("spectrum lengths");
     const std::size_t n = a.length_;
     if (this != &a && this != &b) Resize(n);
+    const int preparedOperands = (a.prepared_ ? 1 : 0) + (b.prepared_ ? 1 : 0);
     MultiplyPointwise<Field1>(data_.get(), a.data_.get(), b.data_.get(), n);
     MultiplyPointwise<Field2>(data_.get() + n, a.data_.get() + n, b.data_.get() + n, n);
+    prepared_ = false;
+    preparedOperands_ = preparedOperands;
 }
 
 void Spectrum::ToCoefficients() {
@@ -389,15 +427,16 @@ void Spectrum::ToCoefficients() {
     U64* second = first + n;
     Inverse<Field1>(first, n);
     Inverse<Field2>(second, n);
-    const U64 unscale1 = UnscaleFactor<Field1>(n);
-    const U64 unscale2 = UnscaleFactor<Field2>(n);
-    // c = r1 + p1 * ((r2 - r1) / p1 mod p2), below p1 * p2; kept as r1 and the factor of p1.
-    for (std::size_t i = 0; i < n; ++i) {
-        const U64 r1 = Field1::Fold(Field1::MontMul(first[i], unscale1), kPrime1);
-        const U64 r2 = Field2::Fold(Field2::MontMul(second[i], unscale2), kPrime2);
-        const U64 difference = r2 - r1 + (kPrime2 & Mask(r2 < r1));
-        first[i] = r1;
-        second[i] = Field2::Fold(Field2::MontMul(difference, kInverse1), kPrime2);
+    switch (preparedOperands_) {
+        case 0:
+            Combine<true>(first, second, n, UnscaleFactor<Field1>(n), UnscaleFactor<Field2>(n));
+            break;
+        case 1:
+            Combine<false>(first, second, n, 0, 0);
+            break;
+        default:  // a prepared factor squared: one scaling too many, undone by MontMul with n
+            Combine<true>(first, second, n, n % kPrime1, n % kPrime2);
+            break;
     }
 }
 

@@ -40,6 +40,10 @@ class Spectrum {
     // Transforms the values under both primes.
     void Forward();
 
+    // For a transform that multiplies many others (a fixed factor): takes into its points the
+    // scaling that ToCoefficients would otherwise apply to every product with it.
+    void PrepareAsFactor();
+
     // Pointwise product with another spectrum of the same length.
     void MultiplyBy(const Spectrum& other);
     // This becomes the pointwise product of `a` and `b` (which may be the same), resized to fit.
@@ -54,6 +58,8 @@ class Spectrum {
   private:
     std::size_t length_ = 0;
     std::size_t capacity_ = 0;
+    bool prepared_ = false;     // PrepareAsFactor ran since Forward
+    int preparedOperands_ = 0;  // of the pointwise product this holds: 0, 1 or 2
     // The residues under the first prime, then the second; not zeroed, as every user writes all.
     std::unique_ptr<std::uint64_t[]> data_;
 };
