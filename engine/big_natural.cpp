@@ -27,7 +27,6 @@
 #include "engine/big_natural.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 namespace quorvan::big {
@@ -153,22 +152,21 @@ class TwoWordDivisor {
     U64 reciprocal_;
 };
 
-// Splits of a coefficient c (below 2^127) into pair0 + pair1 * r^2 + top * r^4, pairs below
-// r^2: by two-word divisions in general, by shifts and masks when r is a power of two.
+// Splits of a coefficient c (below 2^64 r^2, see MaxTransformTerms) into
+// pair0 + pair1 * r^2 + top * r^4, pairs below r^2: by a two-word and a one-word division in
+// general, by shifts and masks when r is a power of two.
 class DividingSplit {
   public:
-    explicit DividingSplit(U64 square) : highWord_(square), twoWords_(square) {}
+    explicit DividingSplit(U64 square) : square_(square), twoWords_(square) {}
 
     void Split(U128 c, U64& pair0, U64& pair1, U64& top) const {
-        U64 upper;
         U64 lower;
-        const U64 rest = highWord_.DivMod(static_cast<U64>(c >> 64), upper);
-        pair0 = twoWords_.DivMod(rest, static_cast<U64>(c), lower);
-        pair1 = twoWords_.DivMod(upper, lower, top);
+        pair0 = twoWords_.DivMod(static_cast<U64>(c >> 64), static_cast<U64>(c), lower);
+        pair1 = square_.DivMod(lower, top);
     }
 
   private:
-    Divisor highWord_;
+    Divisor square_;
     TwoWordDivisor twoWords_;
 };
 
@@ -283,10 +281,11 @@ Radix Radix::For(int base) {
 }
 
 std::size_t Radix::MaxTransformTerms() const {
-    const U128 top = static_cast<U128>(value_) * value_ - 1;  // the largest input
-    const U128 points = (static_cast<U128>(1) << ntt::kCoefficientBits) / (top * top);
-    const U128 cap = std::numeric_limits<std::size_t>::max() / 4;
-    return static_cast<std::size_t>(points < cap ? points : cap);
+    // A coefficient sums at most that many products of two inputs below r^2, so it stays below
+    // 2^64 r^2 (which the carries rely on) and far below the transform's 2^kCoefficientBits.
+    const U64 square = static_cast<U64>(value_) * value_;
+    static_assert(64 + 2 * 21 < ntt::kCoefficientBits, "carries' bound within the transform's");
+    return static_cast<std::size_t>(~U64{0} / square);
 }
 
 void Normalise(Limbs& a) {

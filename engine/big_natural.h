@@ -65,8 +65,9 @@ class Radix {
         return static_cast<std::uint32_t>(divisor_.DivMod(v, quotient));
     }
 
-    // How many limbs the shorter operand of a transform product may have: the coefficients,
-    // sums of products of two inputs of two limbs each, must stay below the transform's bound.
+    // How many limbs the shorter operand of a transform product may have (about 2^22 for the
+    // widest radix): the coefficients, sums of products of two inputs of two limbs each, must
+    // stay below 2^64 radix^2.
     std::size_t MaxTransformTerms() const;
 
   private:
