@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/big_natural.h"
@@ -94,8 +95,28 @@ Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
     return limbs;
 }
 
+// The eight binary digits of every byte, most significant first.
+struct ByteDigits {
+    char digits[256][8];
+    constexpr ByteDigits() : digits() {
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int bit = 0; bit < 8; ++bit)
+                digits[byte][7 - bit] = ((byte >> bit) & 1) ? '1' : '0';
+        }
+    }
+};
+constexpr ByteDigits kByteDigits;
+
 // Writes the `count` lowest digits of x, most significant first, ending just before `end`.
 void WriteLimb(U64 x, std::size_t count, int base, char* end) {
+    if (base == 2) {  // the longest texts: eight digits a byte from a table
+        for (; count >= 8; count -= 8, x >>= 8) {
+            end -= 8;
+            std::memcpy(end, kByteDigits.digits[x & 0xFF], 8);
+        }
+        std::memcpy(end - count, kByteDigits.digits[x & 0xFF] + (8 - count), count);
+        return;
+    }
     if (const int bits = BitsOfPowerOfTwo(base); bits > 0) {  // digits are bit fields
         const U64 mask = static_cast<U64>(base - 1);
         for (std::size_t j = 0; j < count; ++j, x >>= bits) *--end = kDigitChars[x & mask];
