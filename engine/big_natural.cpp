@@ -157,7 +157,13 @@ class TwoWordDivisor {
 // general, by shifts and masks when r is a power of two.
 class DividingSplit {
   public:
-    explicit DividingSplit(U64 square) : square_(square), twoWords_(square) {}
+    explicit DividingSplit(const Radix& radix)
+        : radix_(radix),
+          square_(U64{radix.value()} * radix.value()),
+          twoWords_(U64{radix.value()} * radix.value()) {}
+
+    // pair = low + high * r.
+    std::uint32_t SplitPair(U64 pair, U64& high) const { return radix_.DivMod(pair, high); }
 
     void Split(U128 c, U64& pair0, U64& pair1, U64& top) const {
         U64 lower;
@@ -166,14 +172,20 @@ class DividingSplit {
     }
 
   private:
+    const Radix& radix_;
     Divisor square_;
     TwoWordDivisor twoWords_;
 };
 
 class ShiftingSplit {
   public:
-    explicit ShiftingSplit(U64 square) : bits_(0) {
-        while ((U64{1} << bits_) < square) ++bits_;
+    explicit ShiftingSplit(const Radix& radix) : bits_(0) {
+        while ((U64{1} << bits_) < U64{radix.value()} * radix.value()) ++bits_;
+    }
+
+    std::uint32_t SplitPair(U64 pair, U64& high) const {
+        high = pair >> (bits_ / 2);
+        return static_cast<std::uint32_t>(pair & ((U64{1} << (bits_ / 2)) - 1));
     }
 
     void Split(U128 c, U64& pair0, U64& pair1, U64& top) const {
@@ -196,7 +208,7 @@ template <class Splitter>
 Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix) {
     const U64 r = radix.value();
     const U64 square = r * r;
-    const Splitter splitter(square);
+    const Splitter splitter(radix);
     constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
     Limbs out;
     out.reserve(2 * (points + kFlushPoints) + 2);  // room for the last carry: no reallocation
@@ -216,7 +228,7 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
         const U64 v = pair0 + pendingPair + pendingTops[1] + carry;  // below 3 r^2
         carry = static_cast<U64>(v >= square) + static_cast<U64>(v >= 2 * square);
         U64 high;
-        out[2 * i] = radix.DivMod(v - carry * square, high);
+        out[2 * i] = splitter.SplitPair(v - carry * square, high);
         out[2 * i + 1] = static_cast<std::uint32_t>(high);
         pendingPair = pair1;
         pendingTops[1] = pendingTops[0];
