@@ -39,13 +39,6 @@ constexpr double kBasecaseTargetLimbs = 127;
 constexpr std::size_t kMinBasecaseLimbs = 64;
 constexpr std::size_t kMaxBasecaseLimbs = 160;
 
-std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
-    const double ratio =
-        std::log(static_cast<double>(from.value())) / std::log(static_cast<double>(to.value()));
-    const auto chunk = static_cast<std::size_t>(kBasecaseTargetLimbs / ratio);
-    return std::clamp(chunk, kMinBasecaseLimbs, kMaxBasecaseLimbs);
-}
-
 class DivideAndConquer {
   public:
     DivideAndConquer(const Radix& from, const Radix& to)
@@ -104,6 +97,13 @@ class DivideAndConquer {
 };
 
 }  // namespace
+
+std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
+    const double ratio =
+        std::log(static_cast<double>(from.value())) / std::log(static_cast<double>(to.value()));
+    const auto chunk = static_cast<std::size_t>(kBasecaseTargetLimbs / ratio);
+    return std::clamp(chunk, kMinBasecaseLimbs, kMaxBasecaseLimbs);
+}
 
 Limbs ConvertRadix(const Limbs& source, const Radix& from, const Radix& to) {
     std::size_t count = source.size();
