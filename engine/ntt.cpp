@@ -120,30 +120,40 @@ std::vector<Twiddle>& TwiddleTable() {
 
 // Twiddles for transforms up to `length`: index h + j holds w_(2h)^j, w the root of order 2h.
 // The inverse transform takes its roots from the same table: w_(2h)^-j = -w_(2h)^(h - j).
+// The layout does not depend on the length, so a longer table keeps the entries it has and adds
+// the new half-lengths: the longest from powers of its root (kRootStride independent products
+// a step, not one chain), the others as its even powers.
 template <class F>
 const std::vector<Twiddle>& Twiddles(std::size_t length) {
+    constexpr std::size_t kRootStride = 64;
     std::vector<Twiddle>& table = TwiddleTable<F>();
     if (table.size() >= length) return table;
-    table = std::vector<Twiddle>();  // free the old table before the new one is built
-    std::vector<Twiddle> grown(length);
-    const std::size_t top = length / 2;  // the longest half-length; the others take even powers
-    if (top >= 1) {
-        constexpr U64 p = F::kModulus;
-        const U64 step = ToMontgomery(PowMod(F::kRoot, (p - 1) / length, p), p);
-        const U64 toMontgomery = ToMontgomery(ToMontgomery(1, p), p);  // 2^128 mod p
-        U64 w = 1;
-        for (std::size_t j = 0; j < top; ++j) {
-            // w * 2^64 = quotient * p + (w * 2^64 mod p), so the quotient is the exact division
-            // (-(w * 2^64 mod p)) / p, which modulo 2^64 is a product with -1 / p.
-            const U64 montgomery = F::Fold(F::MontMul(w, toMontgomery), p);
-            grown[top + j] = Twiddle{w, montgomery * F::kNegInverse};
-            w = F::Fold(F::MontMul(w, step), p);
+    const std::size_t kept = table.size();  // entries of half-lengths below kept stay
+    table.resize(length);
+    const std::size_t top = length / 2;  // the longest half-length
+    if (top == 0) return table;
+    constexpr U64 p = F::kModulus;
+    const U64 root = PowMod(F::kRoot, (p - 1) / length, p);
+    const U64 toMontgomery = ToMontgomery(ToMontgomery(1, p), p);  // 2^128 mod p
+    // w * 2^64 = quotient * p + (w * 2^64 mod p), so the quotient is the exact division
+    // (-(w * 2^64 mod p)) / p, which modulo 2^64 is a product with -1 / p.
+    const auto twiddle = [&](U64 w) {
+        const U64 montgomery = F::Fold(F::MontMul(w, toMontgomery), p);
+        return Twiddle{w, montgomery * F::kNegInverse};
+    };
+    U64 small[kRootStride];  // root^b in Montgomery form
+    for (std::size_t b = 0; b < kRootStride; ++b) small[b] = ToMontgomery(PowMod(root, b, p), p);
+    const U64 step = ToMontgomery(PowMod(root, kRootStride, p), p);
+    U64 big = 1;  // root^j0, plain
+    for (std::size_t j0 = 0; j0 < top; j0 += kRootStride) {
+        for (std::size_t b = 0; b < kRootStride && j0 + b < top; ++b) {
+            table[top + j0 + b] = twiddle(F::Fold(F::MontMul(big, small[b]), p));
         }
-        for (std::size_t h = top / 2; h >= 1; h /= 2) {
-            for (std::size_t j = 0; j < h; ++j) grown[h + j] = grown[2 * h + 2 * j];
-        }
+        big = F::Fold(F::MontMul(big, step), p);
     }
-    table.swap(grown);
+    for (std::size_t h = top / 2; h >= 1 && 2 * h > kept; h /= 2) {
+        for (std::size_t j = 0; j < h; ++j) table[h + j] = table[2 * h + 2 * j];
+    }
     return table;
 }
 

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace quorvan::big {
@@ -59,12 +60,11 @@ class DivideAndConquer {
     // Sum of limb_k * from^k over the powers from^k in radix `to`, summed in 64-bit columns (each
     // below basecase * 2^42) and carried once: no division chain from limb to limb as in Horner.
     Limbs Basecase(const std::uint32_t* limbs, std::size_t count) {
-        if (basePowers_.empty()) {
-            Limbs power = {1};
-            for (std::size_t k = 0; k < basecase_; ++k) {
-                basePowers_.push_back(power);
-                MultiplyAdd(power, from_.value(), 0, to_);
-            }
+        if (basePowers_.empty()) basePowers_.push_back({1});
+        while (basePowers_.size() < count) {  // as many as the longest piece so far needs
+            Limbs power = basePowers_.back();
+            MultiplyAdd(power, from_.value(), 0, to_);
+            basePowers_.push_back(std::move(power));
         }
         std::vector<std::uint64_t>& columns = columns_;
         columns.assign(basePowers_[count - 1].size() + 1, 0);
