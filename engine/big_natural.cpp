@@ -11,18 +11,30 @@
 // - schoolbook below kTransformMinLimbs limbs in the shorter operand: columns are summed in
 //   64 bits and carried once at the end;
 // - number-theoretic transform (ntt.cpp) above, of the smallest power-of-two length that holds
-//   the whole product in points of two limbs, so the cyclic convolution is the plain one. The
-//   coefficients (up to 123 bits) are carried into limbs two at a time;
-// - when the shorter operand has more limbs than a coefficient may sum (MaxTransformTerms, some
-//   2^39 limbs, far beyond memory), it is cut into pieces of that size.
-// No Karatsuba tier: the transform overtakes the schoolbook product near kTransformMinLimbs.
+//   the whole product in points of two limbs, so the cyclic convolution is the plain one;
+// - when the shorter operand has more limbs than MaxTransformTerms (2^64 / r^2, some 4 million
+//   limbs for the widest radix), it is cut into pieces of that size, which keeps every
+//   coefficient below 2^64 r^2.
+// No Karatsuba tier: the transform overtakes the schoolbook product near kTransformMinLimbs, and
+// the radix change's basecase (radix_conversion.cpp) covers the sizes below its first level.
+//
+// Carries: a coefficient comes from the transform as low + high * p1 (both below 2^62). It is
+// split on its own into pair0 + pair1 r^2 + top r^4 (by a two-word division by r^2, or by shifts
+// when r is a power of two), so the chain from one limb pair to the next is an addition and two
+// compares; the divisions all lie off it.
 //
 // A FixedFactor keeps the transforms of a power that multiplies many numbers (every split at
-// one level of a radix conversion multiplies by the same power), which saves one transform of
-// three per product and lets the power square itself from the same transform.
+// one level of a radix conversion multiplies by the same power), prepared so that its products
+// skip the inverse's scaling; that saves one transform of three per product and lets the power
+// square itself from the same transform.
 //
-// Divisions by the radix (carries) use a precomputed 64-bit reciprocal: the estimate is at most
-// one too small and one compare fixes it.
+// Memory: fresh pages cost more than the arithmetic here (some 4 us a page where this was
+// measured), so transform buffers are reused: two scratch spectra for the products and the
+// buffers of the fixed factors, kept between conversions up to kKeptScratchBytes.
+//
+// Divisions by the radix use a precomputed reciprocal shifted to the divisor's size: the
+// estimate is at most one too small, and that only when the remainder is within 4 of the
+// divisor, so the compare that fixes it is almost always predicted.
 
 #include "engine/big_natural.h"
 

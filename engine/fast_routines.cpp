@@ -3,8 +3,11 @@
 //
 // Integers. The digit text is read into limbs of the source radix base^k (linear), converted to
 // the target radix by divide and conquer (radix_conversion.cpp) and written out limb by limb,
-// every limb but the top one with exactly k digits (linear). An integer changing between two
-// bases other than 10 can go straight from one to the other: the value is the same.
+// every limb but the top one with exactly k digits (linear). The text is written in place at its
+// final length; power-of-two bases read and write digits as bit fields (base 2 eight digits a
+// byte from a table), so 2 -> 10 and 10 -> 2 do one radix change and linear passes only. An
+// integer changing between two bases other than 10 can go straight from one to the other: the
+// value is the same.
 //
 // Fraction to decimal. The limb routine sums S = sum_j d_j * floor(W / b^j), W = 10^(5M), over
 // the fraction digits d_1..d_len in base b; its digits are S written with 5M places, trailing
@@ -16,7 +19,9 @@
 // in base-b radix arithmetic: W as a power, R as W's low digits, the P_e as one un-carried
 // transform product of two digit sequences (each coefficient below len * 61^2), D * W as a
 // product, and the division by b^len as dropping len base-b digits, which must all be zero: a
-// free self-check. S then goes to decimal like an integer, padded to 5M places.
+// free self-check. S then goes to decimal like an integer, padded to 5M places. The product of
+// digit sequences holds one digit a point: for 10^6 digits its transforms (2^21 points, two
+// primes) and their roots take most of the 140 MB such a conversion peaks at.
 //
 // Fraction from decimal. The limb routine produces the base-B expansion of the decimal fraction
 // f / 10^len, digit by digit, up to the budget N, stopping early when the rest becomes zero.

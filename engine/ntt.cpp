@@ -4,30 +4,39 @@
 // Products of long numbers are cyclic convolutions of their limbs, computed exactly by transforms
 // over the integers modulo primes. Considered:
 //
-// - one 64-bit prime (2^64 - 2^32 + 1): its reduction needs no multiply, but every value must be
-//   kept canonical (there is no spare bit), so a butterfly costs some 45 instructions, and a
-//   coefficient below the prime leaves room for 21-bit inputs only;
+// - one 64-bit prime (2^64 - 2^32 + 1), the first version: its reduction needs no multiply, but
+//   every value must be kept canonical (there is no spare bit), so a butterfly took some 45
+//   instructions (2.9 to 4.7 ns here), and a coefficient below the prime leaves room for 21-bit
+//   inputs only;
 // - complex floating-point FFT: fast, but exactness needs error bounds we would have to prove;
+// - three 32-bit primes: cheap products, but a third transform and a 96-bit recombination, and
+//   without vector instructions (not portable) no faster per bit than 64-bit arithmetic;
 // - two primes below 2^62, p1 = 69 * 2^55 + 1 and p2 = 29 * 2^57 + 1, joined by the Chinese
-//   remainder theorem (used here). Their product exceeds 2^123, so a coefficient may sum up to
-//   2^39 products of two 42-bit inputs: the big naturals put two 21-bit limbs in one point,
-//   which halves the transform length and pays for the second prime. Because 4p < 2^64, values
-//   may lie anywhere in [0, 4p) between steps (lazy reduction, after Harvey): a butterfly is one
-//   Montgomery product and a few adds and compares, some 16 instructions.
+//   remainder theorem (used here). Their product exceeds 2^123, so a coefficient may sum many
+//   products of two 42-bit inputs: the big naturals put two 21-bit limbs in one point, which
+//   halves the transform length and pays for the second prime. Because 4p < 2^64, values may lie
+//   anywhere in [0, 4p) between steps (lazy reduction, after Harvey), and a butterfly is one
+//   product by a twiddle and a few adds and compares, some 20 instructions: about 1.5 ns per
+//   butterfly and prime here, pointwise product and recombination included.
 //
-// Montgomery products: MontMul(a, b) = a * b / 2^64 mod p, in [0, 2p) for a * b < p * 2^64,
-// which holds for a below 4p and b below p. The twiddles are stored times 2^64 (Montgomery form),
-// so a butterfly multiplies by the plain root; the pointwise product of two spectra leaves one
-// factor 2^-64, which ToCoefficients takes out together with the 1 / length of the inverse.
+// Products: a butterfly multiplies by a fixed twiddle w with Shoup's method, a * w - q * p with
+// q = (a * floor(w 2^64 / p)) >> 64, in [0, 2p) for any 64-bit a. The quotient needs no division:
+// w 2^64 = quotient * p + (w 2^64 mod p), and the last term is w's Montgomery form, so the
+// quotient is -(Montgomery form) / p, exact, i.e. its product with -1/p mod 2^64. Pointwise
+// products of two spectra are Montgomery products MontMul(a, b) = a * b / 2^64 mod p (in
+// [0, 2p) for a * b < p 2^64); ToCoefficients takes out that 2^-64 with the inverse's factor of
+// the length, unless a factor was prepared with that scaling in its points (PrepareAsFactor,
+// once for a transform that multiplies many numbers).
 //
 // Layout: Forward is decimation in frequency (Gentleman-Sande) from natural order to
 // bit-reversed order, values in [0, 2p); the inverse is decimation in time (Cooley-Tukey) from
 // bit-reversed order back to natural order, values in [0, 4p). The pair never needs a
 // bit-reversal permutation. The twiddle table holds, for every half-length h, the powers
 // w_(2h)^j (j < h) at index h + j; that layout does not depend on the transform length, so one
-// table, grown to the longest transform so far, serves all. Transforms longer than a block that
-// fits the first-level cache do one stage over the whole array and recurse into the halves, so
-// that every later stage runs in cache.
+// table, grown in place to the longest transform so far, serves all, and the inverse reads the
+// same table backwards. Transforms longer than a block that fits the first-level cache do one
+// stage over the whole array and recurse into the halves; inside a block two stages go in one
+// pass, so each value is loaded and stored once for two stages.
 
 #include "engine/ntt.h"
 

@@ -3,8 +3,8 @@
 //
 // A number of n source limbs (radix F = from^k) is wanted in radix T = to^m. Considered:
 //
-// - Horner in the target radix (t = t * F + limb for each limb): quadratic, but the fastest for
-//   a few dozen limbs; it is the basecase here.
+// - Horner in the target radix (t = t * F + limb for each limb): quadratic, and each step a
+//   chain of divisions from limb to limb; the first version's basecase.
 // - Division by powers of T in the source radix (the classic "get digits" direction): needs a
 //   fast division, i.e. Newton reciprocals, and zero-padding of every low half.
 // - Splitting the *source* in the target radix (used here): value = high * F^s + low, where low
@@ -18,12 +18,15 @@
 // power, so each entry is a FixedFactor that keeps its transform; the squaring that makes the
 // next entry reuses that transform too. Tables are not kept between calls.
 //
-// The basecase size: about 32 source limbs; below that the products of the splits cost more than
-// Horner saves. It is fitted to the pair of radices so that a product at every level, two
-// numbers of the size of the power, just fits a power-of-two transform: with limbs of the
-// power at level i about chunk * 2^i * log F / log T, a chunk with chunk * log F / log T <= 31
-// gives products of at most 64 * 2^i - 1 terms. A chunk of 32 for 10^6 -> 62^3 would make
-// every transform twice as long as needed.
+// The basecase sums limb_k * F^k over a table of the powers F^k in radix T: products of 32-bit
+// numbers added into 64-bit columns, which the compiler vectorises, and one carry pass at the
+// end. That is cheap enough to replace the lowest transform levels: the chunk is about 127
+// target limbs (measured: 31 was slower by 10 to 20%, 255 no faster and its table costlier).
+// It is fitted to the pair of radices so that a product at every level, two numbers of the size
+// of the power, just fits a power-of-two transform of two-limb points: with the power at level i
+// about chunk * 2^i * log F / log T limbs, chunk * log F / log T <= 127 gives products of at most
+// 128 * 2^i points. A chunk of 128 source limbs for 10^6 -> 62^3 would make every transform
+// twice as long as needed.
 
 #include "engine/radix_conversion.h"
 
