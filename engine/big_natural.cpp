@@ -412,6 +412,26 @@ void AddShifted(Limbs& a, const Limbs& b, std::size_t offset, const Radix& radix
     if (carry != 0) a.push_back(1);
 }
 
+void ShiftLeftBits(Limbs& a, std::uint64_t bits, const Radix& radix) {
+    if (a.empty()) return;
+    int limbBits = 0;
+    while ((std::uint32_t{1} << limbBits) < radix.value()) ++limbBits;
+    if ((std::uint32_t{1} << limbBits) != radix.value()) throw std::invalid_argument("radix");
+    const auto whole = static_cast<std::size_t>(bits / limbBits);
+    const int part = static_cast<int>(bits % limbBits);
+    const std::uint32_t mask = radix.value() - 1;
+    const std::size_t count = a.size();
+    a.resize(count + whole + 1, 0);
+    // From the top down, so that every source limb is read before it is overwritten.
+    for (std::size_t i = count + 1; i-- > 0;) {
+        const std::uint32_t upper = i < count ? (a[i] << part) & mask : 0;
+        const std::uint32_t lower = (i > 0 && part > 0) ? a[i - 1] >> (limbBits - part) : 0;
+        a[i + whole] = upper | lower;
+    }
+    std::fill(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(whole), 0);
+    Normalise(a);
+}
+
 bool Subtract(Limbs& a, const Limbs& b, const Radix& radix) {
     if (b.size() > a.size()) return false;
     const std::uint32_t r = radix.value();

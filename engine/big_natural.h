@@ -96,6 +96,9 @@ void MultiplyAdd(Limbs& a, std::uint32_t factor, std::uint32_t addend, const Rad
 // a += b * radix^offset.
 void AddShifted(Limbs& a, const Limbs& b, std::size_t offset, const Radix& radix);
 
+// a *= 2^bits, the radix a power of two.
+void ShiftLeftBits(Limbs& a, std::uint64_t bits, const Radix& radix);
+
 // a -= b; returns false (and leaves a undefined) when b > a.
 bool Subtract(Limbs& a, const Limbs& b, const Radix& radix);
 
