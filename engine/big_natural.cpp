@@ -4,37 +4,48 @@
 // The fast conversions hold a number in the radix of the base it is written in (or is to be
 // written in): limbs are base^k, so reading and writing digit text is linear and the low half of
 // a split is zero-padded by construction. k is the largest with base^k <= 2^21 (10^6 for
-// decimal, 2^21 for binary, 62^3 for base 62): small enough that a transform coefficient, a sum
-// of up to 2^21 products of two limbs, stays below 2^63 and below the transform's prime, so one
-// transform per operand does. Wider limbs would need three primes and a CRT (see ntt.cpp).
+// decimal, 2^21 for binary, 62^3 for base 62), so that two limbs make one transform input below
+// 2^42 (ntt.cpp): a transform point carries two limbs, which halves the transform length.
 //
 // Products:
 // - schoolbook below kTransformMinLimbs limbs in the shorter operand: columns are summed in
 //   64 bits and carried once at the end;
 // - number-theoretic transform (ntt.cpp) above, of the smallest power-of-two length that holds
-//   the whole product, so the cyclic convolution is the plain one;
-// - when the shorter operand has more limbs than a coefficient may sum (MaxTransformTerms, about
-//   2^21 limbs, some 12 million decimal digits), it is cut into pieces of that size.
-// No Karatsuba tier: the transform overtakes the schoolbook product near 40 limbs already.
+//   the whole product in points of two limbs, so the cyclic convolution is the plain one;
+// - when the shorter operand has more limbs than MaxTransformTerms (2^64 / r^2, some 4 million
+//   limbs for the widest radix), it is cut into pieces of that size, which keeps every
+//   coefficient below 2^64 r^2.
+// No Karatsuba tier: the transform overtakes the schoolbook product near kTransformMinLimbs, and
+// the radix change's basecase (radix_conversion.cpp) covers the sizes below its first level.
+//
+// Carries: a coefficient comes from the transform as low + high * p1 (both below 2^62). It is
+// split on its own into pair0 + pair1 r^2 + top r^4 (by a two-word division by r^2, or by shifts
+// when r is a power of two), so the chain from one limb pair to the next is an addition and two
+// compares; the divisions all lie off it.
 //
 // A FixedFactor keeps the transforms of a power that multiplies many numbers (every split at
-// one level of a radix conversion multiplies by the same power), which saves one transform of
-// three per product and lets the power square itself from the same transform.
+// one level of a radix conversion multiplies by the same power), prepared so that its products
+// skip the inverse's scaling; that saves one transform of three per product and lets the power
+// square itself from the same transform.
 //
-// Divisions by the radix (carries) use a precomputed 64-bit reciprocal: the estimate is at most
-// one too small and one compare fixes it.
+// Memory: fresh pages cost more than the arithmetic here (some 4 us a page where this was
+// measured), so transform buffers are reused: two scratch spectra for the products and the
+// buffers of the fixed factors, kept between conversions up to kKeptScratchBytes.
+//
+// Divisions by the radix use a precomputed reciprocal shifted to the divisor's size: the
+// estimate is at most one too small, and that only when the remainder is within 4 of the
+// divisor, so the compare that fixes it is almost always predicted.
 
 #include "engine/big_natural.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/ntt.h"
-
 namespace quorvan::big {
 namespace {
 
 using U64 = std::uint64_t;
+using U128 = unsigned __int128;
 
 // Below this many limbs in the shorter operand the schoolbook product is faster.
 constexpr std::size_t kTransformMinLimbs = 40;
@@ -42,21 +53,208 @@ constexpr std::size_t kTransformMinLimbs = 40;
 const Limbs& Shorter(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? a : b; }
 const Limbs& Longer(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? b : a; }
 
-// Transform buffers, reused by every product while a ScratchScope is open so that long products
-// do not fault in fresh pages each time.
+// Transform buffers, reused by every product and every fixed factor so that long products do
+// not fault in fresh pages each time.
 struct Scratch {
     int scopes = 0;
-    std::vector<U64> buffers[2];
+    ntt::Spectrum spectra[2];
+    std::vector<ntt::Spectrum> spare;  // handed back by fixed factors
 };
 thread_local Scratch g_scratch;
 
-// Buffer `which` holding a's limbs followed by zeros up to `length`.
-std::vector<U64>& Widened(int which, const Limbs& a, std::size_t length) {
-    std::vector<U64>& wide = g_scratch.buffers[which];
-    wide.resize(length);
-    std::copy(a.begin(), a.end(), wide.begin());
-    std::fill(wide.begin() + a.size(), wide.end(), 0);
-    return wide;
+// Scratch kept between conversions: enough for numbers of a few million digits.
+constexpr std::size_t kKeptScratchBytes = std::size_t{48} << 20;
+
+// A buffer from the spares for a spectrum of `length` points (the smallest that holds it), or a
+// new one.
+ntt::Spectrum TakeSpare(std::size_t length) {
+    std::vector<ntt::Spectrum>& spare = g_scratch.spare;
+    std::size_t best = spare.size();
+    for (std::size_t i = 0; i < spare.size(); ++i) {
+        if (spare[i].capacity() >= length &&
+            (best == spare.size() || spare[i].capacity() < spare[best].capacity())) {
+            best = i;
+        }
+    }
+    if (best == spare.size()) return ntt::Spectrum();
+    ntt::Spectrum taken = std::move(spare[best]);
+    spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(best));
+    return taken;
+}
+
+// Keeps the largest buffers up to kKeptScratchBytes, frees the rest.
+void TrimScratch() {
+    std::vector<ntt::Spectrum*> buffers;
+    for (ntt::Spectrum& spectrum : g_scratch.spectra) buffers.push_back(&spectrum);
+    for (ntt::Spectrum& spectrum : g_scratch.spare) buffers.push_back(&spectrum);
+    std::sort(buffers.begin(), buffers.end(), [](const ntt::Spectrum* a, const ntt::Spectrum* b) {
+        return a->capacity() > b->capacity();
+    });
+    std::size_t kept = 0;
+    for (ntt::Spectrum* buffer : buffers) {
+        const std::size_t bytes = buffer->capacity() * 2 * sizeof(U64);
+        if (kept + bytes > kKeptScratchBytes) {
+            *buffer = ntt::Spectrum();
+        } else {
+            kept += bytes;
+        }
+    }
+    std::vector<ntt::Spectrum>& spare = g_scratch.spare;
+    spare.erase(std::remove_if(spare.begin(), spare.end(),
+                               [](const ntt::Spectrum& s) { return s.capacity() == 0; }),
+                spare.end());
+}
+
+// How many products of two limbs a 64-bit column of the schoolbook product may sum.
+std::size_t MaxColumnTerms(const Radix& radix) {
+    const U64 top = static_cast<U64>(radix.value() - 1);
+    return static_cast<std::size_t>(((U64{1} << 63) - 1) / (top * top));
+}
+
+// Transform points taken by `limbs` limbs, two to a point.
+std::size_t Points(std::size_t limbs) { return (limbs + 1) / 2; }
+
+// The spectrum of a's limbs, two to a point, padded with zeros to `length` points.
+void Transform(const Limbs& a, const Radix& radix, std::size_t length, ntt::Spectrum& spectrum) {
+    spectrum.Resize(length);
+    U64* points = spectrum.Values();
+    const std::size_t pairs = a.size() / 2;
+    const U64 r = radix.value();
+    for (std::size_t i = 0; i < pairs; ++i) points[i] = a[2 * i] + r * a[2 * i + 1];
+    std::size_t used = pairs;
+    if (a.size() % 2 != 0) points[used++] = a.back();
+    std::fill(points + used, points + length, 0);
+    spectrum.Forward();
+}
+
+// Division of a two-word number u1 * 2^64 + u0 with u1 < d by d, through a reciprocal of the
+// divisor shifted to its top bit (after Moller and Granlund, "Improved division by invariant
+// integers"): one 128-bit product and two corrections, the second one rare.
+class TwoWordDivisor {
+  public:
+    explicit TwoWordDivisor(U64 d) : shift_(0) {
+        while (((d << shift_) >> 63) == 0) ++shift_;
+        normalized_ = d << shift_;
+        reciprocal_ = static_cast<U64>(~static_cast<U128>(0) / normalized_);  // minus 2^64
+    }
+
+    // (u1 * 2^64 + u0) / d into `quotient` (below 2^64 as u1 < d), returns the remainder.
+    U64 DivMod(U64 u1, U64 u0, U64& quotient) const {
+        const U64 n1 = shift_ == 0 ? u1 : (u1 << shift_) | (u0 >> (64 - shift_));
+        const U64 n0 = u0 << shift_;
+        const U128 estimate =
+            static_cast<U128>(reciprocal_) * n1 + (static_cast<U128>(n1 + 1) << 64) + n0;
+        U64 q = static_cast<U64>(estimate >> 64);
+        U64 r = n0 - q * normalized_;
+        // One too large about half the time: a branch would mispredict.
+        const U64 over = U64{0} - static_cast<U64>(r > static_cast<U64>(estimate));
+        q += over;
+        r += normalized_ & over;
+        if (r >= normalized_) {
+            ++q;
+            r -= normalized_;
+        }
+        quotient = q;
+        return r >> shift_;
+    }
+
+  private:
+    int shift_;
+    U64 normalized_;
+    U64 reciprocal_;
+};
+
+// Splits of a coefficient c (below 2^64 r^2, see MaxTransformTerms) into
+// pair0 + pair1 * r^2 + top * r^4, pairs below r^2: by a two-word and a one-word division in
+// general, by shifts and masks when r is a power of two.
+class DividingSplit {
+  public:
+    explicit DividingSplit(const Radix& radix)
+        : radix_(radix),
+          square_(U64{radix.value()} * radix.value()),
+          twoWords_(U64{radix.value()} * radix.value()) {}
+
+    // pair = low + high * r.
+    std::uint32_t SplitPair(U64 pair, U64& high) const { return radix_.DivMod(pair, high); }
+
+    void Split(U128 c, U64& pair0, U64& pair1, U64& top) const {
+        U64 lower;
+        pair0 = twoWords_.DivMod(static_cast<U64>(c >> 64), static_cast<U64>(c), lower);
+        pair1 = square_.DivMod(lower, top);
+    }
+
+  private:
+    const Radix& radix_;
+    Divisor square_;
+    TwoWordDivisor twoWords_;
+};
+
+class ShiftingSplit {
+  public:
+    explicit ShiftingSplit(const Radix& radix) : bits_(0) {
+        while ((U64{1} << bits_) < U64{radix.value()} * radix.value()) ++bits_;
+    }
+
+    std::uint32_t SplitPair(U64 pair, U64& high) const {
+        high = pair >> (bits_ / 2);
+        return static_cast<std::uint32_t>(pair & ((U64{1} << (bits_ / 2)) - 1));
+    }
+
+    void Split(U128 c, U64& pair0, U64& pair1, U64& top) const {
+        const U64 mask = (U64{1} << bits_) - 1;
+        pair0 = static_cast<U64>(c) & mask;
+        pair1 = static_cast<U64>(c >> bits_) & mask;
+        top = static_cast<U64>(c >> (2 * bits_));
+    }
+
+  private:
+    int bits_;
+};
+
+// The first `points` coefficients of a product's spectrum after ToCoefficients, carried into
+// normalised limbs. Each coefficient c = low + high * ntt::kHighWeight (below points * r^4, r the
+// radix) is split on its own into pair0 + pair1 * r^2 + top * r^4 (top below points); limb pair
+// i then sums pair0 of point i, pair1 of point i - 1, top of point i - 2 and a carry of at most
+// 2, so the chain from point to point is two compares.
+template <class Splitter>
+Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix) {
+    const U64 r = radix.value();
+    const U64 square = r * r;
+    const Splitter splitter(radix);
+    constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
+    Limbs out;
+    out.reserve(2 * (points + kFlushPoints) + 2);  // room for the last carry: no reallocation
+    out.resize(2 * (points + kFlushPoints));
+    U64 carry = 0;
+    U64 pendingPair = 0;          // pair1 of the point before
+    U64 pendingTops[2] = {0, 0};  // top of the points one and two before
+    for (std::size_t i = 0; i < points + kFlushPoints; ++i) {
+        U64 pair0 = 0;
+        U64 pair1 = 0;
+        U64 top = 0;
+        if (i < points) {
+            splitter.Split(static_cast<U128>(spectrum.CoefficientHigh(i)) * ntt::kHighWeight +
+                               spectrum.CoefficientLow(i),
+                           pair0, pair1, top);
+        }
+        const U64 v = pair0 + pendingPair + pendingTops[1] + carry;  // below 3 r^2
+        carry = static_cast<U64>(v >= square) + static_cast<U64>(v >= 2 * square);
+        U64 high;
+        out[2 * i] = splitter.SplitPair(v - carry * square, high);
+        out[2 * i + 1] = static_cast<std::uint32_t>(high);
+        pendingPair = pair1;
+        pendingTops[1] = pendingTops[0];
+        pendingTops[0] = top;
+    }
+    while (carry > 0) out.push_back(radix.DivMod(carry, carry));
+    Normalise(out);
+    return out;
+}
+
+Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix) {
+    const U64 r = radix.value();
+    if ((r & (r - 1)) == 0) return CarryCoefficientsWith<ShiftingSplit>(spectrum, points, radix);
+    return CarryCoefficientsWith<DividingSplit>(spectrum, points, radix);
 }
 
 }  // namespace
@@ -65,20 +263,36 @@ ScratchScope::ScratchScope() { ++g_scratch.scopes; }
 
 ScratchScope::~ScratchScope() {
     if (--g_scratch.scopes == 0) {
-        for (std::vector<U64>& buffer : g_scratch.buffers) buffer = std::vector<U64>();
+        TrimScratch();
+        ntt::ReleaseLongTables();
     }
 }
 
-Radix::Radix(int base, int digits) : base_(base), digits_(digits), value_(1) {
+Divisor::Divisor(std::uint64_t value) : value_(value), reciprocal_(0), shift_(0) {
+    if (value < 2) throw std::invalid_argument("divisor");
+    while ((value >> (shift_ + 1)) != 0) ++shift_;  // 2^shift <= value
+    reciprocal_ = static_cast<U64>(((static_cast<U128>(1) << (64 + shift_)) - 1) / value);
+}
+
+namespace {
+
+U64 CheckedRadix(int base, int digits) {
     if (base < 2 || digits < 1) throw std::invalid_argument("radix");
     U64 value = 1;
     for (int i = 0; i < digits; ++i) {
         value *= static_cast<U64>(base);
         if (value > kMaxLimbRadix) throw std::invalid_argument("radix");
     }
-    value_ = static_cast<std::uint32_t>(value);
-    reciprocal_ = static_cast<U64>((static_cast<unsigned __int128>(1) << 64) / value_);
+    return value;
 }
+
+}  // namespace
+
+Radix::Radix(int base, int digits)
+    : base_(base),
+      digits_(digits),
+      value_(static_cast<std::uint32_t>(CheckedRadix(base, digits))),
+      divisor_(value_) {}
 
 Radix Radix::For(int base) {
     int digits = 1;
@@ -91,8 +305,11 @@ Radix Radix::For(int base) {
 }
 
 std::size_t Radix::MaxTransformTerms() const {
-    const U64 top = static_cast<U64>(value_ - 1);
-    return static_cast<std::size_t>(((U64{1} << 63) - 1) / (top * top));
+    // A coefficient sums at most that many products of two inputs below r^2, so it stays below
+    // 2^64 r^2 (which the carries rely on) and far below the transform's 2^kCoefficientBits.
+    const U64 square = static_cast<U64>(value_) * value_;
+    static_assert(64 + 2 * 21 < ntt::kCoefficientBits, "carries' bound within the transform's");
+    return static_cast<std::size_t>(~U64{0} / square);
 }
 
 void Normalise(Limbs& a) {
@@ -116,7 +333,7 @@ Limbs MultiplySchoolbook(const Limbs& a, const Limbs& b, const Radix& radix) {
     const Limbs& large = Longer(a, b);
     Limbs result;
     if (small.empty()) return result;
-    const std::size_t piece = radix.MaxTransformTerms();
+    const std::size_t piece = MaxColumnTerms(radix);
     std::vector<U64> columns;
     for (std::size_t start = 0; start < small.size(); start += piece) {
         const std::size_t count = std::min(piece, small.size() - start);
@@ -152,19 +369,19 @@ Limbs Multiply(const Limbs& a, const Limbs& b, const Radix& radix) {
     if (shorter > radix.MaxTransformTerms()) {
         return MultiplyInPieces(a, b, radix.MaxTransformTerms(), radix);
     }
-    const std::size_t terms = a.size() + b.size() - 1;
+    const std::size_t terms = Points(a.size()) + Points(b.size()) - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    std::vector<U64>& product = Widened(0, a, length);
-    ntt::Forward(product);
+    ntt::Spectrum& product = g_scratch.spectra[0];
+    Transform(a, radix, length, product);
     if (&a == &b) {
-        ntt::MultiplyPointwise(product.data(), product.data(), length);
+        product.MultiplyBy(product);
     } else {
-        std::vector<U64>& other = Widened(1, b, length);
-        ntt::Forward(other);
-        ntt::MultiplyPointwise(product.data(), other.data(), length);
+        ntt::Spectrum& other = g_scratch.spectra[1];
+        Transform(b, radix, length, other);
+        product.MultiplyBy(other);
     }
-    ntt::Inverse(product);
-    return CarryColumns(product, terms, radix);
+    product.ToCoefficients();
+    return CarryCoefficients(product, terms, radix);
 }
 
 void MultiplyAdd(Limbs& a, std::uint32_t factor, std::uint32_t addend, const Radix& radix) {
@@ -193,6 +410,26 @@ void AddShifted(Limbs& a, const Limbs& b, std::size_t offset, const Radix& radix
         }
     }
     if (carry != 0) a.push_back(1);
+}
+
+void ShiftLeftBits(Limbs& a, std::uint64_t bits, const Radix& radix) {
+    if (a.empty()) return;
+    int limbBits = 0;
+    while ((std::uint32_t{1} << limbBits) < radix.value()) ++limbBits;
+    if ((std::uint32_t{1} << limbBits) != radix.value()) throw std::invalid_argument("radix");
+    const auto whole = static_cast<std::size_t>(bits / limbBits);
+    const int part = static_cast<int>(bits % limbBits);
+    const std::uint32_t mask = radix.value() - 1;
+    const std::size_t count = a.size();
+    a.resize(count + whole + 1, 0);
+    // From the top down, so that every source limb is read before it is overwritten.
+    for (std::size_t i = count + 1; i-- > 0;) {
+        const std::uint32_t upper = i < count ? (a[i] << part) & mask : 0;
+        const std::uint32_t lower = (i > 0 && part > 0) ? a[i - 1] >> (limbBits - part) : 0;
+        a[i + whole] = upper | lower;
+    }
+    std::fill(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(whole), 0);
+    Normalise(a);
 }
 
 bool Subtract(Limbs& a, const Limbs& b, const Radix& radix) {
@@ -229,16 +466,19 @@ Limbs Power(std::uint32_t base, std::uint64_t exponent, const Radix& radix) {
     return result;
 }
 
-const std::vector<U64>& FixedFactor::TransformAt(std::size_t length) {
-    for (const auto& [cachedLength, transform] : transforms_) {
-        if (cachedLength == length) return transform;
+FixedFactor::~FixedFactor() {
+    for (ntt::Spectrum& transform : transforms_) g_scratch.spare.push_back(std::move(transform));
+    if (g_scratch.scopes == 0) TrimScratch();
+}
+
+const ntt::Spectrum& FixedFactor::TransformAt(std::size_t length) {
+    for (const ntt::Spectrum& transform : transforms_) {
+        if (transform.length() == length) return transform;
     }
-    std::vector<U64> transform(length, 0);
-    std::copy(value_.begin(), value_.end(), transform.begin());
-    ntt::Forward(transform);
-    ntt::Scale(transform.data(), length, ntt::LengthInverse(length));
-    transforms_.emplace_back(length, std::move(transform));
-    return transforms_.back().second;
+    transforms_.push_back(TakeSpare(length));
+    Transform(value_, radix_, length, transforms_.back());
+    transforms_.back().PrepareAsFactor();
+    return transforms_.back();
 }
 
 Limbs FixedFactor::MultiplyBy(const Limbs& other) {
@@ -247,13 +487,13 @@ Limbs FixedFactor::MultiplyBy(const Limbs& other) {
     if (shorter < kTransformMinLimbs || shorter > radix_.MaxTransformTerms()) {
         return Multiply(other, value_, radix_);
     }
-    const std::size_t terms = other.size() + value_.size() - 1;
+    const std::size_t terms = Points(other.size()) + Points(value_.size()) - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    std::vector<U64>& product = Widened(0, other, length);
-    ntt::Forward(product);
-    ntt::MultiplyPointwise(product.data(), TransformAt(length).data(), length);
-    ntt::InverseUnscaled(product);
-    return CarryColumns(product, terms, radix_);
+    ntt::Spectrum& product = g_scratch.spectra[0];
+    Transform(other, radix_, length, product);
+    product.MultiplyBy(TransformAt(length));
+    product.ToCoefficients();
+    return CarryCoefficients(product, terms, radix_);
 }
 
 Limbs FixedFactor::Square() {
@@ -261,15 +501,13 @@ Limbs FixedFactor::Square() {
     if (n < kTransformMinLimbs || n > radix_.MaxTransformTerms()) {
         return Multiply(value_, value_, radix_);
     }
-    const std::size_t terms = 2 * n - 1;
+    const std::size_t terms = 2 * Points(n) - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    const std::vector<U64>& transform = TransformAt(length);  // scaled by 1 / length
-    std::vector<U64>& product = g_scratch.buffers[0];
-    product.assign(transform.begin(), transform.end());
-    ntt::MultiplyPointwise(product.data(), transform.data(), length);
-    ntt::Scale(product.data(), length, length % ntt::kPrime);
-    ntt::InverseUnscaled(product);
-    return CarryColumns(product, terms, radix_);
+    const ntt::Spectrum& transform = TransformAt(length);
+    ntt::Spectrum& product = g_scratch.spectra[0];
+    product.SetProduct(transform, transform);
+    product.ToCoefficients();
+    return CarryCoefficients(product, terms, radix_);
 }
 
 }  // namespace quorvan::big

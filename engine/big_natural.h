@@ -8,15 +8,45 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ntt.h"
+
 namespace quorvan::big {
 
 // Limbs, least significant first, each below the radix. A normalised value has no zero limb at
 // the top; zero is the empty vector.
 using Limbs = std::vector<std::uint32_t>;
 
-// Limbs are kept below 2^21 so that a transform coefficient (up to 2^21 products of two limbs)
-// stays below 2^63 and below the transform's prime.
+// Limbs are kept below 2^21 so that two of them make one transform input (below 2^42).
 constexpr std::uint32_t kMaxLimbRadix = 1u << 21;
+
+// Division by a fixed divisor d through a precomputed reciprocal m = floor((2^(64 + s) - 1) / d),
+// 2^s <= d: the estimate (v * m) >> (64 + s) is exact or one too small, and one too small only
+// when v mod d lies within about 2 of d, so the compare that fixes it is almost always predicted.
+class Divisor {
+  public:
+    explicit Divisor(std::uint64_t value);  // at least 2
+
+    std::uint64_t value() const { return value_; }
+
+    // v / value() into `quotient`, returns v % value().
+    std::uint64_t DivMod(std::uint64_t v, std::uint64_t& quotient) const {
+        std::uint64_t q =
+            static_cast<std::uint64_t>((static_cast<unsigned __int128>(v) * reciprocal_) >> 64) >>
+            shift_;
+        std::uint64_t r = v - q * value_;
+        if (r >= value_) {
+            r -= value_;
+            ++q;
+        }
+        quotient = q;
+        return r;
+    }
+
+  private:
+    std::uint64_t value_;
+    std::uint64_t reciprocal_;
+    int shift_;
+};
 
 // The radix base^digits of a number representation, with a fast division by it.
 class Radix {
@@ -32,25 +62,19 @@ class Radix {
 
     // v / value() into `quotient`, returns v % value().
     std::uint32_t DivMod(std::uint64_t v, std::uint64_t& quotient) const {
-        std::uint64_t q =
-            static_cast<std::uint64_t>((static_cast<unsigned __int128>(v) * reciprocal_) >> 64);
-        std::uint64_t r = v - q * value_;
-        if (r >= value_) {
-            r -= value_;
-            ++q;
-        }
-        quotient = q;
-        return static_cast<std::uint32_t>(r);
+        return static_cast<std::uint32_t>(divisor_.DivMod(v, quotient));
     }
 
-    // How many products of two limbs one coefficient of a transform product may sum.
+    // How many limbs the shorter operand of a transform product may have (about 2^22 for the
+    // widest radix): the coefficients, sums of products of two inputs of two limbs each, must
+    // stay below 2^64 radix^2.
     std::size_t MaxTransformTerms() const;
 
   private:
     int base_;
     int digits_;
     std::uint32_t value_;
-    std::uint64_t reciprocal_;  // floor(2^64 / value); value is at least 2
+    Divisor divisor_;
 };
 
 // Removes zero limbs at the top.
@@ -72,6 +96,9 @@ void MultiplyAdd(Limbs& a, std::uint32_t factor, std::uint32_t addend, const Rad
 // a += b * radix^offset.
 void AddShifted(Limbs& a, const Limbs& b, std::size_t offset, const Radix& radix);
 
+// a *= 2^bits, the radix a power of two.
+void ShiftLeftBits(Limbs& a, std::uint64_t bits, const Radix& radix);
+
 // a -= b; returns false (and leaves a undefined) when b > a.
 bool Subtract(Limbs& a, const Limbs& b, const Radix& radix);
 
@@ -83,7 +110,9 @@ Limbs CarryColumns(const std::vector<std::uint64_t>& columns, std::size_t count,
                    const Radix& radix);
 
 // While one is open (they nest), products reuse their transform buffers instead of allocating
-// them anew; the outermost one frees them when it closes.
+// them anew. When the outermost one closes, the buffers stay for the next conversion up to
+// kKeptScratchBytes in all (fresh pages cost more than the arithmetic of a short conversion);
+// longer ones are freed.
 class ScratchScope {
   public:
     ScratchScope();
@@ -93,22 +122,24 @@ class ScratchScope {
 };
 
 // A factor that multiplies many numbers of about its own size (a power in a conversion table):
-// its transform is computed once for each transform length it is used at (and kept scaled by the
-// inverse of the length, which saves a pass per product).
+// its transform is computed once for each transform length it is used at.
 class FixedFactor {
   public:
     FixedFactor(Limbs value, const Radix& radix) : value_(std::move(value)), radix_(radix) {}
+    ~FixedFactor();  // hands its transform buffers back for reuse
+    FixedFactor(FixedFactor&&) = default;
+    FixedFactor& operator=(FixedFactor&&) = default;
 
     const Limbs& value() const { return value_; }
     Limbs MultiplyBy(const Limbs& other);
     Limbs Square();
 
   private:
-    const std::vector<std::uint64_t>& TransformAt(std::size_t length);
+    const ntt::Spectrum& TransformAt(std::size_t length);
 
     Limbs value_;
     Radix radix_;
-    std::vector<std::pair<std::size_t, std::vector<std::uint64_t>>> transforms_;
+    std::vector<ntt::Spectrum> transforms_;
 };
 
 }  // namespace quorvan::big

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "engine/conversion_paths.h"
 #include "engine/texts.h"
@@ -115,7 +116,7 @@ void Converter::ToDecimal() {
     if (s_.g_strResult.empty() || s_.g_strResult == ".") s_.g_strResult.insert(0, 1, '0');
 
     if (s_.g_bFirstLeg) {
-        f_.m_strNumber = s_.g_strResult;
+        f_.m_strNumber = std::move(s_.g_strResult);  // the second leg writes a new result
     } else {
         PutResult();
     }
@@ -152,7 +153,11 @@ void Converter::FracFromDecimal() {
 }
 
 void Converter::PutResult() {
-    f_.m_strNumber = s_.g_strResult;
+    if (moveResults_) {
+        f_.m_strNumber = std::move(s_.g_strResult);
+    } else {
+        f_.m_strNumber = s_.g_strResult;
+    }
     if (s_.g_bGrouped) {
         s_.g_bGrouped = 0;  // so that OnGroupDigits switches grouping on, grouping the result
         OnGroupDigits();
@@ -182,7 +187,9 @@ std::string ConvertNumber(std::string text, int from, int to, bool grouped) {
     DisplayFields fields;
     fields.m_strNumber = std::move(text);
     NoWindow window;
-    Converter(state, fields, window).RunLegs(to - 2);
+    Converter converter(state, fields, window);
+    converter.MoveResults();
+    converter.RunLegs(to - 2);
     return std::move(fields.m_strNumber);
 }
 

@@ -33,6 +33,10 @@ class Converter {
     // Switches grouping on or off and groups or ungroups m_strNumber; writes the fields.
     void OnGroupDigits();
 
+    // For callers that read only the number field: the result is moved into it rather than
+    // copied, leaving g_strResult empty (a long number's copy costs as much as its conversion).
+    void MoveResults() { moveResults_ = true; }
+
   private:
     // Removes the spaces from m_strNumber, finds its first point and returns the length of the
     // integer part. Leaves g_nPointPos, g_nFracLen and g_bHasPoint alone when there is no point.
@@ -46,6 +50,7 @@ class Converter {
     ConverterState& s_;
     DisplayFields& f_;
     ConverterWindow& window_;
+    bool moveResults_ = false;
 };
 
 // The text that the number field shows when `text` stands in it at base `from` and the user

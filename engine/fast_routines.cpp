@@ -3,8 +3,11 @@
 //
 // Integers. The digit text is read into limbs of the source radix base^k (linear), converted to
 // the target radix by divide and conquer (radix_conversion.cpp) and written out limb by limb,
-// every limb but the top one with exactly k digits (linear). An integer changing between two
-// bases other than 10 can go straight from one to the other: the value is the same.
+// every limb but the top one with exactly k digits (linear). The text is written in place at its
+// final length; power-of-two bases read and write digits as bit fields (base 2 eight digits a
+// byte from a table), so 2 -> 10 and 10 -> 2 do one radix change and linear passes only. An
+// integer changing between two bases other than 10 can go straight from one to the other: the
+// value is the same.
 //
 // Fraction to decimal. The limb routine sums S = sum_j d_j * floor(W / b^j), W = 10^(5M), over
 // the fraction digits d_1..d_len in base b; its digits are S written with 5M places, trailing
@@ -16,7 +19,9 @@
 // in base-b radix arithmetic: W as a power, R as W's low digits, the P_e as one un-carried
 // transform product of two digit sequences (each coefficient below len * 61^2), D * W as a
 // product, and the division by b^len as dropping len base-b digits, which must all be zero: a
-// free self-check. S then goes to decimal like an integer, padded to 5M places.
+// free self-check. S then goes to decimal like an integer, padded to 5M places. The product of
+// digit sequences holds one digit a point: for 10^6 digits its transforms (2^21 points, two
+// primes) and their roots take most of the 140 MB such a conversion peaks at.
 //
 // Fraction from decimal. The limb routine produces the base-B expansion of the decimal fraction
 // f / 10^len, digit by digit, up to the budget N, stopping early when the rest becomes zero.
@@ -30,6 +35,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/big_natural.h"
@@ -59,18 +65,33 @@ std::array<std::uint8_t, 256> DigitValues(int base) {
     return values;
 }
 
+// log2(base) when base is a power of two, else 0.
+int BitsOfPowerOfTwo(int base) {
+    if ((base & (base - 1)) != 0) return 0;
+    int bits = 0;
+    while ((1 << bits) < base) ++bits;
+    return bits;
+}
+
 // Digit text, most significant first, as limbs of `radix`.
 Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
     const auto values = DigitValues(radix.base());
     const std::size_t k = radix.digits();
     const std::uint32_t base = radix.base();
+    const int bits = BitsOfPowerOfTwo(radix.base());
     Limbs limbs((digits.size() + k - 1) / k);
     std::size_t end = digits.size();
     for (std::uint32_t& limb : limbs) {
         const std::size_t start = end >= k ? end - k : 0;
         std::uint32_t value = 0;
-        for (std::size_t i = start; i < end; ++i) {
-            value = value * base + values[static_cast<unsigned char>(digits[i])];
+        if (bits > 0) {  // a power of two: digits are bit fields
+            for (std::size_t i = start; i < end; ++i) {
+                value = (value << bits) | values[static_cast<unsigned char>(digits[i])];
+            }
+        } else {
+            for (std::size_t i = start; i < end; ++i) {
+                value = value * base + values[static_cast<unsigned char>(digits[i])];
+            }
         }
         limb = value;
         end = start;
@@ -79,25 +100,57 @@ Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
     return limbs;
 }
 
-// Limbs as digit text without leading zeros, then padded with zeros to at least `width` digits.
-std::string LimbsToDigits(const Limbs& limbs, const Radix& radix, std::size_t width) {
-    const std::size_t k = radix.digits();
-    const U64 base = static_cast<U64>(radix.base());
-    // x / base as (x * magic) >> 40, exact for x below 2^21.
-    const U64 magic = ((U64{1} << 40) + base - 1) / base;
-    std::string text(limbs.size() * k, '0');
-    char* out = text.data() + text.size();
-    for (const std::uint32_t limb : limbs) {
-        U64 x = limb;
-        for (std::size_t j = 0; j < k; ++j) {
-            const U64 q = (x * magic) >> 40;
-            *--out = kDigitChars[x - q * base];
-            x = q;
+// The eight binary digits of every byte, most significant first.
+struct ByteDigits {
+    char digits[256][8];
+    constexpr ByteDigits() : digits() {
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int bit = 0; bit < 8; ++bit)
+                digits[byte][7 - bit] = ((byte >> bit) & 1) ? '1' : '0';
         }
     }
-    const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
-    text.erase(0, first);
-    if (text.size() < width) text.insert(0, width - text.size(), '0');
+};
+constexpr ByteDigits kByteDigits;
+
+// Writes the `count` lowest digits of x, most significant first, ending just before `end`.
+void WriteLimb(U64 x, std::size_t count, int base, char* end) {
+    if (base == 2) {  // the longest texts: eight digits a byte from a table
+        for (; count >= 8; count -= 8, x >>= 8) {
+            end -= 8;
+            std::memcpy(end, kByteDigits.digits[x & 0xFF], 8);
+        }
+        std::memcpy(end - count, kByteDigits.digits[x & 0xFF] + (8 - count), count);
+        return;
+    }
+    if (const int bits = BitsOfPowerOfTwo(base); bits > 0) {  // digits are bit fields
+        const U64 mask = static_cast<U64>(base - 1);
+        for (std::size_t j = 0; j < count; ++j, x >>= bits) *--end = kDigitChars[x & mask];
+        return;
+    }
+    // x / base as (x * magic) >> 40, exact for x below 2^21.
+    const U64 b = static_cast<U64>(base);
+    const U64 magic = ((U64{1} << 40) + b - 1) / b;
+    for (std::size_t j = 0; j < count; ++j) {
+        const U64 q = (x * magic) >> 40;
+        *--end = kDigitChars[x - q * b];
+        x = q;
+    }
+}
+
+// Normalised limbs as digit text without leading zeros, padded with zeros to at least `width`
+// digits. Written in place: no pass moves the text.
+std::string LimbsToDigits(const Limbs& limbs, const Radix& radix, std::size_t width) {
+    const std::size_t k = radix.digits();
+    std::size_t topDigits = 0;
+    if (!limbs.empty()) {
+        for (std::uint32_t top = limbs.back(); top > 0; top /= radix.base()) ++topDigits;
+    }
+    const std::size_t digits = limbs.empty() ? 0 : (limbs.size() - 1) * k + topDigits;
+    std::string text(std::max(digits, width), '0');
+    char* end = text.data() + text.size();
+    for (std::size_t i = 0; i < limbs.size(); ++i, end -= k) {
+        WriteLimb(limbs[i], i + 1 < limbs.size() ? k : topDigits, radix.base(), end);
+    }
     return text;
 }
 
@@ -126,10 +179,10 @@ Limbs DropLowDigits(const Limbs& a, std::size_t count, const Radix& radix, bool&
     return result;
 }
 
-// The first `count` base-b digits of a, least significant first.
-std::vector<U64> LowDigits(const Limbs& a, const Radix& radix, std::size_t count,
-                           std::size_t length) {
-    std::vector<U64> digits(length, 0);
+// The first `count` base-b digits of a, least significant first, then zeros up to `length`.
+void LowDigits(const Limbs& a, const Radix& radix, std::size_t count, std::size_t length,
+               U64* digits) {
+    std::fill(digits, digits + length, 0);
     const std::uint32_t base = radix.base();
     for (std::size_t i = 0, at = 0; i < a.size() && at < count; ++i) {
         std::uint32_t x = a[i];
@@ -138,7 +191,6 @@ std::vector<U64> LowDigits(const Limbs& a, const Radix& radix, std::size_t count
             x /= base;
         }
     }
-    return digits;
 }
 
 void RemoveTrailingZeros(std::string& text, std::size_t keep) {
@@ -178,18 +230,26 @@ std::optional<std::string> TryFractionToDecimal(std::string_view digits, int bas
     const Limbs w = big::Power(10, places, radix);
 
     // The columns P_e of (digits at degree len - j) times (R's digits at degree i).
+    // Each column sums fewer than 2^30 products of two digits: well within the transform's bound,
+    // and below 2^64.
     const std::size_t length = ntt::TransformLength(2 * len - 1);
-    std::vector<U64> columns = LowDigits(w, radix, len, length);
-    std::vector<U64> reversed(length, 0);
-    const auto values = DigitValues(base);
-    for (std::size_t e = 0; e < len; ++e) {
-        reversed[e] = values[static_cast<unsigned char>(digits[len - 1 - e])];
+    ntt::Spectrum columns;
+    columns.Resize(length);
+    LowDigits(w, radix, len, length, columns.Values());
+    {
+        ntt::Spectrum reversed;
+        reversed.Resize(length);
+        U64* values = reversed.Values();
+        const auto digitValues = DigitValues(base);
+        for (std::size_t e = 0; e < len; ++e) {
+            values[e] = digitValues[static_cast<unsigned char>(digits[len - 1 - e])];
+        }
+        std::fill(values + len, values + length, 0);
+        columns.Forward();
+        reversed.Forward();
+        columns.MultiplyBy(reversed);
     }
-    ntt::Forward(columns);
-    ntt::Forward(reversed);
-    ntt::MultiplyPointwise(columns.data(), reversed.data(), length);
-    reversed = std::vector<U64>();
-    ntt::Inverse(columns);
+    columns.ToCoefficients();
 
     // T = sum over e < len of P_e b^e, k columns to a limb.
     const std::size_t k = radix.digits();
@@ -198,11 +258,11 @@ std::optional<std::string> TryFractionToDecimal(std::string_view digits, int bas
         U64 sum = 0;
         for (std::size_t t = k; t-- > 0;) {
             const std::size_t e = limb * k + t;
-            sum = sum * static_cast<U64>(base) + (e < len ? columns[e] : 0);
+            sum = sum * static_cast<U64>(base) + (e < len ? columns.CoefficientLow(e) : 0);
         }
         grouped[limb] = sum;
     }
-    columns = std::vector<U64>();
+    columns = ntt::Spectrum();
     const Limbs t = big::CarryColumns(grouped, grouped.size(), radix);
 
     Limbs scaled = big::Multiply(DigitsToLimbs(digits, radix), w, radix);

@@ -1,30 +1,49 @@
-// Number-theoretic transform modulo p = 2^64 - 2^32 + 1
-// =====================================================
+// Number-theoretic transforms modulo two primes below 2^62
+// ========================================================
 //
-// Products of long numbers are cyclic convolutions of their limbs, computed exactly by a
-// transform over the integers modulo a prime. Considered:
+// Products of long numbers are cyclic convolutions of their limbs, computed exactly by transforms
+// over the integers modulo primes. Considered:
 //
-// - three 32-bit primes and the Chinese remainder theorem: room for 32-bit limbs, but three
-//   transforms per operand and a 96-bit recombination with a division per coefficient;
+// - one 64-bit prime (2^64 - 2^32 + 1), the first version: its reduction needs no multiply, but
+//   every value must be kept canonical (there is no spare bit), so a butterfly took some 45
+//   instructions (2.9 to 4.7 ns here), and a coefficient below the prime leaves room for 21-bit
+//   inputs only;
 // - complex floating-point FFT: fast, but exactness needs error bounds we would have to prove;
-// - one 64-bit prime, this one. p - 1 = 2^32 (2^32 - 1), so it has roots of unity of every
-//   power-of-two order up to 2^32, and 2^64 = 2^32 - 1 (mod p), 2^96 = -1 (mod p), so a 128-bit
-//   product reduces with shifts, adds and one 32x32 multiply, no division. One transform per
-//   operand. The price is smaller limbs: a coefficient of the product sums up to `terms`
-//   products of two limbs and must stay below p, which big_natural.cpp enforces by keeping
-//   limbs below 2^21 (2^21 terms of 2^42 stay below 2^63).
+// - three 32-bit primes: cheap products, but a third transform and a 96-bit recombination, and
+//   without vector instructions (not portable) no faster per bit than 64-bit arithmetic;
+// - two primes below 2^62, p1 = 69 * 2^55 + 1 and p2 = 29 * 2^57 + 1, joined by the Chinese
+//   remainder theorem (used here). Their product exceeds 2^123, so a coefficient may sum many
+//   products of two 42-bit inputs: the big naturals put two 21-bit limbs in one point, which
+//   halves the transform length and pays for the second prime. Because 4p < 2^64, values may lie
+//   anywhere in [0, 4p) between steps (lazy reduction, after Harvey), and a butterfly is one
+//   product by a twiddle and a few adds and compares, some 20 instructions: about 1.5 ns per
+//   butterfly and prime here, pointwise product and recombination included.
+//
+// Products: a butterfly multiplies by a fixed twiddle w with Shoup's method, a * w - q * p with
+// q = (a * floor(w 2^64 / p)) >> 64, in [0, 2p) for any 64-bit a. The quotient needs no division:
+// w 2^64 = quotient * p + (w 2^64 mod p), and the last term is w's Montgomery form, so the
+// quotient is -(Montgomery form) / p, exact, i.e. its product with -1/p mod 2^64. Pointwise
+// products of two spectra are Montgomery products MontMul(a, b) = a * b / 2^64 mod p (in
+// [0, 2p) for a * b < p 2^64); ToCoefficients takes out that 2^-64 with the inverse's factor of
+// the length, unless a factor was prepared with that scaling in its points (PrepareAsFactor,
+// once for a transform that multiplies many numbers).
 //
 // Layout: Forward is decimation in frequency (Gentleman-Sande) from natural order to
-// bit-reversed order; Inverse is decimation in time (Cooley-Tukey) from bit-reversed order back
-// to natural order. The pair never needs a bit-reversal permutation. The twiddle table holds, for
-// every half-length h, the powers w_(2h)^j (j < h) at index h + j; that layout does not depend on
-// the transform length, so one table, grown to the longest transform so far, serves all.
-//
-// Every residue is kept canonical (below p) between operations.
+// bit-reversed order, values in [0, 2p); the inverse is decimation in time (Cooley-Tukey) from
+// bit-reversed order back to natural order, values in [0, 4p). The pair never needs a
+// bit-reversal permutation. The twiddle table holds, for every half-length h, the powers
+// w_(2h)^j (j < h) at index h + j; that layout does not depend on the transform length, so one
+// table, grown in place to the longest transform so far, serves all, and the inverse reads the
+// same table backwards. Transforms longer than a block that fits the first-level cache do one
+// stage over the whole array and recurse into the halves; inside a block two stages go in one
+// pass, so each value is loaded and stored once for two stages.
 
 #include "engine/ntt.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 namespace quorvan::ntt {
 namespace {
@@ -32,70 +51,350 @@ namespace {
 using U64 = std::uint64_t;
 using U128 = unsigned __int128;
 
-constexpr U64 kEpsilon = 0xFFFFFFFFull;  // 2^64 mod p
-constexpr U64 kGenerator = 7;            // generates the multiplicative group mod p
-constexpr int kMaxLog = 32;              // p - 1 = 2^32 * odd
+constexpr int kMaxLog = 55;                                 // both primes have roots of order 2^55
+constexpr std::size_t kBlockPoints = std::size_t{1} << 12;  // 32 KB: one block in L1
+
+constexpr U64 kPrime1 = kHighWeight;                 // 69 * 2^55 + 1, generator 5
+constexpr U64 kPrime2 = 29ull * (U64{1} << 57) + 1;  // generator 3
+
+// -p^-1 mod 2^64 by Newton's iteration (each step doubles the correct low bits).
+constexpr U64 NegativeInverse(U64 p) {
+    U64 inverse = p;  // correct to 3 bits for odd p
+    for (int i = 0; i < 5; ++i) inverse *= 2 - p * inverse;
+    return U64{0} - inverse;
+}
 
 // All-ones when `condition`, else zero: selects without a branch, since the conditions below
 // are coin flips on transform data and mispredicted branches would dominate.
 inline U64 Mask(bool condition) { return U64{0} - static_cast<U64>(condition); }
 
-inline U64 Reduce(U128 x) {
-    const U64 low = static_cast<U64>(x);
-    const U64 high = static_cast<U64>(x >> 64);
-    const U64 highHigh = high >> 32;      // weight 2^96 = -1
-    const U64 highLow = high & kEpsilon;  // weight 2^64 = 2^32 - 1
-    U64 t = low - highHigh;
-    t -= kEpsilon & Mask(low < highHigh);  // borrowed 2^64 = epsilon
-    const U64 middle = highLow * kEpsilon;
-    U64 sum = t + middle;
-    sum += kEpsilon & Mask(sum < middle);  // carried 2^64 = epsilon
-    return sum - (kPrime & Mask(sum >= kPrime));
-}
+template <U64 kP, U64 kGenerator>
+struct Field {
+    static constexpr U64 kModulus = kP;
+    static constexpr U64 kTwice = 2 * kP;
+    static constexpr U64 kNegInverse = NegativeInverse(kP);
+    static constexpr U64 kRoot = kGenerator;
 
-inline U64 Mul(U64 a, U64 b) { return Reduce(static_cast<U128>(a) * b); }
+    // a * b / 2^64 mod p, in [0, 2p), for a * b < p * 2^64.
+    static U64 MontMul(U64 a, U64 b) {
+        const U128 t = static_cast<U128>(a) * b;
+        const U64 m = static_cast<U64>(t) * kNegInverse;
+        return static_cast<U64>((t + static_cast<U128>(m) * kP) >> 64);
+    }
+    // [0, 2 * bound) to [0, bound).
+    static U64 Fold(U64 a, U64 bound) { return a - (bound & Mask(a >= bound)); }
+};
 
-inline U64 Sub(U64 a, U64 b) { return (a - b) + (kPrime & Mask(a < b)); }
+using Field1 = Field<kPrime1, 5>;
+using Field2 = Field<kPrime2, 3>;
+static_assert(kPrime1 < kPrime2, "ToCoefficients takes a residue mod p1 as one mod p2");
+static_assert(kPrime2 < (U64{1} << kPartBits), "values up to 4p must fit 64 bits");
 
-inline U64 Add(U64 a, U64 b) { return Sub(a, kPrime - b); }
+constexpr U64 MulMod(U64 a, U64 b, U64 p) { return static_cast<U64>(static_cast<U128>(a) * b % p); }
 
-U64 Power(U64 base, U64 exponent) {
+constexpr U64 PowMod(U64 base, U64 exponent, U64 p) {
     U64 result = 1;
+    base %= p;
     while (exponent > 0) {
-        if (exponent & 1) result = Mul(result, base);
-        base = Mul(base, base);
+        if (exponent & 1) result = MulMod(result, base, p);
+        base = MulMod(base, base, p);
         exponent >>= 1;
     }
     return result;
 }
 
-// Twiddles for transforms up to `length`: index h + j holds w_(2h)^j, w the root of order 2h
-// (its inverse when `inverse`).
-const std::vector<U64>& Twiddles(std::size_t length, bool inverse) {
-    thread_local std::vector<U64> tables[2];
-    std::vector<U64>& table = tables[inverse ? 1 : 0];
-    if (table.size() >= length) return table;
-    std::vector<U64> grown(length);
-    for (std::size_t h = 1; h < length; h *= 2) {
-        U64 root = Power(kGenerator, (kPrime - 1) / (2 * h));
-        if (inverse) root = Power(root, kPrime - 2);
-        U64 w = 1;
-        for (std::size_t j = 0; j < h; ++j) {
-            grown[h + j] = w;
-            w = Mul(w, root);
-        }
-    }
-    table.swap(grown);
+// x * 2^64 mod p: x in Montgomery form.
+constexpr U64 ToMontgomery(U64 x, U64 p) {
+    return static_cast<U64>((static_cast<U128>(x) << 64) % p);
+}
+
+// 1 / p1 mod p2 in Montgomery form, for the Chinese remainder.
+constexpr U64 kInverse1 = ToMontgomery(PowMod(kPrime1, kPrime2 - 2, kPrime2), kPrime2);
+
+// A twiddle w with its Shoup quotient floor(w * 2^64 / p).
+struct Twiddle {
+    U64 value;
+    U64 quotient;
+};
+
+// Twiddle tables stay between products up to this length (4 MB a prime); longer ones are freed
+// by ReleaseLongTables.
+constexpr std::size_t kKeptTwiddles = std::size_t{1} << 18;
+
+template <class F>
+std::vector<Twiddle>& TwiddleTable() {
+    thread_local std::vector<Twiddle> table;
     return table;
 }
 
+// Twiddles for transforms up to `length`: index h + j holds w_(2h)^j, w the root of order 2h.
+// The inverse transform takes its roots from the same table: w_(2h)^-j = -w_(2h)^(h - j).
+// The layout does not depend on the length, so a longer table keeps the entries it has and adds
+// the new half-lengths: the longest from powers of its root (kRootStride independent products
+// a step, not one chain), the others as its even powers.
+template <class F>
+const std::vector<Twiddle>& Twiddles(std::size_t length) {
+    constexpr std::size_t kRootStride = 64;
+    std::vector<Twiddle>& table = TwiddleTable<F>();
+    if (table.size() >= length) return table;
+    const std::size_t kept = table.size();  // entries of half-lengths below kept stay
+    table.resize(length);
+    const std::size_t top = length / 2;  // the longest half-length
+    if (top == 0) return table;
+    constexpr U64 p = F::kModulus;
+    const U64 root = PowMod(F::kRoot, (p - 1) / length, p);
+    const U64 toMontgomery = ToMontgomery(ToMontgomery(1, p), p);  // 2^128 mod p
+    // w * 2^64 = quotient * p + (w * 2^64 mod p), so the quotient is the exact division
+    // (-(w * 2^64 mod p)) / p, which modulo 2^64 is a product with -1 / p.
+    const auto twiddle = [&](U64 w) {
+        const U64 montgomery = F::Fold(F::MontMul(w, toMontgomery), p);
+        return Twiddle{w, montgomery * F::kNegInverse};
+    };
+    U64 small[kRootStride];  // root^b in Montgomery form
+    for (std::size_t b = 0; b < kRootStride; ++b) small[b] = ToMontgomery(PowMod(root, b, p), p);
+    const U64 step = ToMontgomery(PowMod(root, kRootStride, p), p);
+    U64 big = 1;  // root^j0, plain
+    for (std::size_t j0 = 0; j0 < top; j0 += kRootStride) {
+        for (std::size_t b = 0; b < kRootStride && j0 + b < top; ++b) {
+            table[top + j0 + b] = twiddle(F::Fold(F::MontMul(big, small[b]), p));
+        }
+        big = F::Fold(F::MontMul(big, step), p);
+    }
+    for (std::size_t h = top / 2; h >= 1 && 2 * h > kept; h /= 2) {
+        for (std::size_t j = 0; j < h; ++j) table[h + j] = table[2 * h + 2 * j];
+    }
+    return table;
+}
+
+// a * w mod p in [0, 2p), for any a below 2^64 (Shoup's product).
+template <class F>
+inline U64 MulTwiddle(U64 a, const Twiddle& w) {
+    const U64 estimate = static_cast<U64>((static_cast<U128>(a) * w.quotient) >> 64);
+    return a * w.value - estimate * F::kModulus;
+}
+
+// One decimation-in-frequency stage of half-length h over a[0, 2h): [0, 2p) in and out.
+template <class F>
+void ForwardStage(U64* a, std::size_t h, const Twiddle* roots) {
+    U64* hi = a + h;
+    for (std::size_t j = 0; j < h; ++j) {
+        const U64 x = a[j];
+        const U64 y = hi[j];
+        a[j] = F::Fold(x + y, F::kTwice);
+        hi[j] = MulTwiddle<F>(x - y + F::kTwice, roots[h + j]);
+    }
+}
+
+// The stages of half-lengths h and h / 2 over a[0, 2h) in one pass: each value is loaded and
+// stored once for two stages.
+template <class F>
+void ForwardTwoStages(U64* a, std::size_t h, const Twiddle* roots) {
+    const std::size_t q = h / 2;
+    U64* a1 = a + q;
+    U64* a2 = a + h;
+    U64* a3 = a2 + q;
+    for (std::size_t j = 0; j < q; ++j) {
+        const U64 x0 = a[j];
+        const U64 x1 = a1[j];
+        const U64 x2 = a2[j];
+        const U64 x3 = a3[j];
+        const U64 b0 = F::Fold(x0 + x2, F::kTwice);
+        const U64 b1 = F::Fold(x1 + x3, F::kTwice);
+        const U64 b2 = MulTwiddle<F>(x0 - x2 + F::kTwice, roots[h + j]);
+        const U64 b3 = MulTwiddle<F>(x1 - x3 + F::kTwice, roots[h + q + j]);
+        const Twiddle& w = roots[q + j];
+        a[j] = F::Fold(b0 + b1, F::kTwice);
+        a1[j] = MulTwiddle<F>(b0 - b1 + F::kTwice, w);
+        a2[j] = F::Fold(b2 + b3, F::kTwice);
+        a3[j] = MulTwiddle<F>(b2 - b3 + F::kTwice, w);
+    }
+}
+
+template <class F>
+void ForwardBlock(U64* a, std::size_t n, const Twiddle* roots) {
+    if (n > kBlockPoints) {
+        ForwardStage<F>(a, n / 2, roots);
+        ForwardBlock<F>(a, n / 2, roots);
+        ForwardBlock<F>(a + n / 2, n / 2, roots);
+        return;
+    }
+    std::size_t h = n / 2;
+    for (; h >= 4; h /= 4) {
+        for (std::size_t start = 0; start < n; start += 2 * h) {
+            ForwardTwoStages<F>(a + start, h, roots);
+        }
+    }
+    if (h == 2) {
+        for (std::size_t start = 0; start < n; start += 4) ForwardStage<F>(a + start, 2, roots);
+    }
+    if (n < 2) return;
+    for (std::size_t i = 0; i < n; i += 2) {  // the last stage's twiddles are all 1
+        const U64 x = a[i];
+        const U64 y = a[i + 1];
+        a[i] = F::Fold(x + y, F::kTwice);
+        a[i + 1] = F::Fold(x - y + F::kTwice, F::kTwice);
+    }
+}
+
+// One decimation-in-time stage of half-length h over a[0, 2h): [0, 4p) in and out. With
+// t = y * w^(h - j) = -(y * w^-j), the outputs x + y * w^-j and x - y * w^-j are x - t and x + t.
+template <class F>
+void InverseStage(U64* a, std::size_t h, const Twiddle* roots) {
+    U64* hi = a + h;
+    const U64 x0 = F::Fold(a[0], F::kTwice);
+    const U64 t0 = F::Fold(hi[0], F::kTwice);  // the twiddle of j = 0 is 1
+    a[0] = x0 + t0;
+    hi[0] = x0 - t0 + F::kTwice;
+    const Twiddle* reversed = roots + 2 * h;
+    for (std::size_t j = 1; j < h; ++j) {
+        const U64 x = F::Fold(a[j], F::kTwice);
+        const U64 t = MulTwiddle<F>(hi[j], reversed[-static_cast<std::ptrdiff_t>(j)]);
+        a[j] = x - t + F::kTwice;
+        hi[j] = x + t;
+    }
+}
+
+// Inverse butterflies on values in [0, 4p): with the twiddle 1, and with w^-j given as the
+// table's w^(h - j) = -w^-j.
+template <class F>
+inline void InverseButterflyOne(U64& x, U64& y) {
+    const U64 u = F::Fold(x, F::kTwice);
+    const U64 t = F::Fold(y, F::kTwice);
+    x = u + t;
+    y = u - t + F::kTwice;
+}
+
+template <class F>
+inline void InverseButterfly(U64& x, U64& y, const Twiddle& negated) {
+    const U64 u = F::Fold(x, F::kTwice);
+    const U64 t = MulTwiddle<F>(y, negated);
+    x = u - t + F::kTwice;
+    y = u + t;
+}
+
+// The stages of half-lengths h and 2h over a[0, 4h) in one pass.
+template <class F>
+void InverseTwoStages(U64* a, std::size_t h, const Twiddle* roots) {
+    U64* a1 = a + h;
+    U64* a2 = a1 + h;
+    U64* a3 = a2 + h;
+    InverseButterflyOne<F>(a[0], a1[0]);
+    InverseButterflyOne<F>(a2[0], a3[0]);
+    InverseButterflyOne<F>(a[0], a2[0]);
+    InverseButterfly<F>(a1[0], a3[0], roots[3 * h]);
+    for (std::size_t j = 1; j < h; ++j) {
+        U64 x0 = a[j];
+        U64 x1 = a1[j];
+        U64 x2 = a2[j];
+        U64 x3 = a3[j];
+        const Twiddle& w = roots[2 * h - j];
+        InverseButterfly<F>(x0, x1, w);
+        InverseButterfly<F>(x2, x3, w);
+        InverseButterfly<F>(x0, x2, roots[4 * h - j]);
+        InverseButterfly<F>(x1, x3, roots[3 * h - j]);
+        a[j] = x0;
+        a1[j] = x1;
+        a2[j] = x2;
+        a3[j] = x3;
+    }
+}
+
+template <class F>
+void InverseBlock(U64* a, std::size_t n, const Twiddle* roots) {
+    if (n > kBlockPoints) {
+        InverseBlock<F>(a, n / 2, roots);
+        InverseBlock<F>(a + n / 2, n / 2, roots);
+        InverseStage<F>(a, n / 2, roots);
+        return;
+    }
+    if (n >= 2) {
+        for (std::size_t i = 0; i < n; i += 2) {  // the first stage's twiddles are all 1
+            const U64 x = F::Fold(a[i], F::kTwice);
+            const U64 t = F::Fold(a[i + 1], F::kTwice);
+            a[i] = x + t;
+            a[i + 1] = x - t + F::kTwice;
+        }
+    }
+    for (std::size_t h = 2; h < n;) {
+        if (4 * h <= n) {
+            for (std::size_t start = 0; start < n; start += 4 * h) {
+                InverseTwoStages<F>(a + start, h, roots);
+            }
+            h *= 4;
+        } else {
+            for (std::size_t start = 0; start < n; start += 2 * h) {
+                InverseStage<F>(a + start, h, roots);
+            }
+            h *= 2;
+        }
+    }
+}
+
+template <class F>
+void Forward(U64* a, std::size_t n) {
+    ForwardBlock<F>(a, n, Twiddles<F>(n).data());
+}
+
+template <class F>
+void Inverse(U64* a, std::size_t n) {
+    InverseBlock<F>(a, n, Twiddles<F>(n).data());
+}
+
+template <class F>
+void MultiplyPointwise(U64* out, const U64* a, const U64* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = F::MontMul(a[i], b[i]);
+}
+
+// 2^128 / length mod p: undoes the pointwise product's 2^-64 and the inverse's factor length,
+// applied by one more Montgomery product. length divides p - 1, so 1 / length is
+// p - (p - 1) / length.
+template <class F>
+U64 UnscaleFactor(std::size_t length) {
+    constexpr U64 p = F::kModulus;
+    constexpr U64 twoTo128 = MulMod(ToMontgomery(1, p), ToMontgomery(1, p), p);
+    return MulMod(twoTo128, p - (p - 1) / length, p);
+}
+
+// a[i] = a[i] * factor / 2^64 mod p, in [0, 2p).
+template <class F>
+void ScalePoints(U64* a, std::size_t n, U64 factor) {
+    for (std::size_t i = 0; i < n; ++i) a[i] = F::MontMul(a[i], factor);
+}
+
+// The Chinese remainder of the inverse transforms' residues (in [0, 4p)), times factor / 2^64
+// under each prime when kScale: c = r1 + p1 * ((r2 - r1) / p1 mod p2), below p1 * p2, kept as r1
+// and the factor of p1.
+template <bool kScale>
+void Combine(U64* first, U64* second, std::size_t n, U64 factor1, U64 factor2) {
+    for (std::size_t i = 0; i < n; ++i) {
+        U64 r1;
+        U64 r2;
+        if (kScale) {
+            r1 = Field1::Fold(Field1::MontMul(first[i], factor1), kPrime1);
+            r2 = Field2::Fold(Field2::MontMul(second[i], factor2), kPrime2);
+        } else {
+            r1 = Field1::Fold(Field1::Fold(first[i], Field1::kTwice), kPrime1);
+            r2 = Field2::Fold(Field2::Fold(second[i], Field2::kTwice), kPrime2);
+        }
+        const U64 difference = r2 - r1 + (kPrime2 & Mask(r2 < r1));
+        first[i] = r1;
+        second[i] = Field2::Fold(Field2::MontMul(difference, kInverse1), kPrime2);
+    }
+}
+
 void CheckLength(std::size_t length) {
-    if (length == 0 || (length & (length - 1)) != 0 || length > (std::size_t{1} << (kMaxLog - 1))) {
+    if (length == 0 || (length & (length - 1)) != 0 || length > (std::size_t{1} << kMaxLog)) {
         throw std::length_error("transform length");
     }
 }
 
 }  // namespace
+
+void ReleaseLongTables() {
+    for (std::vector<Twiddle>* table : {&TwiddleTable<Field1>(), &TwiddleTable<Field2>()}) {
+        if (table->size() > kKeptTwiddles) *table = std::vector<Twiddle>();
+    }
+}
 
 std::size_t TransformLength(std::size_t terms) {
     std::size_t length = 1;
@@ -103,57 +402,61 @@ std::size_t TransformLength(std::size_t terms) {
     return length;
 }
 
-void Forward(std::vector<U64>& data) {
-    const std::size_t n = data.size();
-    CheckLength(n);
-    const U64* roots = Twiddles(n, false).data();
-    U64* a = data.data();
-    for (std::size_t h = n / 2; h >= 1; h /= 2) {
-        for (std::size_t start = 0; start < n; start += 2 * h) {
-            U64* lo = a + start;
-            U64* hi = lo + h;
-            for (std::size_t j = 0; j < h; ++j) {
-                const U64 u = lo[j];
-                const U64 v = hi[j];
-                lo[j] = Add(u, v);
-                hi[j] = Mul(Sub(u, v), roots[h + j]);
-            }
-        }
+void Spectrum::Resize(std::size_t length) {
+    CheckLength(length);
+    length_ = length;
+    if (capacity_ < length) {
+        data_.reset(new std::uint64_t[2 * length]);
+        capacity_ = length;
     }
 }
 
-void InverseUnscaled(std::vector<U64>& data) {
-    const std::size_t n = data.size();
-    CheckLength(n);
-    const U64* roots = Twiddles(n, true).data();
-    U64* a = data.data();
-    for (std::size_t h = 1; h < n; h *= 2) {
-        for (std::size_t start = 0; start < n; start += 2 * h) {
-            U64* lo = a + start;
-            U64* hi = lo + h;
-            for (std::size_t j = 0; j < h; ++j) {
-                const U64 u = lo[j];
-                const U64 v = Mul(hi[j], roots[h + j]);
-                lo[j] = Add(u, v);
-                hi[j] = Sub(u, v);
-            }
-        }
+void Spectrum::Forward() {
+    U64* first = data_.get();
+    U64* second = first + length_;
+    std::copy(first, first + length_, second);
+    ntt::Forward<Field1>(first, length_);
+    ntt::Forward<Field2>(second, length_);
+    prepared_ = false;
+    preparedOperands_ = 0;
+}
+
+void Spectrum::PrepareAsFactor() {
+    ScalePoints<Field1>(data_.get(), length_, UnscaleFactor<Field1>(length_));
+    ScalePoints<Field2>(data_.get() + length_, length_, UnscaleFactor<Field2>(length_));
+    prepared_ = true;
+}
+
+void Spectrum::MultiplyBy(const Spectrum& other) { SetProduct(*this, other); }
+
+void Spectrum::SetProduct(const Spectrum& a, const Spectrum& b) {
+    if (a.length_ != b.length_) throw std::invalid_argument("spectrum lengths");
+    const std::size_t n = a.length_;
+    if (this != &a && this != &b) Resize(n);
+    const int preparedOperands = (a.prepared_ ? 1 : 0) + (b.prepared_ ? 1 : 0);
+    MultiplyPointwise<Field1>(data_.get(), a.data_.get(), b.data_.get(), n);
+    MultiplyPointwise<Field2>(data_.get() + n, a.data_.get() + n, b.data_.get() + n, n);
+    prepared_ = false;
+    preparedOperands_ = preparedOperands;
+}
+
+void Spectrum::ToCoefficients() {
+    const std::size_t n = length_;
+    U64* first = data_.get();
+    U64* second = first + n;
+    Inverse<Field1>(first, n);
+    Inverse<Field2>(second, n);
+    switch (preparedOperands_) {
+        case 0:
+            Combine<true>(first, second, n, UnscaleFactor<Field1>(n), UnscaleFactor<Field2>(n));
+            break;
+        case 1:
+            Combine<false>(first, second, n, 0, 0);
+            break;
+        default:  // a prepared factor squared: one scaling too many, undone by MontMul with n
+            Combine<true>(first, second, n, n % kPrime1, n % kPrime2);
+            break;
     }
-}
-
-void Inverse(std::vector<U64>& data) {
-    InverseUnscaled(data);
-    Scale(data.data(), data.size(), LengthInverse(data.size()));
-}
-
-U64 LengthInverse(std::size_t length) { return Power(length, kPrime - 2); }
-
-void Scale(U64* a, std::size_t count, U64 factor) {
-    for (std::size_t i = 0; i < count; ++i) a[i] = Mul(a[i], factor);
-}
-
-void MultiplyPointwise(U64* a, const U64* b, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) a[i] = Mul(a[i], b[i]);
 }
 
 }  // namespace quorvan::ntt

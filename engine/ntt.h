@@ -1,36 +1,67 @@
-// Number-theoretic transform modulo the prime p = 2^64 - 2^32 + 1, the multiplication engine of
-// the big naturals. See ntt.cpp for why this prime and how the transform is laid out.
+// Number-theoretic transforms modulo two primes below 2^62, joined by the Chinese remainder
+// theorem: exact cyclic convolutions of sequences of values below 2^42, the multiplication engine
+// of the big naturals. See ntt.cpp for the primes, the arithmetic and the layout.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace quorvan::ntt {
 
-constexpr std::uint64_t kPrime = 0xFFFFFFFF00000001ull;
+// Inputs of a convolution are below 2^kMaxInputBits; a coefficient of the result must stay below
+// the product of the two primes, which is above 2^kCoefficientBits.
+constexpr int kMaxInputBits = 42;
+constexpr int kCoefficientBits = 123;
+
+// A coefficient comes as low + high * kHighWeight, both parts below 2^62 (kHighWeight is the
+// first prime): carrying that needs no 128-bit arithmetic.
+constexpr std::uint64_t kHighWeight = 69ull * (std::uint64_t{1} << 55) + 1;
+constexpr int kPartBits = 62;
 
 // The smallest power of two that holds `terms` coefficients (at least 1).
 std::size_t TransformLength(std::size_t terms);
 
-// In place, `data.size()` a power of two, every value below kPrime: the transform, left in
-// bit-reversed order (only Inverse ever reads it, and pointwise products do not care).
-void Forward(std::vector<std::uint64_t>& data);
+// Frees the tables of roots kept for long transforms (short ones stay: they are rebuilt often).
+void ReleaseLongTables();
 
-// In place: undoes Forward, the division by the length included.
-void Inverse(std::vector<std::uint64_t>& data);
+// A sequence held as its transforms under both primes, or, after ToCoefficients, as the exact
+// coefficients of a convolution.
+class Spectrum {
+  public:
+    // `length` points (a power of two), contents undefined. Memory is kept when it shrinks.
+    void Resize(std::size_t length);
+    std::size_t length() const { return length_; }
+    std::size_t capacity() const { return capacity_; }  // points per prime the memory holds
 
-// In place: undoes Forward but for a factor of the length; for operands that were scaled by
-// LengthInverse beforehand (a transform kept for many products is scaled once).
-void InverseUnscaled(std::vector<std::uint64_t>& data);
+    // Where the values to transform go: `length()` values, each below 2^kMaxInputBits.
+    std::uint64_t* Values() { return data_.get(); }
 
-// 1 / length mod p.
-std::uint64_t LengthInverse(std::size_t length);
+    // Transforms the values under both primes.
+    void Forward();
 
-// a[i] = a[i] * factor mod p for i < count.
-void Scale(std::uint64_t* a, std::size_t count, std::uint64_t factor);
+    // For a transform that multiplies many others (a fixed factor): takes into its points the
+    // scaling that ToCoefficients would otherwise apply to every product with it.
+    void PrepareAsFactor();
 
-// a[i] = a[i] * b[i] mod p for i < count.
-void MultiplyPointwise(std::uint64_t* a, const std::uint64_t* b, std::size_t count);
+    // Pointwise product with another spectrum of the same length.
+    void MultiplyBy(const Spectrum& other);
+    // This becomes the pointwise product of `a` and `b` (which may be the same), resized to fit.
+    void SetProduct(const Spectrum& a, const Spectrum& b);
+
+    // Inverse transforms and the Chinese remainder: coefficient i of the cyclic convolution of
+    // the transformed sequences is then CoefficientLow(i) + CoefficientHigh(i) * kHighWeight.
+    void ToCoefficients();
+    std::uint64_t CoefficientLow(std::size_t i) const { return data_[i]; }
+    std::uint64_t CoefficientHigh(std::size_t i) const { return data_[length_ + i]; }
+
+  private:
+    std::size_t length_ = 0;
+    std::size_t capacity_ = 0;
+    bool prepared_ = false;     // PrepareAsFactor ran since Forward
+    int preparedOperands_ = 0;  // of the pointwise product this holds: 0, 1 or 2
+    // The residues under the first prime, then the second; not zeroed, as every user writes all.
+    std::unique_ptr<std::uint64_t[]> data_;
+};
 
 }  // namespace quorvan::ntt

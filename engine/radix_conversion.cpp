@@ -3,8 +3,8 @@
 //
 // A number of n source limbs (radix F = from^k) is wanted in radix T = to^m. Considered:
 //
-// - Horner in the target radix (t = t * F + limb for each limb): quadratic, but the fastest for
-//   a few dozen limbs; it is the basecase here.
+// - Horner in the target radix (t = t * F + limb for each limb): quadratic, and each step a
+//   chain of divisions from limb to limb; the first version's basecase.
 // - Division by powers of T in the source radix (the classic "get digits" direction): needs a
 //   fast division, i.e. Newton reciprocals, and zero-padding of every low half.
 // - Splitting the *source* in the target radix (used here): value = high * F^s + low, where low
@@ -13,66 +13,96 @@
 //   F^s, held in radix T, and one addition. Nothing is divided and nothing needs padding: the
 //   parts are values, not digit strings. Cost O(M(n) log n) with M the transform product.
 //
+// When T is a power of two and F = 2^a * G is even (10^6 = 2^6 * 5^6 to binary), F^s is G^s
+// shifted by a * s bits: the table holds the powers of G, a third smaller for decimal, and a
+// linear shift replaces that part of every product (13% off 10^6 digits 10 -> 2).
+//
 // The power table holds F^(chunk * 2^i) in radix T, each the square of the one before,
 // built per call up to the level the number needs. Every split at level i multiplies by the same
 // power, so each entry is a FixedFactor that keeps its transform; the squaring that makes the
 // next entry reuses that transform too. Tables are not kept between calls.
 //
-// The basecase size: about 32 source limbs; below that the products of the splits cost more than
-// Horner saves. It is fitted to the pair of radices so that a product at every level, two
-// numbers of the size of the power, just fits a power-of-two transform: with limbs of the
-// power at level i about chunk * 2^i * log F / log T, a chunk with chunk * log F / log T <= 31
-// gives products of at most 64 * 2^i - 1 terms. A chunk of 32 for 10^6 -> 62^3 would make
-// every transform twice as long as needed.
+// The basecase sums limb_k * F^k over a table of the powers F^k in radix T: products of 32-bit
+// numbers added into 64-bit columns, which the compiler vectorises, and one carry pass at the
+// end. That is cheap enough to replace the lowest transform levels: the chunk is about 127
+// target limbs (measured: 31 was slower by 10 to 20%, 255 no faster and its table costlier).
+// It is fitted to the pair of radices so that a product at every level, two numbers of the size
+// of the power, just fits a power-of-two transform of two-limb points: with the power at level i
+// about chunk * 2^i * log F / log T limbs, chunk * log F / log T <= 127 gives products of at most
+// 128 * 2^i points. A chunk of 128 source limbs for 10^6 -> 62^3 would make every transform
+// twice as long as needed.
 
 #include "engine/radix_conversion.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace quorvan::big {
 namespace {
 
-constexpr double kBasecaseTargetLimbs = 31;
-constexpr std::size_t kMinBasecaseLimbs = 16;
-constexpr std::size_t kMaxBasecaseLimbs = 48;
+constexpr double kBasecaseTargetLimbs = 127;
+constexpr std::size_t kMinBasecaseLimbs = 64;
+constexpr std::size_t kMaxBasecaseLimbs = 160;
 
-std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
-    const double ratio =
-        std::log(static_cast<double>(from.value())) / std::log(static_cast<double>(to.value()));
-    const auto chunk = static_cast<std::size_t>(kBasecaseTargetLimbs / ratio);
-    return std::clamp(chunk, kMinBasecaseLimbs, kMaxBasecaseLimbs);
+// The power of two in the source radix F that a power-of-two target radix can take as a shift:
+// F = 2^bits * odd. Zero when the target radix is not a power of two.
+int ShiftableBits(const Radix& from, const Radix& to) {
+    if ((to.value() & (to.value() - 1)) != 0) return 0;
+    int bits = 0;
+    while (((from.value() >> bits) & 1) == 0) ++bits;
+    return bits;
 }
 
 class DivideAndConquer {
   public:
     DivideAndConquer(const Radix& from, const Radix& to)
-        : from_(from), to_(to), basecase_(BasecaseLimbs(from, to)) {}
+        : from_(from),
+          to_(to),
+          basecase_(BasecaseLimbs(from, to)),
+          shiftBits_(ShiftableBits(from, to)),
+          powerBase_(from.value() >> shiftBits_) {}
 
     Limbs Convert(const std::uint32_t* limbs, std::size_t count) {
-        if (count <= basecase_) return Horner(limbs, count);
+        if (count <= basecase_) return count == 0 ? Limbs() : Basecase(limbs, count);
         std::size_t level = 0;
         while ((basecase_ << (level + 1)) < count) ++level;
         const std::size_t lowCount = basecase_ << level;
         const Limbs high = Convert(limbs + lowCount, count - lowCount);
         Limbs result = PowerAt(level).MultiplyBy(high);
+        if (shiftBits_ > 0)
+            ShiftLeftBits(result, static_cast<std::uint64_t>(shiftBits_) * lowCount, to_);
         AddShifted(result, Convert(limbs, lowCount), 0, to_);
         return result;
     }
 
   private:
-    Limbs Horner(const std::uint32_t* limbs, std::size_t count) const {
-        Limbs value;
-        for (std::size_t k = count; k-- > 0;) MultiplyAdd(value, from_.value(), limbs[k], to_);
-        return value;
+    // Sum of limb_k * from^k over the powers from^k in radix `to`, summed in 64-bit columns (each
+    // below basecase * 2^42) and carried once: no division chain from limb to limb as in Horner.
+    Limbs Basecase(const std::uint32_t* limbs, std::size_t count) {
+        if (basePowers_.empty()) basePowers_.push_back({1});
+        while (basePowers_.size() < count) {  // as many as the longest piece so far needs
+            Limbs power = basePowers_.back();
+            MultiplyAdd(power, from_.value(), 0, to_);
+            basePowers_.push_back(std::move(power));
+        }
+        std::vector<std::uint64_t>& columns = columns_;
+        columns.assign(basePowers_[count - 1].size() + 1, 0);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint64_t limb = limbs[k];
+            const Limbs& power = basePowers_[k];
+            for (std::size_t j = 0; j < power.size(); ++j) columns[j] += limb * power[j];
+        }
+        return CarryColumns(columns, columns.size(), to_);
     }
 
-    // from^(basecase_ * 2^level) in radix `to`.
+    // powerBase_^(basecase_ * 2^level) in radix `to`: from^(basecase_ * 2^level) but for the
+    // power of two that Convert shifts by.
     FixedFactor& PowerAt(std::size_t level) {
         if (powers_.empty()) {
-            powers_.emplace_back(Power(from_.value(), basecase_, to_), to_);
+            powers_.emplace_back(Power(powerBase_, basecase_, to_), to_);
         }
         while (powers_.size() <= level) {
             Limbs square = powers_.back().Square();
@@ -83,11 +113,25 @@ class DivideAndConquer {
 
     const Radix& from_;
     const Radix& to_;
-    const std::size_t basecase_;  // source limbs converted by Horner
+    const std::size_t basecase_;  // source limbs converted by Basecase
+    const int shiftBits_;         // from = 2^shiftBits_ * powerBase_ when `to` is 2^b, else 0
+    const std::uint32_t powerBase_;
+    std::vector<Limbs> basePowers_;  // from^k in radix `to`, k < basecase_
+    std::vector<std::uint64_t> columns_;
     std::vector<FixedFactor> powers_;
 };
 
 }  // namespace
+
+std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
+    // A product at a level joins a converted part (log F per source limb) and a power (log F, or
+    // log of F's odd part when the target takes powers of two as shifts): the mean of the two.
+    const double logFrom = std::log(static_cast<double>(from.value()));
+    const double logPower = std::log(static_cast<double>(from.value() >> ShiftableBits(from, to)));
+    const double ratio = (logFrom + logPower) / 2 / std::log(static_cast<double>(to.value()));
+    const auto chunk = static_cast<std::size_t>(kBasecaseTargetLimbs / ratio);
+    return std::clamp(chunk, kMinBasecaseLimbs, kMaxBasecaseLimbs);
+}
 
 Limbs ConvertRadix(const Limbs& source, const Radix& from, const Radix& to) {
     std::size_t count = source.size();

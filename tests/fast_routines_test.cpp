@@ -15,6 +15,7 @@
 #include "engine/converter.h"
 #include "engine/digits.h"
 #include "engine/limb_routines.h"
+#include "engine/radix_conversion.h"
 
 namespace big = quorvan::big;
 namespace fast = quorvan::fast;
@@ -60,7 +61,13 @@ TEST_CASE("transform products equal schoolbook products") {
     for (const big::Radix& radix :
          {big::Radix::For(10), big::Radix::For(2), big::Radix::For(62), big::Radix(3, 13)}) {
         for (const auto& [sizeA, sizeB] : std::vector<std::pair<std::size_t, std::size_t>>{
-                 {39, 39}, {40, 40}, {41, 1000}, {333, 517}, {1024, 1025}, {3000, 2000}}) {
+                 {39, 39},
+                 {40, 40},
+                 {41, 1000},
+                 {333, 517},
+                 {1024, 1025},
+                 {3000, 2000},
+                 {9000, 7000}}) {  // the last: transforms longer than a cache block
             for (const bool allTop : {true, false}) {
                 CAPTURE(radix.value());
                 CAPTURE(sizeA);
@@ -103,6 +110,34 @@ TEST_CASE("integers: fast and limb routines agree for every base around limb and
     CHECK(fast::IntegerToDecimal("000", 7) == "");
     CHECK(fast::IntegerFromDecimal("", 7) == "0");
     CHECK(fast::IntegerFromDecimal("000", 7) == "0");
+}
+
+TEST_CASE("integers: fast and limb routines agree around the basecase of the radix change") {
+    // Lengths at the basecase and its doublings (where the divide-and-conquer levels begin), in
+    // both directions, for bases with power-of-two, small and large radices.
+    for (const int base : {2, 3, 7, 16, 36, 39, 61, 62}) {
+        const big::Radix radix = big::Radix::For(base);
+        const big::Radix decimal = big::Radix::For(10);
+        const std::size_t toDecimal = big::BasecaseLimbs(radix, decimal) * radix.digits();
+        const std::size_t fromDecimal = big::BasecaseLimbs(decimal, radix) * decimal.digits();
+        for (const std::size_t steps : {1, 2, 4}) {
+            for (const std::size_t extra : {0, 1}) {
+                const int length = static_cast<int>(steps * toDecimal + extra);
+                const int decimalLength = static_cast<int>(steps * fromDecimal + extra);
+                for (const int shape : {0, 4}) {  // all top digits, random
+                    const std::string digits = Shapes(base, length)[shape];
+                    const std::string decimalDigits = Shapes(10, decimalLength)[shape];
+                    CAPTURE(base);
+                    CAPTURE(length);
+                    CAPTURE(decimalLength);
+                    CHECK(fast::IntegerToDecimal(digits, base) ==
+                          limbs::IntegerToDecimal(digits, base));
+                    CHECK(fast::IntegerFromDecimal(decimalDigits, base) ==
+                          limbs::IntegerFromDecimal(decimalDigits, base));
+                }
+            }
+        }
+    }
 }
 
 TEST_CASE("integers go straight between two bases with the digits of the two legs") {

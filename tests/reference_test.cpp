@@ -175,10 +175,10 @@ TEST_CASE("fractions from decimal agree with the closed form") {
 
 TEST_CASE("long integers agree with GMP on the fast routines") {
     // 10^4 to 10^5 digits: well above the length where the fast routines take over, with the
-    // benchmark's pairs (62 -> 7 goes straight, without the decimal text) and long runs of one
-    // digit for the carries.
-    const std::vector<std::pair<int, int>> pairs = {{62, 10}, {10, 62}, {2, 10}, {10, 2},
-                                                    {7, 10},  {10, 7},  {62, 7}, {3, 36}};
+    // benchmark's pairs (62 -> 7 goes straight, without the decimal text), long runs of one
+    // digit for the carries, and 62 -> 16, where the power of two in 62^3 becomes a shift.
+    const std::vector<std::pair<int, int>> pairs = {{62, 10}, {10, 62}, {2, 10}, {10, 2}, {7, 10},
+                                                    {10, 7},  {62, 7},  {3, 36}, {62, 16}};
     for (const auto& [from, to] : pairs) {
         for (int length : {10000, 33333, 100000}) {
             const std::string digits =
