@@ -16,6 +16,7 @@
 #include "engine/digits.h"
 #include "engine/limb_routines.h"
 #include "engine/radix_conversion.h"
+#include "tests/random_digits.h"
 
 namespace big = quorvan::big;
 namespace fast = quorvan::fast;
@@ -25,15 +26,7 @@ using quorvan::DigitChar;
 
 namespace {
 
-std::mt19937_64 rng(4);
-
-int RandomInt(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
-
-std::string RandomDigits(int base, int length) {
-    std::string digits;
-    for (int i = 0; i < length; ++i) digits.push_back(DigitChar(RandomInt(0, base - 1)));
-    return digits;
-}
+quorvan::test::RandomDigitTexts draw(4);
 
 // The shapes that hunt carries: runs of the top digit, a one and zeros, top digits then zeros,
 // zeros then random, plain random.
@@ -41,15 +34,16 @@ std::vector<std::string> Shapes(int base, int length) {
     const char top = DigitChar(base - 1);
     return {std::string(length, top), "1" + std::string(length - 1, '0'),
             std::string(length / 2, top) + std::string(length - length / 2, '0'),
-            std::string(length / 3, '0') + RandomDigits(base, length - length / 3),
-            RandomDigits(base, length)};
+            std::string(length / 3, '0') + draw.Digits(base, length - length / 3),
+            draw.Digits(base, length)};
 }
 
 big::Limbs RandomLimbs(const big::Radix& radix, std::size_t count, bool allTop) {
     big::Limbs limbs(count);
     for (auto& limb : limbs) {
         limb = allTop ? radix.value() - 1
-                      : std::uniform_int_distribution<std::uint32_t>(0, radix.value() - 1)(rng);
+                      : std::uniform_int_distribution<std::uint32_t>(
+                            0, radix.value() - 1)(draw.engine());
     }
     big::Normalise(limbs);
     return limbs;
@@ -99,7 +93,7 @@ TEST_CASE("integers: fast and limb routines agree for every base around limb and
                 CAPTURE(digits);
                 CHECK(fast::IntegerToDecimal(digits, base) ==
                       limbs::IntegerToDecimal(digits, base));
-                const std::string decimal = Shapes(10, length)[RandomInt(0, 4)];
+                const std::string decimal = Shapes(10, length)[draw.Int(0, 4)];
                 CAPTURE(decimal);
                 CHECK(fast::IntegerFromDecimal(decimal, base) ==
                       limbs::IntegerFromDecimal(decimal, base));
@@ -142,9 +136,9 @@ TEST_CASE("integers: fast and limb routines agree around the basecase of the rad
 
 TEST_CASE("integers go straight between two bases with the digits of the two legs") {
     for (int i = 0; i < 200; ++i) {
-        const int from = RandomInt(2, 62);
-        const int to = RandomInt(2, 62);
-        const std::string digits = Shapes(from, RandomInt(1, 2500))[RandomInt(0, 4)];
+        const int from = draw.Int(2, 62);
+        const int to = draw.Int(2, 62);
+        const std::string digits = Shapes(from, draw.Int(1, 2500))[draw.Int(0, 4)];
         CAPTURE(from);
         CAPTURE(to);
         CAPTURE(digits);
@@ -203,14 +197,14 @@ TEST_CASE("whole conversions are the same on either path") {
     const std::vector<std::string> forms = {"{}",  "{}.{}", ".{}", "0.{}", "00.{}",
                                             "{}.", "0",     "00",  " {} ", "{}.0"};
     for (int i = 0; i < 400; ++i) {
-        const int from = RandomInt(2, 62);
-        int to = RandomInt(2, 62);
+        const int from = draw.Int(2, 62);
+        int to = draw.Int(2, 62);
         if (to == from) to = from == 10 ? 7 : 10;
-        std::string text = forms[RandomInt(0, static_cast<int>(forms.size()) - 1)];
+        std::string text = forms[draw.Int(0, static_cast<int>(forms.size()) - 1)];
         for (std::size_t at; (at = text.find("{}")) != std::string::npos;) {
-            text.replace(at, 2, Shapes(from, RandomInt(1, 120))[RandomInt(0, 4)]);
+            text.replace(at, 2, Shapes(from, draw.Int(1, 120))[draw.Int(0, 4)]);
         }
-        const bool grouped = RandomInt(0, 1) == 1;
+        const bool grouped = draw.Int(0, 1) == 1;
         CAPTURE(from);
         CAPTURE(to);
         CAPTURE(text);

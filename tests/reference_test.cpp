@@ -13,6 +13,7 @@
 #include "engine/digits.h"
 #include "engine/fast_routines.h"
 #include "engine/limb_routines.h"
+#include "tests/random_digits.h"
 
 using quorvan::DigitChar;
 namespace limbs = quorvan::limbs;
@@ -23,21 +24,13 @@ std::string Convert(const std::string& text, int from, int to) {
     return quorvan::ConvertNumber(text, from, to, false);
 }
 
-std::mt19937_64 rng(20261215);
-
-int RandomInt(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
-
-std::string RandomDigits(int base, int length) {
-    std::string digits;
-    for (int i = 0; i < length; ++i) digits.push_back(DigitChar(RandomInt(0, base - 1)));
-    return digits;
-}
+quorvan::test::RandomDigitTexts draw(20261215);
 
 // Digits in the shapes that break carries and borrows: all top digits, a one and zeros,
 // long runs of zeros inside, or plain random.
 std::string InterestingDigits(int base, int length) {
     const char top = DigitChar(base - 1);
-    switch (RandomInt(0, 4)) {
+    switch (draw.Int(0, 4)) {
         case 0:
             return std::string(length, top);
         case 1:
@@ -45,15 +38,15 @@ std::string InterestingDigits(int base, int length) {
         case 2:
             return std::string(length / 2, top) + std::string(length - length / 2, '0');
         case 3:
-            return std::string(RandomInt(0, 3), '0') + RandomDigits(base, length);
+            return std::string(draw.Int(0, 3), '0') + draw.Digits(base, length);
         default:
-            return RandomDigits(base, length);
+            return draw.Digits(base, length);
     }
 }
 
 int RandomBaseOtherThan(int other) {
     int base;
-    do base = RandomInt(2, 62);
+    do base = draw.Int(2, 62);
     while (base == other);
     return base;
 }
@@ -115,9 +108,9 @@ std::string WithoutLeadingZeros(const std::string& digits) {
 
 TEST_CASE("integers agree with GMP in random base pairs") {
     for (int i = 0; i < 1500; ++i) {
-        const int from = RandomInt(2, 62);
+        const int from = draw.Int(2, 62);
         const int to = RandomBaseOtherThan(from);
-        const int length = i % 10 == 0 ? RandomInt(1000, 4000) : RandomInt(1, 300);
+        const int length = i % 10 == 0 ? draw.Int(1000, 4000) : draw.Int(1, 300);
         const std::string digits = InterestingDigits(from, length);
         CAPTURE(from);
         CAPTURE(to);
@@ -163,7 +156,7 @@ TEST_CASE("fractions from decimal agree with the closed form") {
         for (int length : {1, 2, 5, 6, 10, 50, 51, 100, 101, 300, 301, 600, 601, 1370}) {
             if (length > 100 && base % 4 != 2) continue;
             for (const std::string& digits :
-                 {InterestingDigits(10, length), RandomDigits(10, length - 1) + "5"}) {
+                 {InterestingDigits(10, length), draw.Digits(10, length - 1) + "5"}) {
                 CAPTURE(base);
                 CAPTURE(digits);
                 CHECK(limbs::FractionFromDecimal(digits, base) ==
@@ -182,7 +175,7 @@ TEST_CASE("long integers agree with GMP on the fast routines") {
     for (const auto& [from, to] : pairs) {
         for (int length : {10000, 33333, 100000}) {
             const std::string digits =
-                length == 100000 ? RandomDigits(from, length) : InterestingDigits(from, length);
+                length == 100000 ? draw.Digits(from, length) : InterestingDigits(from, length);
             CAPTURE(from);
             CAPTURE(to);
             CAPTURE(length);
