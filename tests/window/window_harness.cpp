@@ -50,26 +50,36 @@ LRESULT CALLBACK AnswerBoxes(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(g_boxes ? g_boxes->hook : nullptr, code, wParam, lParam);
 }
 
-struct ModalState {
-    std::string caption;
-    std::function<void(HWND)> inspect;
-    int command = IDOK;
-    bool found = false;
+// While a modal loop runs, a thread timer looks for the first visible window of this thread that
+// `match` accepts and hands it to `act`, once.
+struct WindowWatch {
+    std::function<bool(HWND)> match;
+    std::function<void(HWND)> act;
+    bool seen = false;
 };
-ModalState* g_modal = nullptr;
+WindowWatch* g_watch = nullptr;
 
-BOOL CALLBACK FindModal(HWND window, LPARAM) {
-    if (!IsWindowVisible(window) || ui::GetWindowTextGbk(window) != g_modal->caption) return TRUE;
-    g_modal->found = true;
-    g_modal->inspect(window);
-    PostMessageW(window, WM_COMMAND, g_modal->command, 0);
+BOOL CALLBACK OfferWindow(HWND window, LPARAM) {
+    if (!IsWindowVisible(window) || !g_watch->match(window)) return TRUE;
+    g_watch->seen = true;
+    g_watch->act(window);
     return FALSE;
 }
 
-void CALLBACK LookForModal(HWND, UINT, UINT_PTR timer, DWORD) {
-    if (!g_modal || g_modal->found) return;
-    EnumThreadWindows(GetCurrentThreadId(), FindModal, 0);
-    if (g_modal->found) KillTimer(nullptr, timer);
+void CALLBACK LookForWindow(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (!g_watch || g_watch->seen) return;
+    EnumThreadWindows(GetCurrentThreadId(), OfferWindow, 0);
+    if (g_watch->seen) KillTimer(nullptr, timer);
+}
+
+// Runs `open`, acting on the watched window when it appears; returns whether it appeared.
+bool WatchWhile(WindowWatch watch, const std::function<void()>& open) {
+    g_watch = &watch;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, LookForWindow);
+    open();
+    KillTimer(nullptr, timer);
+    g_watch = nullptr;
+    return watch.seen;
 }
 }  // namespace
 
@@ -128,37 +138,14 @@ MessageBoxAnswers::~MessageBoxAnswers() {
 const std::vector<std::string>& MessageBoxAnswers::texts() const { return g_boxes->texts; }
 const std::vector<COLORREF>& MessageBoxAnswers::backgrounds() const { return g_boxes->backgrounds; }
 
-namespace {
-struct SaveDialogState {
-    std::wstring path;
-    bool seen = false;
-};
-SaveDialogState* g_save = nullptr;
-
-BOOL CALLBACK FindSaveDialog(HWND window, LPARAM) {
-    HWND name = GetDlgItem(window, 0x47C);  // the file name box
-    if (!IsWindowVisible(window) || !name) return TRUE;
-    g_save->seen = true;
-    SetWindowTextW(name, g_save->path.c_str());
-    PostMessageW(window, WM_COMMAND, IDOK, 0);
-    return FALSE;
-}
-
-void CALLBACK LookForSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-    if (!g_save || g_save->seen) return;
-    EnumThreadWindows(GetCurrentThreadId(), FindSaveDialog, 0);
-    if (g_save->seen) KillTimer(nullptr, timer);
-}
-}  // namespace
-
 bool AnswerSaveDialog(const std::wstring& path, const std::function<void()>& open) {
-    SaveDialogState state{path, false};
-    g_save = &state;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, LookForSaveDialog);
-    open();
-    KillTimer(nullptr, timer);
-    g_save = nullptr;
-    return state.seen;
+    const auto fileNameBox = [](HWND dialog) { return GetDlgItem(dialog, 0x47C); };
+    return WatchWhile({[&](HWND window) { return fileNameBox(window) != nullptr; },
+                       [&](HWND dialog) {
+                           SetWindowTextW(fileNameBox(dialog), path.c_str());
+                           PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                       }},
+                      open);
 }
 
 TempFolder::TempFolder() {
@@ -276,13 +263,12 @@ bool FileExists(const std::wstring& path) {
 
 bool WithModalWindow(const std::string& caption, const std::function<void()>& open,
                      const std::function<void(HWND)>& inspect, int command) {
-    ModalState state{caption, inspect, command, false};
-    g_modal = &state;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, LookForModal);
-    open();
-    KillTimer(nullptr, timer);
-    g_modal = nullptr;
-    return state.found;
+    return WatchWhile({[&](HWND window) { return ui::GetWindowTextGbk(window) == caption; },
+                       [&](HWND window) {
+                           inspect(window);
+                           PostMessageW(window, WM_COMMAND, command, 0);
+                       }},
+                      open);
 }
 
 void PutClipboardText(const std::string& gbk) {
