@@ -1,22 +1,17 @@
-// quorvan-convert: the converter of the window, for scripts. Each number is checked as the
-// window's change check would check it in base FROM, then converted with the same legs as a
-// base change in the window, and printed exactly as the number field would show it.
+// quorvan-convert: the converter of the window, for scripts. This file reads the arguments; the
+// conversions themselves are in convert_run.cpp.
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iostream>
-#include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "engine/converter.h"
+#include "cli/convert_run.h"
 #include "engine/digits.h"
-#include "input/text_check.h"
 
 namespace {
+
+using quorvan::cli::Options;
 
 constexpr char kProgram[] = "quorvan-convert";
 constexpr char kUsage[] = "usage: quorvan-convert [--group] FROM TO [NUMBER ...]\n";
@@ -31,30 +26,25 @@ constexpr char kHelp[] =
     "  --group    group the result with spaces: fours in base 2, threes otherwise\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
+    "  --         end of options: what follows are bases and numbers\n"
     "\n"
     "Examples:\n"
     "  quorvan-convert 16 8 FF            prints 377\n"
     "  quorvan-convert --group 10 2 1023  prints 11 1111 1111\n"
     "  printf '0.1\\n255\\n' | quorvan-convert 10 16\n"
     "\n"
-    "Exit status: 0 when every number converted, 1 when a number was refused or the output\n"
-    "could not be written, 2 on a usage error.\n";
+    "Exit status: 0 when every number converted, 1 when a number was refused or did not fit\n"
+    "in memory, or the output could not be written, 2 on a usage error.\n";
 
-struct Options {
-    bool group = false;
-    int from = 0;
-    int to = 0;
-    std::vector<const char*> numbers;
-};
-
-// Parses a base written in decimal, 2 to 62; 0 when it is not one.
-int ParseBase(const char* text) {
+// Parses a base written in decimal (leading zeros allowed), 2 to 62; 0 when it is not one.
+int ParseBase(std::string_view text) {
+    const std::size_t first = text.find_first_not_of('0');
+    const std::string_view digits = first == std::string_view::npos ? "0" : text.substr(first);
+    if (text.empty() || digits.size() > 2) return 0;
     int value = 0;
-    const std::size_t length = std::strlen(text);
-    if (length == 0 || length > 2) return 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] < '0' || text[i] > '9') return 0;
-        value = value * 10 + (text[i] - '0');
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
     }
     return (value >= quorvan::kMinBase && value <= quorvan::kMaxBase) ? value : 0;
 }
@@ -63,6 +53,13 @@ int ParseBase(const char* text) {
     std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more information.\n", kProgram, why.c_str(),
                  kUsage, kProgram);
     std::exit(2);
+}
+
+// Prints the texts of --help or --version and ends; a failed write ends with status 1.
+[[noreturn]] void PrintAndExit(const char* first, const char* second = "") {
+    std::fputs(first, stdout);
+    std::fputs(second, stdout);
+    std::exit(quorvan::cli::FinishOutput(stdout, stderr) ? 0 : 1);
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -77,12 +74,9 @@ Options ParseOptions(int argc, char** argv) {
             } else if (arg == "--group") {
                 options.group = true;
             } else if (arg == "--help") {
-                std::fputs(kUsage, stdout);
-                std::fputs(kHelp, stdout);
-                std::exit(0);
+                PrintAndExit(kUsage, kHelp);
             } else if (arg == "--version") {
-                std::puts(QUORVAN_VERSION);
-                std::exit(0);
+                PrintAndExit(QUORVAN_VERSION "\n");
             } else {
                 UsageError("unknown option '" + std::string(arg) + "'");
             }
@@ -103,96 +97,9 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-std::string DescribeByte(char c) {
-    char buf[32];
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x20 && byte < 0x7F) {
-        std::snprintf(buf, sizeof buf, "'%c'", c);
-    } else if (c == ' ') {
-        std::snprintf(buf, sizeof buf, "a space");
-    } else {
-        std::snprintf(buf, sizeof buf, "byte 0x%02X", byte);
-    }
-    return buf;
-}
-
-class NumberConverter {
-  public:
-    explicit NumberConverter(const Options& options) : options_(options) {}
-
-    // Converts one number and prints it; on a refusal prints a message naming `where` instead.
-    // The text is moved into the conversion, not copied; afterwards it holds the printed line.
-    bool Convert(std::string& text, const std::string& where) {
-        if (!Check(text, where)) return false;
-        try {
-            text =
-                quorvan::ConvertNumber(std::move(text), options_.from, options_.to, options_.group);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "%s: %s: not enough memory to convert this number\n", kProgram,
-                         where.c_str());
-            return false;
-        }
-        text.push_back('\n');
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return true;
-    }
-
-  private:
-    bool Check(const std::string& text, const std::string& where) const {
-        const quorvan::TextCheck check = quorvan::CheckNumberText(text, options_.from);
-        if (!check.ok()) {
-            const char c = text[check.position];
-            if (check.fault == quorvan::TextFault::SecondPoint) {
-                std::fprintf(stderr,
-                             "%s: %s, column %zu: a second point; a number has one at most\n",
-                             kProgram, where.c_str(), check.position + 1);
-            } else {
-                std::fprintf(stderr, "%s: %s, column %zu: %s is not a digit of base %d\n", kProgram,
-                             where.c_str(), check.position + 1, DescribeByte(c).c_str(),
-                             options_.from);
-            }
-            return false;
-        }
-        if (text.find_first_not_of(' ') == std::string::npos) {
-            std::fprintf(stderr, "%s: %s: %s\n", kProgram, where.c_str(),
-                         text.empty() ? "empty number" : "a number of spaces only");
-            return false;
-        }
-        return true;
-    }
-
-    const Options& options_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
-    NumberConverter converter(options);
-    bool allConverted = true;
-
-    if (!options.numbers.empty()) {
-        for (std::size_t i = 0; i < options.numbers.size(); ++i) {
-            std::string text = options.numbers[i];
-            allConverted &= converter.Convert(text, "argument " + std::to_string(i + 1));
-        }
-    } else {
-        std::ios::sync_with_stdio(false);
-        std::string line;
-        for (unsigned long long lineNumber = 1; std::getline(std::cin, line); ++lineNumber) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            allConverted &= converter.Convert(line, "line " + std::to_string(lineNumber));
-        }
-        if (std::cin.bad()) {
-            std::fprintf(stderr, "%s: cannot read standard input\n", kProgram);
-            return 1;
-        }
-    }
-
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write standard output: %s\n", kProgram,
-                     std::strerror(errno));
-        return 1;
-    }
-    return allConverted ? 0 : 1;
+    return quorvan::cli::Run(options, stdin, stdout, stderr);
 }

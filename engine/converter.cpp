@@ -1,5 +1,6 @@
 #include "engine/converter.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -95,8 +96,8 @@ std::size_t Converter::SplitAtPoint() {
     RemoveSpaces(number);
     const std::size_t point = number.find('.');
     if (point == std::string::npos) return number.size();
-    s_.g_nPointPos = static_cast<int>(point);
-    s_.g_nFracLen = static_cast<int>(number.size() - point - 1);
+    s_.g_nPointPos = static_cast<std::int64_t>(point);
+    s_.g_nFracLen = static_cast<std::int64_t>(number.size() - point - 1);
     s_.g_bHasPoint = 1;
     return point;
 }
@@ -123,8 +124,7 @@ void Converter::ToDecimal() {
 }
 
 void Converter::FracToDecimal() {
-    const std::string_view fraction =
-        std::string_view(f_.m_strNumber).substr(s_.g_nPointPos + 1, s_.g_nFracLen);
+    const std::string_view fraction = FractionDigits();
     if (!s_.g_bHaveIntDigits) s_.g_strResult += '0';
     s_.g_strResult += '.';
     s_.g_strResult += paths::FractionToDecimal(fraction, s_.g_nBase);
@@ -145,11 +145,16 @@ void Converter::FromDecimal() {
 }
 
 void Converter::FracFromDecimal() {
-    const std::string_view fraction =
-        std::string_view(f_.m_strNumber).substr(s_.g_nPointPos + 1, s_.g_nFracLen);
+    const std::string_view fraction = FractionDigits();
     s_.g_strResult += '.';
     s_.g_strResult += paths::FractionFromDecimal(fraction, s_.g_nBase);
     s_.g_bHasPoint = 0;
+}
+
+std::string_view Converter::FractionDigits() const {
+    return std::string_view(f_.m_strNumber)
+        .substr(static_cast<std::size_t>(s_.g_nPointPos) + 1,
+                static_cast<std::size_t>(s_.g_nFracLen));
 }
 
 void Converter::PutResult() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/converter_state.h"
 
@@ -44,6 +45,8 @@ class Converter {
     // Whether a two-leg change may skip the decimal text: an integer without a point, long
     // enough for the fast routines.
     bool IntegerGoesDirectly() const;
+    // The digits after the point that the last SplitAtPoint found.
+    std::string_view FractionDigits() const;
     // Puts g_strResult into m_strNumber, grouped again when grouping is on.
     void PutResult();
 

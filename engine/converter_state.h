@@ -3,6 +3,7 @@
 // engine; tests and the command-line tool make their own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace quorvan {
@@ -14,15 +15,16 @@ struct ConverterState {
     int g_bHaveIntDigits = 1;  // 0: the integer part being converted is "0" or empty
     int g_bBinaryByFour = 1;   // 0 only during the to-decimal leg of a base-2 -> base-10 change
     int g_bTopMostNext = 1;    // the next always-on-top command makes the window topmost
-    int g_nFracLen = 0;        // characters after the point (spaces removed)
-    int g_nPointPos = 0;       // position of the point (spaces removed)
-    char g_szWeekday[4] = {};  // weekday character of the clock line
-    std::string g_strLog;      // the conversion log
-    std::string g_strResult;   // scratch result of the conversion routines, ungrouped
-    int g_bGrouped = 0;        // digit grouping is on
-    int g_bHasPoint = 0;       // the number being converted has a point
-    int g_bFirstLeg = 0;       // the to-decimal leg of a two-leg change is running
-    int g_nPointsTyped = 0;    // points typed since the last base change or Clear
+    // Text lengths and positions are 64-bit on every target: a number may pass 2^31 characters.
+    std::int64_t g_nFracLen = 0;   // characters after the point (spaces removed)
+    std::int64_t g_nPointPos = 0;  // position of the point (spaces removed)
+    char g_szWeekday[4] = {};      // weekday character of the clock line
+    std::string g_strLog;          // the conversion log
+    std::string g_strResult;       // scratch result of the conversion routines, ungrouped
+    int g_bGrouped = 0;            // digit grouping is on
+    int g_bHasPoint = 0;           // the number being converted has a point
+    int g_bFirstLeg = 0;           // the to-decimal leg of a two-leg change is running
+    int g_nPointsTyped = 0;        // points typed since the last base change or Clear
 };
 
 // The texts bound to the main window's edit controls. They are exchanged with the controls as

@@ -1,0 +1,219 @@
+#include "cli/convert_run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "engine/converter.h"
+#include "input/text_check.h"
+
+namespace quorvan::cli {
+namespace {
+
+constexpr char kProgram[] = "quorvan-convert";
+
+// Where a number came from, for messages: "line 3" or "argument 2". Formatted without
+// allocating, so that a message can still be written when memory has run out.
+struct Where {
+    const char* kind;
+    unsigned long long index;
+};
+
+// Lines of a stream, read in pieces, so that a line too long to hold in memory is read on to its
+// end and skipped instead of ending the run.
+class LineReader {
+  public:
+    explicit LineReader(std::FILE* in) : in_(in) {}
+
+    enum class Result { kLine, kTooLong, kEnd, kReadError };
+
+    // The next line, without its line feed, into `line`.
+    Result Next(std::string& line) {
+        line.clear();
+        bool tooLong = false;
+        bool any = false;
+        for (;;) {
+            if (begin_ == end_ && !Fill()) {
+                if (std::ferror(in_)) return Result::kReadError;
+                if (!any) return Result::kEnd;
+                return tooLong ? Result::kTooLong : Result::kLine;  // no line feed at the end
+            }
+            any = true;
+            const char* start = buffer_ + begin_;
+            const auto* feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+            const std::size_t piece = feed ? static_cast<std::size_t>(feed - start) : end_ - begin_;
+            if (!tooLong) {
+                try {
+                    line.append(start, piece);
+                } catch (const std::bad_alloc&) {
+                    tooLong = true;
+                    std::string().swap(line);  // give the memory back while the rest is skipped
+                }
+            }
+            begin_ += piece;
+            if (feed) {
+                ++begin_;
+                return tooLong ? Result::kTooLong : Result::kLine;
+            }
+        }
+    }
+
+  private:
+    bool Fill() {
+        begin_ = 0;
+        end_ = std::fread(buffer_, 1, sizeof buffer_, in_);
+        return end_ > 0;
+    }
+
+    std::FILE* in_;
+    char buffer_[1 << 16];
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+void DescribeByte(char c, char (&buf)[16]) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F) {
+        std::snprintf(buf, sizeof buf, "'%c'", c);
+    } else if (c == ' ') {
+        std::snprintf(buf, sizeof buf, "a space");
+    } else {
+        std::snprintf(buf, sizeof buf, "byte 0x%02X", byte);
+    }
+}
+
+class NumberConverter {
+  public:
+    NumberConverter(const Options& options, std::FILE* out, std::FILE* err)
+        : options_(options), out_(out), err_(err) {}
+
+    enum class Outcome { kConverted, kRefused, kOutputFailed };
+
+    // Checks, converts and prints one number. The text is moved into the conversion, not
+    // copied; afterwards it holds the printed line, or is empty.
+    Outcome Convert(std::string& text, Where where) {
+        try {
+            if (!Check(text, where)) return Outcome::kRefused;
+            text = ConvertNumber(std::move(text), options_.from, options_.to, options_.group);
+        } catch (const std::bad_alloc&) {
+            std::string().swap(text);
+            NotEnoughMemory(where);
+            return Outcome::kRefused;
+        }
+        // The line feed goes out on its own: appended to a result that fills its capacity it
+        // would copy the whole text.
+        std::fwrite(text.data(), 1, text.size(), out_);
+        std::fputc('\n', out_);
+        if (std::ferror(out_)) {
+            ReportWriteError(err_, errno);
+            return Outcome::kOutputFailed;
+        }
+        return Outcome::kConverted;
+    }
+
+    void NotEnoughMemory(Where where) const {
+        std::fprintf(err_, "%s: %s %llu: not enough memory for this number\n", kProgram, where.kind,
+                     where.index);
+    }
+
+    static void ReportWriteError(std::FILE* err, int error) {
+        std::fprintf(err, "%s: cannot write standard output: %s\n", kProgram, std::strerror(error));
+    }
+
+  private:
+    bool Check(const std::string& text, Where where) const {
+        const TextCheck check = CheckNumberText(text, options_.from);
+        if (!check.ok()) {
+            const unsigned long long column = check.position + 1ull;
+            if (check.fault == TextFault::SecondPoint) {
+                std::fprintf(err_,
+                             "%s: %s %llu, column %llu: a second point; a number has one at most\n",
+                             kProgram, where.kind, where.index, column);
+            } else {
+                char described[16];
+                DescribeByte(text[check.position], described);
+                std::fprintf(err_, "%s: %s %llu, column %llu: %s is not a digit of base %d\n",
+                             kProgram, where.kind, where.index, column, described, options_.from);
+            }
+            return false;
+        }
+        if (text.find_first_not_of(' ') == std::string::npos) {
+            std::fprintf(err_, "%s: %s %llu: %s\n", kProgram, where.kind, where.index,
+                         text.empty() ? "empty number" : "a number of spaces only");
+            return false;
+        }
+        return true;
+    }
+
+    const Options& options_;
+    std::FILE* out_;
+    std::FILE* err_;
+};
+
+// Folds one number's outcome into the run's status; false when the run must end.
+bool GoOn(NumberConverter::Outcome outcome, bool& allConverted) {
+    if (outcome == NumberConverter::Outcome::kOutputFailed) return false;
+    allConverted &= outcome == NumberConverter::Outcome::kConverted;
+    return true;
+}
+
+// A line buffer that held a long number is let go rather than kept for short ones.
+constexpr std::size_t kKeptLineBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+bool FinishOutput(std::FILE* out, std::FILE* err) {
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        NumberConverter::ReportWriteError(err, errno);
+        return false;
+    }
+    return true;
+}
+
+int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
+    NumberConverter converter(options, out, err);
+    bool allConverted = true;
+    std::string text;
+
+    if (!options.numbers.empty()) {
+        for (std::size_t i = 0; i < options.numbers.size(); ++i) {
+            const Where where{"argument", i + 1ull};
+            try {
+                text = options.numbers[i];
+            } catch (const std::bad_alloc&) {
+                converter.NotEnoughMemory(where);
+                allConverted = false;
+                continue;
+            }
+            if (!GoOn(converter.Convert(text, where), allConverted)) return 1;
+        }
+    } else {
+        LineReader reader(in);
+        for (unsigned long long lineNumber = 1;; ++lineNumber) {
+            const Where where{"line", lineNumber};
+            const LineReader::Result read = reader.Next(text);
+            if (read == LineReader::Result::kEnd) break;
+            if (read == LineReader::Result::kReadError) {
+                std::fprintf(err, "%s: cannot read standard input: %s\n", kProgram,
+                             std::strerror(errno));
+                FinishOutput(out, err);
+                return 1;
+            }
+            if (read == LineReader::Result::kTooLong) {
+                converter.NotEnoughMemory(where);
+                allConverted = false;
+                continue;
+            }
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            if (!GoOn(converter.Convert(text, where), allConverted)) return 1;
+            if (text.capacity() > kKeptLineBytes) std::string().swap(text);
+        }
+    }
+
+    if (!FinishOutput(out, err)) return 1;
+    return allConverted ? 0 : 1;
+}
+
+}  // namespace quorvan::cli

@@ -1,0 +1,27 @@
+// The work of quorvan-convert once its arguments are parsed: each number is checked as the
+// window's change check would check it in base FROM, converted with the same legs as a base
+// change in the window, and printed exactly as the number field would show it.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+namespace quorvan::cli {
+
+struct Options {
+    bool group = false;
+    int from = 0;
+    int to = 0;
+    std::vector<const char*> numbers;  // none: read numbers from the input, one per line
+};
+
+// Converts the numbers of `options`, or every line of `in` when there are none, and writes each
+// result as a line of `out`. A number that is refused or does not fit in memory gets a message
+// on `err` naming its line or argument, and the next one goes on; a failed write or read ends
+// the run. Returns the exit status: 0 when every number was converted and written, else 1.
+int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// Flushes `out` and reports a failed write on `err`; true when everything written arrived.
+bool FinishOutput(std::FILE* out, std::FILE* err);
+
+}  // namespace quorvan::cli
