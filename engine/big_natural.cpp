@@ -262,10 +262,7 @@ Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const
 ScratchScope::ScratchScope() { ++g_scratch.scopes; }
 
 ScratchScope::~ScratchScope() {
-    if (--g_scratch.scopes == 0) {
-        TrimScratch();
-        ntt::ReleaseLongTables();
-    }
+    if (--g_scratch.scopes == 0) TrimScratch();
 }
 
 Divisor::Divisor(std::uint64_t value) : value_(value), reciprocal_(0), shift_(0) {

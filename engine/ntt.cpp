@@ -117,9 +117,9 @@ struct Twiddle {
     U64 quotient;
 };
 
-// Twiddle tables stay between products up to this length (4 MB a prime); longer ones are freed
-// by ReleaseLongTables.
-constexpr std::size_t kKeptTwiddles = std::size_t{1} << 18;
+// The table holds the twiddles of half-lengths up to kTableHalf (2 MB a prime) and stays between
+// products. Longer stages take each twiddle as a product of two: see LongStage.
+constexpr std::size_t kTableHalf = std::size_t{1} << 16;
 
 template <class F>
 std::vector<Twiddle>& TwiddleTable() {
@@ -127,43 +127,85 @@ std::vector<Twiddle>& TwiddleTable() {
     return table;
 }
 
-// Twiddles for transforms up to `length`: index h + j holds w_(2h)^j, w the root of order 2h.
-// The inverse transform takes its roots from the same table: w_(2h)^-j = -w_(2h)^(h - j).
-// The layout does not depend on the length, so a longer table keeps the entries it has and adds
-// the new half-lengths: the longest from powers of its root (kRootStride independent products
-// a step, not one chain), the others as its even powers.
+// w * 2^64 = quotient * p + (w * 2^64 mod p), so the quotient is the exact division
+// (-(w * 2^64 mod p)) / p, which modulo 2^64 is a product with -1 / p.
 template <class F>
-const std::vector<Twiddle>& Twiddles(std::size_t length) {
+Twiddle MakeTwiddle(U64 w) {
+    constexpr U64 p = F::kModulus;
+    constexpr U64 toMontgomery = MulMod(ToMontgomery(1, p), ToMontgomery(1, p), p);  // 2^128 mod p
+    const U64 montgomery = F::Fold(F::MontMul(w, toMontgomery), p);
+    return Twiddle{w, montgomery * F::kNegInverse};
+}
+
+// -w from w: p - w, and floor((p - w) 2^64 / p) = 2^64 - 1 - floor(w 2^64 / p), as w 2^64 / p
+// is never whole.
+template <class F>
+Twiddle Negated(const Twiddle& w) {
+    return Twiddle{F::kModulus - w.value, ~w.quotient};
+}
+
+// Twiddles for transforms up to `length` (at most 2 kTableHalf): index h + j holds w_(2h)^j, w
+// the root of order 2h. The inverse transform takes its roots from the same table:
+// w_(2h)^-j = -w_(2h)^(h - j). The layout does not depend on the length, so a longer table keeps
+// the entries it has and adds the new half-lengths: the longest from powers of its root
+// (kRootStride independent products a step, not one chain), the others as its even powers.
+template <class F>
+const Twiddle* Twiddles(std::size_t length) {
     constexpr std::size_t kRootStride = 64;
+    length = std::min(length, 2 * kTableHalf);
     std::vector<Twiddle>& table = TwiddleTable<F>();
-    if (table.size() >= length) return table;
+    if (table.size() >= length) return table.data();
     const std::size_t kept = table.size();  // entries of half-lengths below kept stay
     table.resize(length);
     const std::size_t top = length / 2;  // the longest half-length
-    if (top == 0) return table;
+    if (top == 0) return table.data();
     constexpr U64 p = F::kModulus;
     const U64 root = PowMod(F::kRoot, (p - 1) / length, p);
-    const U64 toMontgomery = ToMontgomery(ToMontgomery(1, p), p);  // 2^128 mod p
-    // w * 2^64 = quotient * p + (w * 2^64 mod p), so the quotient is the exact division
-    // (-(w * 2^64 mod p)) / p, which modulo 2^64 is a product with -1 / p.
-    const auto twiddle = [&](U64 w) {
-        const U64 montgomery = F::Fold(F::MontMul(w, toMontgomery), p);
-        return Twiddle{w, montgomery * F::kNegInverse};
-    };
     U64 small[kRootStride];  // root^b in Montgomery form
     for (std::size_t b = 0; b < kRootStride; ++b) small[b] = ToMontgomery(PowMod(root, b, p), p);
     const U64 step = ToMontgomery(PowMod(root, kRootStride, p), p);
     U64 big = 1;  // root^j0, plain
     for (std::size_t j0 = 0; j0 < top; j0 += kRootStride) {
         for (std::size_t b = 0; b < kRootStride && j0 + b < top; ++b) {
-            table[top + j0 + b] = twiddle(F::Fold(F::MontMul(big, small[b]), p));
+            table[top + j0 + b] = MakeTwiddle<F>(F::Fold(F::MontMul(big, small[b]), p));
         }
         big = F::Fold(F::MontMul(big, step), p);
     }
     for (std::size_t h = top / 2; h >= 1 && 2 * h > kept; h /= 2) {
         for (std::size_t j = 0; j < h; ++j) table[h + j] = table[2 * h + 2 * j];
     }
-    return table;
+    return table.data();
+}
+
+// A stage of half-length h above kTableHalf takes the twiddle of j = q * m + r (m = h /
+// kTableHalf, r < m) as w_(2h)^(q m) * w_(2h)^r: the first factor is w_(2 kTableHalf)^q from the
+// table, the second one of m powers kept here for each such stage; a butterfly makes two
+// products. These stages stream through arrays far larger than the caches, so the extra product
+// costs little, and a table of the full length (32 bytes a point for both primes, twice a
+// product's spectrum) is not needed.
+struct LongStage {
+    std::vector<Twiddle> forward;  // w_(2h)^r
+    std::vector<Twiddle> inverse;  // -w_(2h)^-r: the inverse's butterfly takes negated twiddles
+};
+
+template <class F>
+const LongStage& LongStageTwiddles(std::size_t h) {
+    thread_local std::vector<LongStage> stages;  // by log2(h / kTableHalf)
+    std::size_t index = 0;
+    while ((kTableHalf << (index + 1)) <= h) ++index;
+    if (stages.size() <= index) stages.resize(index + 1);
+    LongStage& stage = stages[index];
+    if (!stage.forward.empty()) return stage;
+    constexpr U64 p = F::kModulus;
+    const std::size_t m = h / kTableHalf;
+    const U64 root = PowMod(F::kRoot, (p - 1) / (2 * h), p);
+    stage.forward.resize(m);
+    stage.inverse.resize(m);
+    for (std::size_t r = 0; r < m; ++r) {
+        stage.forward[r] = MakeTwiddle<F>(PowMod(root, r, p));
+        stage.inverse[r] = MakeTwiddle<F>(PowMod(root, h - r, p));  // w^(h - r) = -w^-r
+    }
+    return stage;
 }
 
 // a * w mod p in [0, 2p), for any a below 2^64 (Shoup's product).
@@ -182,6 +224,24 @@ void ForwardStage(U64* a, std::size_t h, const Twiddle* roots) {
         const U64 y = hi[j];
         a[j] = F::Fold(x + y, F::kTwice);
         hi[j] = MulTwiddle<F>(x - y + F::kTwice, roots[h + j]);
+    }
+}
+
+// ForwardStage for h above kTableHalf (see LongStage).
+template <class F>
+void ForwardLongStage(U64* a, std::size_t h, const Twiddle* roots) {
+    const LongStage& stage = LongStageTwiddles<F>(h);
+    const std::size_t m = h / kTableHalf;
+    for (std::size_t q = 0; q < kTableHalf; ++q) {
+        const Twiddle coarse = roots[kTableHalf + q];
+        U64* lo = a + q * m;
+        U64* hi = lo + h;
+        for (std::size_t r = 0; r < m; ++r) {
+            const U64 x = lo[r];
+            const U64 y = hi[r];
+            lo[r] = F::Fold(x + y, F::kTwice);
+            hi[r] = MulTwiddle<F>(MulTwiddle<F>(x - y + F::kTwice, stage.forward[r]), coarse);
+        }
     }
 }
 
@@ -213,7 +273,11 @@ void ForwardTwoStages(U64* a, std::size_t h, const Twiddle* roots) {
 template <class F>
 void ForwardBlock(U64* a, std::size_t n, const Twiddle* roots) {
     if (n > kBlockPoints) {
-        ForwardStage<F>(a, n / 2, roots);
+        if (n / 2 > kTableHalf) {
+            ForwardLongStage<F>(a, n / 2, roots);
+        } else {
+            ForwardStage<F>(a, n / 2, roots);
+        }
         ForwardBlock<F>(a, n / 2, roots);
         ForwardBlock<F>(a + n / 2, n / 2, roots);
         return;
@@ -251,6 +315,26 @@ void InverseStage(U64* a, std::size_t h, const Twiddle* roots) {
         const U64 t = MulTwiddle<F>(hi[j], reversed[-static_cast<std::ptrdiff_t>(j)]);
         a[j] = x - t + F::kTwice;
         hi[j] = x + t;
+    }
+}
+
+// InverseStage for h above kTableHalf: -w_(2h)^-j = w_(2 kTableHalf)^-q * (-w_(2h)^-r), the
+// first factor 1 for q = 0 and otherwise -w_(2 kTableHalf)^(kTableHalf - q) from the table.
+template <class F>
+void InverseLongStage(U64* a, std::size_t h, const Twiddle* roots) {
+    const LongStage& stage = LongStageTwiddles<F>(h);
+    const std::size_t m = h / kTableHalf;
+    const Twiddle one = MakeTwiddle<F>(1);
+    for (std::size_t q = 0; q < kTableHalf; ++q) {
+        const Twiddle coarse = q == 0 ? one : Negated<F>(roots[2 * kTableHalf - q]);
+        U64* lo = a + q * m;
+        U64* hi = lo + h;
+        for (std::size_t r = 0; r < m; ++r) {
+            const U64 x = F::Fold(lo[r], F::kTwice);
+            const U64 t = MulTwiddle<F>(MulTwiddle<F>(hi[r], stage.inverse[r]), coarse);
+            lo[r] = x - t + F::kTwice;
+            hi[r] = x + t;
+        }
     }
 }
 
@@ -304,7 +388,11 @@ void InverseBlock(U64* a, std::size_t n, const Twiddle* roots) {
     if (n > kBlockPoints) {
         InverseBlock<F>(a, n / 2, roots);
         InverseBlock<F>(a + n / 2, n / 2, roots);
-        InverseStage<F>(a, n / 2, roots);
+        if (n / 2 > kTableHalf) {
+            InverseLongStage<F>(a, n / 2, roots);
+        } else {
+            InverseStage<F>(a, n / 2, roots);
+        }
         return;
     }
     if (n >= 2) {
@@ -332,12 +420,12 @@ void InverseBlock(U64* a, std::size_t n, const Twiddle* roots) {
 
 template <class F>
 void Forward(U64* a, std::size_t n) {
-    ForwardBlock<F>(a, n, Twiddles<F>(n).data());
+    ForwardBlock<F>(a, n, Twiddles<F>(n));
 }
 
 template <class F>
 void Inverse(U64* a, std::size_t n) {
-    InverseBlock<F>(a, n, Twiddles<F>(n).data());
+    InverseBlock<F>(a, n, Twiddles<F>(n));
 }
 
 template <class F>
@@ -389,12 +477,6 @@ void CheckLength(std::size_t length) {
 }
 
 }  // namespace
-
-void ReleaseLongTables() {
-    for (std::vector<Twiddle>* table : {&TwiddleTable<Field1>(), &TwiddleTable<Field2>()}) {
-        if (table->size() > kKeptTwiddles) *table = std::vector<Twiddle>();
-    }
-}
 
 std::size_t TransformLength(std::size_t terms) {
     std::size_t length = 1;

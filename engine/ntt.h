@@ -22,9 +22,6 @@ constexpr int kPartBits = 62;
 // The smallest power of two that holds `terms` coefficients (at least 1).
 std::size_t TransformLength(std::size_t terms);
 
-// Frees the tables of roots kept for long transforms (short ones stay: they are rebuilt often).
-void ReleaseLongTables();
-
 // A sequence held as its transforms under both primes, or, after ToCoefficients, as the exact
 // coefficients of a convolution.
 class Spectrum {

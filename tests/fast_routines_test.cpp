@@ -49,6 +49,13 @@ big::Limbs RandomLimbs(const big::Radix& radix, std::size_t count, bool allTop) 
     return limbs;
 }
 
+// The value of `limbs` modulo q (below 2^63).
+std::uint64_t Residue(const big::Limbs& limbs, const big::Radix& radix, std::uint64_t q) {
+    unsigned __int128 r = 0;
+    for (std::size_t i = limbs.size(); i-- > 0;) r = (r * radix.value() + limbs[i]) % q;
+    return static_cast<std::uint64_t>(r);
+}
+
 }  // namespace
 
 TEST_CASE("transform products equal schoolbook products") {
@@ -78,6 +85,25 @@ TEST_CASE("transform products equal schoolbook products") {
         }
         const big::Limbs c = RandomLimbs(radix, 700, false);
         CHECK(big::FixedFactor(c, radix).Square() == big::MultiplySchoolbook(c, c, radix));
+    }
+}
+
+TEST_CASE("products longer than the table of roots agree modulo primes") {
+    // 2^19 points: the two top stages of each transform take their roots as products of two.
+    // The schoolbook product is out of reach; a wrong coefficient shows in the residues.
+    const big::Radix radix = big::Radix::For(10);
+    const big::Limbs a = RandomLimbs(radix, 300000, false);
+    const big::Limbs b = RandomLimbs(radix, 310000, true);
+    const big::Limbs product = big::Multiply(a, b, radix);
+    big::FixedFactor factor(b, radix);
+    CHECK(factor.MultiplyBy(a) == product);
+    const big::Limbs square = factor.Square();
+    for (const std::uint64_t q : {(1ull << 61) - 1, 4611686018427387847ull, 999999999999999989ull}) {
+        CAPTURE(q);
+        const auto ra = static_cast<unsigned __int128>(Residue(a, radix, q));
+        const auto rb = static_cast<unsigned __int128>(Residue(b, radix, q));
+        CHECK(Residue(product, radix, q) == static_cast<std::uint64_t>(ra * rb % q));
+        CHECK(Residue(square, radix, q) == static_cast<std::uint64_t>(rb * rb % q));
     }
 }
 
