@@ -33,10 +33,12 @@
 // bit-reversed order back to natural order, values in [0, 4p). The pair never needs a
 // bit-reversal permutation. The twiddle table holds, for every half-length h, the powers
 // w_(2h)^j (j < h) at index h + j; that layout does not depend on the transform length, so one
-// table, grown in place to the longest transform so far, serves all, and the inverse reads the
-// same table backwards. Transforms longer than a block that fits the first-level cache do one
-// stage over the whole array and recurse into the halves; inside a block two stages go in one
-// pass, so each value is loaded and stored once for two stages.
+// table, grown in place up to 2^17 points, serves all, and the inverse reads the same table
+// backwards. Stages of longer transforms take each root as the product of a table entry and one
+// of a few powers kept for that stage (two products a butterfly instead of a table of 32 bytes a
+// point, twice the spectrum). Transforms longer than a block that fits the first-level cache do
+// one stage over the whole array and recurse into the halves; inside a block two stages go in
+// one pass, so each value is loaded and stored once for two stages.
 
 #include "engine/ntt.h"
 
