@@ -23,10 +23,15 @@
 // when r is a power of two), so the chain from one limb pair to the next is an addition and two
 // compares; the divisions all lie off it.
 //
-// A FixedFactor keeps the transforms of a power that multiplies many numbers (every split at
+// A FixedFactor keeps the transform of a power that multiplies many numbers (every full split at
 // one level of a radix conversion multiplies by the same power), prepared so that its products
 // skip the inverse's scaling; that saves one transform of three per product and lets the power
-// square itself from the same transform.
+// square itself from the same transform. It keeps one length only: the split of a number's top
+// part, a product of its own length, would otherwise keep a spectrum for a single use.
+//
+// A product whose second factor has no kept transform takes that transform one prime at a time
+// into half a spectrum (ntt::Spectrum::MultiplyByTransformOf): one and a half spectra a product
+// instead of two.
 //
 // Memory: fresh pages cost more than the arithmetic here (some 4 us a page where this was
 // measured), so transform buffers are reused: two scratch spectra for the products and the
@@ -57,8 +62,9 @@ const Limbs& Longer(const Limbs& a, const Limbs& b) { return a.size() <= b.size(
 // not fault in fresh pages each time.
 struct Scratch {
     int scopes = 0;
-    ntt::Spectrum spectra[2];
-    std::vector<ntt::Spectrum> spare;  // handed back by fixed factors
+    ntt::Spectrum product;
+    std::vector<std::uint64_t> secondOperand;  // one prime's transform of a product's other factor
+    std::vector<ntt::Spectrum> spare;          // handed back by fixed factors
 };
 thread_local Scratch g_scratch;
 
@@ -85,12 +91,16 @@ ntt::Spectrum TakeSpare(std::size_t length) {
 // Keeps the largest buffers up to kKeptScratchBytes, frees the rest.
 void TrimScratch() {
     std::vector<ntt::Spectrum*> buffers;
-    for (ntt::Spectrum& spectrum : g_scratch.spectra) buffers.push_back(&spectrum);
+    buffers.push_back(&g_scratch.product);
     for (ntt::Spectrum& spectrum : g_scratch.spare) buffers.push_back(&spectrum);
     std::sort(buffers.begin(), buffers.end(), [](const ntt::Spectrum* a, const ntt::Spectrum* b) {
         return a->capacity() > b->capacity();
     });
-    std::size_t kept = 0;
+    std::size_t kept = g_scratch.secondOperand.capacity() * sizeof(U64);
+    if (kept > kKeptScratchBytes / 2) {
+        std::vector<U64>().swap(g_scratch.secondOperand);
+        kept = 0;
+    }
     for (ntt::Spectrum* buffer : buffers) {
         const std::size_t bytes = buffer->capacity() * 2 * sizeof(U64);
         if (kept + bytes > kKeptScratchBytes) {
@@ -114,16 +124,20 @@ std::size_t MaxColumnTerms(const Radix& radix) {
 // Transform points taken by `limbs` limbs, two to a point.
 std::size_t Points(std::size_t limbs) { return (limbs + 1) / 2; }
 
-// The spectrum of a's limbs, two to a point, padded with zeros to `length` points.
-void Transform(const Limbs& a, const Radix& radix, std::size_t length, ntt::Spectrum& spectrum) {
-    spectrum.Resize(length);
-    U64* points = spectrum.Values();
+// a's limbs, two to a point, padded with zeros to `length` points.
+void Pack(const Limbs& a, const Radix& radix, std::size_t length, U64* points) {
     const std::size_t pairs = a.size() / 2;
     const U64 r = radix.value();
     for (std::size_t i = 0; i < pairs; ++i) points[i] = a[2 * i] + r * a[2 * i + 1];
     std::size_t used = pairs;
     if (a.size() % 2 != 0) points[used++] = a.back();
     std::fill(points + used, points + length, 0);
+}
+
+// The spectrum of a's limbs, two to a point, padded with zeros to `length` points.
+void Transform(const Limbs& a, const Radix& radix, std::size_t length, ntt::Spectrum& spectrum) {
+    spectrum.Resize(length);
+    Pack(a, radix, length, spectrum.Values());
     spectrum.Forward();
 }
 
@@ -217,13 +231,15 @@ class ShiftingSplit {
 // i then sums pair0 of point i, pair1 of point i - 1, top of point i - 2 and a carry of at most
 // 2, so the chain from point to point is two compares.
 template <class Splitter>
-Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix) {
+Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix,
+                            std::size_t headroom) {
     const U64 r = radix.value();
     const U64 square = r * r;
     const Splitter splitter(radix);
     constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
     Limbs out;
-    out.reserve(2 * (points + kFlushPoints) + 2);  // room for the last carry: no reallocation
+    // Room for the last carry and the caller's headroom: no reallocation.
+    out.reserve(2 * (points + kFlushPoints) + 2 + headroom);
     out.resize(2 * (points + kFlushPoints));
     U64 carry = 0;
     U64 pendingPair = 0;          // pair1 of the point before
@@ -251,10 +267,13 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
     return out;
 }
 
-Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix) {
+Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix,
+                        std::size_t headroom = 0) {
     const U64 r = radix.value();
-    if ((r & (r - 1)) == 0) return CarryCoefficientsWith<ShiftingSplit>(spectrum, points, radix);
-    return CarryCoefficientsWith<DividingSplit>(spectrum, points, radix);
+    if ((r & (r - 1)) == 0) {
+        return CarryCoefficientsWith<ShiftingSplit>(spectrum, points, radix, headroom);
+    }
+    return CarryCoefficientsWith<DividingSplit>(spectrum, points, radix, headroom);
 }
 
 }  // namespace
@@ -359,6 +378,28 @@ Limbs MultiplyInPieces(const Limbs& a, const Limbs& b, std::size_t pieceLimbs, c
     return result;
 }
 
+namespace {
+
+// The transform product of a and b, with room for `headroom` more limbs. The second factor is
+// transformed one prime at a time: the product takes one and a half spectra, not two.
+Limbs MultiplyByTransforms(const Limbs& a, const Limbs& b, const Radix& radix,
+                           std::size_t headroom) {
+    const std::size_t terms = Points(a.size()) + Points(b.size()) - 1;
+    const std::size_t length = ntt::TransformLength(terms);
+    ntt::Spectrum& product = g_scratch.product;
+    Transform(a, radix, length, product);
+    if (&a == &b) {
+        product.MultiplyBy(product);
+    } else {
+        product.MultiplyByTransformOf([&](U64* points) { Pack(b, radix, length, points); },
+                                      g_scratch.secondOperand);
+    }
+    product.ToCoefficients();
+    return CarryCoefficients(product, terms, radix, headroom);
+}
+
+}  // namespace
+
 Limbs Multiply(const Limbs& a, const Limbs& b, const Radix& radix) {
     if (a.empty() || b.empty()) return {};
     const std::size_t shorter = std::min(a.size(), b.size());
@@ -366,19 +407,7 @@ Limbs Multiply(const Limbs& a, const Limbs& b, const Radix& radix) {
     if (shorter > radix.MaxTransformTerms()) {
         return MultiplyInPieces(a, b, radix.MaxTransformTerms(), radix);
     }
-    const std::size_t terms = Points(a.size()) + Points(b.size()) - 1;
-    const std::size_t length = ntt::TransformLength(terms);
-    ntt::Spectrum& product = g_scratch.spectra[0];
-    Transform(a, radix, length, product);
-    if (&a == &b) {
-        product.MultiplyBy(product);
-    } else {
-        ntt::Spectrum& other = g_scratch.spectra[1];
-        Transform(b, radix, length, other);
-        product.MultiplyBy(other);
-    }
-    product.ToCoefficients();
-    return CarryCoefficients(product, terms, radix);
+    return MultiplyByTransforms(a, b, radix, 0);
 }
 
 void MultiplyAdd(Limbs& a, std::uint32_t factor, std::uint32_t addend, const Radix& radix) {
@@ -463,22 +492,24 @@ Limbs Power(std::uint32_t base, std::uint64_t exponent, const Radix& radix) {
     return result;
 }
 
+void FixedFactor::Release() {
+    Limbs().swap(value_);
+    std::vector<ntt::Spectrum>().swap(transforms_);
+}
+
 FixedFactor::~FixedFactor() {
     for (ntt::Spectrum& transform : transforms_) g_scratch.spare.push_back(std::move(transform));
     if (g_scratch.scopes == 0) TrimScratch();
 }
 
-const ntt::Spectrum& FixedFactor::TransformAt(std::size_t length) {
+const ntt::Spectrum* FixedFactor::FindTransform(std::size_t length) const {
     for (const ntt::Spectrum& transform : transforms_) {
-        if (transform.length() == length) return transform;
+        if (transform.length() == length) return &transform;
     }
-    transforms_.push_back(TakeSpare(length));
-    Transform(value_, radix_, length, transforms_.back());
-    transforms_.back().PrepareAsFactor();
-    return transforms_.back();
+    return nullptr;
 }
 
-Limbs FixedFactor::MultiplyBy(const Limbs& other) {
+Limbs FixedFactor::MultiplyBy(const Limbs& other, std::size_t headroom) {
     if (other.empty() || value_.empty()) return {};
     const std::size_t shorter = std::min(other.size(), value_.size());
     if (shorter < kTransformMinLimbs || shorter > radix_.MaxTransformTerms()) {
@@ -486,11 +517,13 @@ Limbs FixedFactor::MultiplyBy(const Limbs& other) {
     }
     const std::size_t terms = Points(other.size()) + Points(value_.size()) - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    ntt::Spectrum& product = g_scratch.spectra[0];
+    const ntt::Spectrum* transform = FindTransform(length);
+    if (transform == nullptr) return MultiplyByTransforms(other, value_, radix_, headroom);
+    ntt::Spectrum& product = g_scratch.product;
     Transform(other, radix_, length, product);
-    product.MultiplyBy(TransformAt(length));
+    product.MultiplyBy(*transform);
     product.ToCoefficients();
-    return CarryCoefficients(product, terms, radix_);
+    return CarryCoefficients(product, terms, radix_, headroom);
 }
 
 Limbs FixedFactor::Square() {
@@ -500,8 +533,13 @@ Limbs FixedFactor::Square() {
     }
     const std::size_t terms = 2 * Points(n) - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    const ntt::Spectrum& transform = TransformAt(length);
-    ntt::Spectrum& product = g_scratch.spectra[0];
+    if (FindTransform(length) == nullptr) {
+        transforms_.push_back(TakeSpare(length));
+        Transform(value_, radix_, length, transforms_.back());
+        transforms_.back().PrepareAsFactor();
+    }
+    const ntt::Spectrum& transform = *FindTransform(length);
+    ntt::Spectrum& product = g_scratch.product;
     product.SetProduct(transform, transform);
     product.ToCoefficients();
     return CarryCoefficients(product, terms, radix_);

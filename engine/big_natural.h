@@ -122,7 +122,9 @@ class ScratchScope {
 };
 
 // A factor that multiplies many numbers of about its own size (a power in a conversion table):
-// its transform is computed once for each transform length it is used at.
+// its transform at the length of its square, which is also the length of its products with
+// numbers of its own size, is computed once and kept. Products at other lengths are one-offs
+// and keep nothing.
 class FixedFactor {
   public:
     FixedFactor(Limbs value, const Radix& radix) : value_(std::move(value)), radix_(radix) {}
@@ -131,11 +133,14 @@ class FixedFactor {
     FixedFactor& operator=(FixedFactor&&) = default;
 
     const Limbs& value() const { return value_; }
-    Limbs MultiplyBy(const Limbs& other);
+    // The product with `other`, with room for `headroom` more limbs (a shift that follows).
+    Limbs MultiplyBy(const Limbs& other, std::size_t headroom = 0);
     Limbs Square();
+    // Frees the value and its transforms at once, for a factor that is not used again.
+    void Release();
 
   private:
-    const ntt::Spectrum& TransformAt(std::size_t length);
+    const ntt::Spectrum* FindTransform(std::size_t length) const;
 
     Limbs value_;
     Radix radix_;

@@ -524,6 +524,21 @@ void Spectrum::SetProduct(const Spectrum& a, const Spectrum& b) {
     preparedOperands_ = preparedOperands;
 }
 
+void Spectrum::MultiplyByTransformOf(const std::function<void(std::uint64_t*)>& fill,
+                                     std::vector<std::uint64_t>& workspace) {
+    const std::size_t n = length_;
+    if (workspace.size() < n) workspace.resize(n);
+    U64* values = workspace.data();
+    fill(values);
+    ntt::Forward<Field1>(values, n);
+    MultiplyPointwise<Field1>(data_.get(), data_.get(), values, n);
+    fill(values);
+    ntt::Forward<Field2>(values, n);
+    MultiplyPointwise<Field2>(data_.get() + n, data_.get() + n, values, n);
+    preparedOperands_ = prepared_ ? 1 : 0;
+    prepared_ = false;
+}
+
 void Spectrum::ToCoefficients() {
     const std::size_t n = length_;
     U64* first = data_.get();

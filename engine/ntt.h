@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace quorvan::ntt {
 
@@ -45,6 +47,10 @@ class Spectrum {
     void MultiplyBy(const Spectrum& other);
     // This becomes the pointwise product of `a` and `b` (which may be the same), resized to fit.
     void SetProduct(const Spectrum& a, const Spectrum& b);
+    // Pointwise product with the transform of the `length()` values that `fill` writes: one
+    // prime at a time in `workspace`, so the second operand takes half a spectrum's memory.
+    void MultiplyByTransformOf(const std::function<void(std::uint64_t*)>& fill,
+                               std::vector<std::uint64_t>& workspace);
 
     // Inverse transforms and the Chinese remainder: coefficient i of the cyclic convolution of
     // the transformed sequences is then CoefficientLow(i) + CoefficientHigh(i) * kHighWeight.

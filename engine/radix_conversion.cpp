@@ -65,20 +65,36 @@ class DivideAndConquer {
           shiftBits_(ShiftableBits(from, to)),
           powerBase_(from.value() >> shiftBits_) {}
 
-    Limbs Convert(const std::uint32_t* limbs, std::size_t count) {
+    // `lastUse`: nothing converted after this part uses the power of its level or a higher one.
+    // That holds for the whole number and, down from it, for every low part: each level's
+    // power is then freed as soon as its last product is done.
+    Limbs Convert(const std::uint32_t* limbs, std::size_t count, bool lastUse) {
         if (count <= basecase_) return count == 0 ? Limbs() : Basecase(limbs, count);
         std::size_t level = 0;
         while ((basecase_ << (level + 1)) < count) ++level;
         const std::size_t lowCount = basecase_ << level;
-        const Limbs high = Convert(limbs + lowCount, count - lowCount);
-        Limbs result = PowerAt(level).MultiplyBy(high);
-        if (shiftBits_ > 0)
-            ShiftLeftBits(result, static_cast<std::uint64_t>(shiftBits_) * lowCount, to_);
-        AddShifted(result, Convert(limbs, lowCount), 0, to_);
+        const std::uint64_t shift = static_cast<std::uint64_t>(shiftBits_) * lowCount;
+        Limbs result;
+        {
+            const Limbs high = Convert(limbs + lowCount, count - lowCount, false);
+            // Room for the shift, so that it moves the limbs in place.
+            const std::size_t headroom = shift > 0 ? shift / TargetBits() + 1 : 0;
+            result = PowerAt(level).MultiplyBy(high, headroom);
+        }
+        if (lastUse) powers_[level].Release();
+        if (shift > 0) ShiftLeftBits(result, shift, to_);
+        AddShifted(result, Convert(limbs, lowCount, lastUse), 0, to_);
         return result;
     }
 
   private:
+    // log2 of the target radix, which is a power of two when shiftBits_ > 0.
+    std::uint64_t TargetBits() const {
+        std::uint64_t bits = 0;
+        while ((std::uint64_t{1} << bits) < to_.value()) ++bits;
+        return bits;
+    }
+
     // Sum of limb_k * from^k over the powers from^k in radix `to`, summed in 64-bit columns (each
     // below basecase * 2^42) and carried once: no division chain from limb to limb as in Horner.
     Limbs Basecase(const std::uint32_t* limbs, std::size_t count) {
@@ -136,7 +152,7 @@ std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
 Limbs ConvertRadix(const Limbs& source, const Radix& from, const Radix& to) {
     std::size_t count = source.size();
     while (count > 0 && source[count - 1] == 0) --count;
-    return DivideAndConquer(from, to).Convert(source.data(), count);
+    return DivideAndConquer(from, to).Convert(source.data(), count, true);
 }
 
 }  // namespace quorvan::big
