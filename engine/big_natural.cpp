@@ -26,8 +26,9 @@
 // A FixedFactor keeps the transform of a power that multiplies many numbers (every full split at
 // one level of a radix conversion multiplies by the same power), prepared so that its products
 // skip the inverse's scaling; that saves one transform of three per product and lets the power
-// square itself from the same transform. It keeps one length only: the split of a number's top
-// part, a product of its own length, would otherwise keep a spectrum for a single use.
+// square itself from the same transform. Its caller says which products are worth keeping a
+// transform for: a one-off product (the split of a number's top part, the last product with a
+// power) would otherwise keep a spectrum for a single use.
 //
 // A product whose second factor has no kept transform takes that transform one prime at a time
 // into half a spectrum (ntt::Spectrum::MultiplyByTransformOf): one and a half spectra a product
@@ -70,6 +71,8 @@ thread_local Scratch g_scratch;
 
 // Scratch kept between conversions: enough for numbers of a few million digits.
 constexpr std::size_t kKeptScratchBytes = std::size_t{48} << 20;
+// The longest transform of a power that is kept for reuse once the power is done with.
+constexpr std::size_t kReleasedKeptBytes = std::size_t{8} << 20;
 
 // A buffer from the spares for a spectrum of `length` points (the smallest that holds it), or a
 // new one.
@@ -494,22 +497,35 @@ Limbs Power(std::uint32_t base, std::uint64_t exponent, const Radix& radix) {
 
 void FixedFactor::Release() {
     Limbs().swap(value_);
-    std::vector<ntt::Spectrum>().swap(transforms_);
+    // A short buffer serves the next conversion's factors; a long one is freed now, as the rest
+    // of a conversion that long needs it no more and its pages cost little beside its products.
+    if (transform_.capacity() * 2 * sizeof(U64) <= kReleasedKeptBytes) {
+        g_scratch.spare.push_back(std::move(transform_));
+    } else {
+        transform_ = ntt::Spectrum();
+    }
 }
 
 FixedFactor::~FixedFactor() {
-    for (ntt::Spectrum& transform : transforms_) g_scratch.spare.push_back(std::move(transform));
+    if (transform_.capacity() > 0) g_scratch.spare.push_back(std::move(transform_));
     if (g_scratch.scopes == 0) TrimScratch();
 }
 
 const ntt::Spectrum* FixedFactor::FindTransform(std::size_t length) const {
-    for (const ntt::Spectrum& transform : transforms_) {
-        if (transform.length() == length) return &transform;
-    }
-    return nullptr;
+    return transform_.length() == length ? &transform_ : nullptr;
 }
 
-Limbs FixedFactor::MultiplyBy(const Limbs& other, std::size_t headroom) {
+const ntt::Spectrum& FixedFactor::KeepTransform(std::size_t length) {
+    if (const ntt::Spectrum* kept = FindTransform(length)) return *kept;
+    // One length at a time: the square and the full products of a level share one, and a
+    // transform of another length would not be used again.
+    if (transform_.capacity() < length) transform_ = TakeSpare(length);
+    Transform(value_, radix_, length, transform_);
+    transform_.PrepareAsFactor();
+    return transform_;
+}
+
+Limbs FixedFactor::MultiplyBy(const Limbs& other, std::size_t headroom, bool keep) {
     if (other.empty() || value_.empty()) return {};
     const std::size_t shorter = std::min(other.size(), value_.size());
     if (shorter < kTransformMinLimbs || shorter > radix_.MaxTransformTerms()) {
@@ -517,7 +533,7 @@ Limbs FixedFactor::MultiplyBy(const Limbs& other, std::size_t headroom) {
     }
     const std::size_t terms = Points(other.size()) + Points(value_.size()) - 1;
     const std::size_t length = ntt::TransformLength(terms);
-    const ntt::Spectrum* transform = FindTransform(length);
+    const ntt::Spectrum* transform = keep ? &KeepTransform(length) : FindTransform(length);
     if (transform == nullptr) return MultiplyByTransforms(other, value_, radix_, headroom);
     ntt::Spectrum& product = g_scratch.product;
     Transform(other, radix_, length, product);
@@ -526,21 +542,17 @@ Limbs FixedFactor::MultiplyBy(const Limbs& other, std::size_t headroom) {
     return CarryCoefficients(product, terms, radix_, headroom);
 }
 
-Limbs FixedFactor::Square() {
+Limbs FixedFactor::Square(bool keep) {
     const std::size_t n = value_.size();
     if (n < kTransformMinLimbs || n > radix_.MaxTransformTerms()) {
         return Multiply(value_, value_, radix_);
     }
-    const std::size_t terms = 2 * Points(n) - 1;
+    const std::size_t terms = 2 * Points(n) - 1;  // the length of a full part's product, often
     const std::size_t length = ntt::TransformLength(terms);
-    if (FindTransform(length) == nullptr) {
-        transforms_.push_back(TakeSpare(length));
-        Transform(value_, radix_, length, transforms_.back());
-        transforms_.back().PrepareAsFactor();
-    }
-    const ntt::Spectrum& transform = *FindTransform(length);
+    const ntt::Spectrum* transform = keep ? &KeepTransform(length) : FindTransform(length);
+    if (transform == nullptr) return MultiplyByTransforms(value_, value_, radix_, 0);
     ntt::Spectrum& product = g_scratch.product;
-    product.SetProduct(transform, transform);
+    product.SetProduct(*transform, *transform);
     product.ToCoefficients();
     return CarryCoefficients(product, terms, radix_);
 }

@@ -122,9 +122,8 @@ class ScratchScope {
 };
 
 // A factor that multiplies many numbers of about its own size (a power in a conversion table):
-// its transform at the length of its square, which is also the length of its products with
-// numbers of its own size, is computed once and kept. Products at other lengths are one-offs
-// and keep nothing.
+// the transform it makes for a product or its square is kept, when the caller asks, for the
+// products that follow at the same transform length.
 class FixedFactor {
   public:
     FixedFactor(Limbs value, const Radix& radix) : value_(std::move(value)), radix_(radix) {}
@@ -134,17 +133,19 @@ class FixedFactor {
 
     const Limbs& value() const { return value_; }
     // The product with `other`, with room for `headroom` more limbs (a shift that follows).
-    Limbs MultiplyBy(const Limbs& other, std::size_t headroom = 0);
-    Limbs Square();
-    // Frees the value and its transforms at once, for a factor that is not used again.
+    // `keep`: keep the factor's transform at this length for later products.
+    Limbs MultiplyBy(const Limbs& other, std::size_t headroom = 0, bool keep = true);
+    Limbs Square(bool keep = true);
+    // Drops the value and the transform at once, for a factor that is not used again.
     void Release();
 
   private:
     const ntt::Spectrum* FindTransform(std::size_t length) const;
+    const ntt::Spectrum& KeepTransform(std::size_t length);
 
     Limbs value_;
     Radix radix_;
-    std::vector<ntt::Spectrum> transforms_;
+    ntt::Spectrum transform_;  // length 0: none kept
 };
 
 }  // namespace quorvan::big

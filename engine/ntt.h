@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvan::ntt {
@@ -28,6 +29,18 @@ std::size_t TransformLength(std::size_t terms);
 // coefficients of a convolution.
 class Spectrum {
   public:
+    Spectrum() = default;
+    // A spectrum moved from is empty (length and capacity 0), not a length without memory.
+    Spectrum(Spectrum&& other) noexcept { *this = std::move(other); }
+    Spectrum& operator=(Spectrum&& other) noexcept {
+        length_ = std::exchange(other.length_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        prepared_ = other.prepared_;
+        preparedOperands_ = other.preparedOperands_;
+        data_ = std::move(other.data_);
+        return *this;
+    }
+
     // `length` points (a power of two), contents undefined. Memory is kept when it shrinks.
     void Resize(std::size_t length);
     std::size_t length() const { return length_; }

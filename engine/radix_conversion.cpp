@@ -79,7 +79,10 @@ class DivideAndConquer {
             const Limbs high = Convert(limbs + lowCount, count - lowCount, false);
             // Room for the shift, so that it moves the limbs in place.
             const std::size_t headroom = shift > 0 ? shift / TargetBits() + 1 : 0;
-            result = PowerAt(level).MultiplyBy(high, headroom);
+            // Every full part of a level is a product of the same length: its power keeps the
+            // transform for them, but not for a top part's one-off length or its last product.
+            const bool full = count == basecase_ << (level + 1);
+            result = PowerAt(level).MultiplyBy(high, headroom, full && !lastUse);
         }
         if (lastUse) powers_[level].Release();
         if (shift > 0) ShiftLeftBits(result, shift, to_);
