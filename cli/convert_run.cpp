@@ -207,6 +207,11 @@ int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
                 continue;
             }
             if (!text.empty() && text.back() == '\r') text.pop_back();
+            // A long line read in pieces holds up to twice its length; the conversion needs it
+            // for a while beside its own blocks.
+            if (text.size() > kKeptLineBytes && text.capacity() > text.size() + text.size() / 4) {
+                text.shrink_to_fit();
+            }
             if (!GoOn(converter.Convert(text, where), allConverted)) return 1;
             if (text.capacity() > kKeptLineBytes) std::string().swap(text);
         }

@@ -52,4 +52,13 @@ std::string IntegerBetween(std::string_view digits, int from, int to) {
     return limbs::IntegerFromDecimal(limbs::IntegerToDecimal(digits, from), to);
 }
 
+std::string ConvertOwnedInteger(std::string&& digits, int from, int to) {
+    if (UseFast(digits.size(), kFastIntegerDigits)) {
+        return fast::IntegerBetween(std::move(digits), from, to, to == 10 ? 0 : 1);
+    }
+    if (from == 10) return limbs::IntegerFromDecimal(digits, to);
+    if (to == 10) return limbs::IntegerToDecimal(digits, from);
+    return limbs::IntegerFromDecimal(limbs::IntegerToDecimal(digits, from), to);
+}
+
 }  // namespace quorvan::paths

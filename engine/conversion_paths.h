@@ -49,4 +49,8 @@ bool ConvertsIntegerDirectly(std::size_t length);
 // IntegerFromDecimal(IntegerToDecimal(digits, from), to) without the decimal text.
 std::string IntegerBetween(std::string_view digits, int from, int to);
 
+// An integer text (no point) from `from` to `to`, either of which may be 10, with the results of
+// IntegerToDecimal, IntegerFromDecimal or IntegerBetween; takes the text and frees it once read.
+std::string ConvertOwnedInteger(std::string&& digits, int from, int to);
+
 }  // namespace quorvan::paths

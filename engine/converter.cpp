@@ -72,8 +72,7 @@ void Converter::RunLegs(int newIndex) {
         // Nothing reads the decimal text between the legs of an integer: convert it straight.
         const std::size_t intLength = SplitAtPoint();
         s_.g_bHaveIntDigits = f_.m_strNumber == "0" ? 0 : 1;  // as the first leg leaves it
-        s_.g_strResult =
-            paths::IntegerBetween(std::string_view(f_.m_strNumber).substr(0, intLength), from, to);
+        s_.g_strResult = ConvertIntegerPart(intLength, from, to);
         s_.g_nBase = to;
         PutResult();
     } else {
@@ -109,7 +108,7 @@ void Converter::ToDecimal() {
     // "00" does not count as zero here.
     s_.g_bHaveIntDigits = (intPart == "0" || (intPart.empty() && s_.g_bHasPoint)) ? 0 : 1;
 
-    s_.g_strResult = paths::IntegerToDecimal(intPart, s_.g_nBase);
+    s_.g_strResult = ConvertIntegerPart(intLength, s_.g_nBase, 10);
     if (s_.g_bHasPoint) FracToDecimal();
 
     // A zero integer part without a point ("00") or with an empty fraction ("00.") would leave
@@ -134,8 +133,7 @@ void Converter::FracToDecimal() {
 
 void Converter::FromDecimal() {
     const std::size_t intLength = SplitAtPoint();
-    s_.g_strResult = paths::IntegerFromDecimal(
-        std::string_view(f_.m_strNumber).substr(0, intLength), s_.g_nBase);
+    s_.g_strResult = ConvertIntegerPart(intLength, 10, s_.g_nBase);
     if (s_.g_bHasPoint && s_.g_nFracLen > 0) {
         FracFromDecimal();
     } else {
@@ -149,6 +147,17 @@ void Converter::FracFromDecimal() {
     s_.g_strResult += '.';
     s_.g_strResult += paths::FractionFromDecimal(fraction, s_.g_nBase);
     s_.g_bHasPoint = 0;
+}
+
+std::string Converter::ConvertIntegerPart(std::size_t intLength, int from, int to) {
+    std::string& number = f_.m_strNumber;
+    if (moveResults_ && intLength == number.size()) {
+        return paths::ConvertOwnedInteger(std::move(number), from, to);
+    }
+    const std::string_view digits = std::string_view(number).substr(0, intLength);
+    if (from == 10) return paths::IntegerFromDecimal(digits, to);
+    if (to == 10) return paths::IntegerToDecimal(digits, from);
+    return paths::IntegerBetween(digits, from, to);
 }
 
 std::string_view Converter::FractionDigits() const {

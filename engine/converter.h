@@ -45,6 +45,10 @@ class Converter {
     // Whether a two-leg change may skip the decimal text: an integer without a point, long
     // enough for the fast routines.
     bool IntegerGoesDirectly() const;
+    // The first intLength characters of m_strNumber, an integer part, from `from` to `to` (one
+    // of them may be 10). When MoveResults was called and the text is nothing but that integer,
+    // the text is handed over and freed once read: only the result is read afterwards.
+    std::string ConvertIntegerPart(std::size_t intLength, int from, int to);
     // The digits after the point that the last SplitAtPoint found.
     std::string_view FractionDigits() const;
     // Puts g_strResult into m_strNumber, grouped again when grouping is on.

@@ -199,20 +199,38 @@ void RemoveTrailingZeros(std::string& text, std::size_t keep) {
 
 }  // namespace
 
-std::string IntegerBetween(std::string_view digits, int from, int to) {
-    const big::ScratchScope scratch;
-    const Radix source = Radix::For(from);
+namespace {
+
+// Source limbs to digit text of `to`, at least `minDigits` long. The scratch is trimmed before
+// the text is written: a long number's text and its transforms need not be held at once.
+std::string ConvertLimbs(Limbs source, const Radix& from, int to, std::size_t minDigits) {
     const Radix target = Radix::For(to);
-    return LimbsToDigits(big::ConvertRadix(DigitsToLimbs(digits, source), source, target), target,
-                         1);
+    Limbs converted;
+    {
+        const big::ScratchScope scratch;
+        converted = big::ConvertRadix(source, from, target);
+        Limbs().swap(source);
+    }
+    return LimbsToDigits(converted, target, minDigits);
+}
+
+}  // namespace
+
+std::string IntegerBetween(std::string_view digits, int from, int to) {
+    const Radix source = Radix::For(from);
+    return ConvertLimbs(DigitsToLimbs(digits, source), source, to, 1);
+}
+
+std::string IntegerBetween(std::string&& digits, int from, int to, std::size_t minDigits) {
+    const Radix source = Radix::For(from);
+    Limbs limbs = DigitsToLimbs(digits, source);
+    std::string().swap(digits);
+    return ConvertLimbs(std::move(limbs), source, to, minDigits);
 }
 
 std::string IntegerToDecimal(std::string_view digits, int base) {
-    const big::ScratchScope scratch;
     const Radix source = Radix::For(base);
-    const Radix decimal = Radix::For(10);
-    return LimbsToDigits(big::ConvertRadix(DigitsToLimbs(digits, source), source, decimal), decimal,
-                         0);
+    return ConvertLimbs(DigitsToLimbs(digits, source), source, 10, 0);
 }
 
 std::string IntegerFromDecimal(std::string_view decimal, int base) {

@@ -19,6 +19,11 @@ std::string IntegerFromDecimal(std::string_view decimal, int base);
 // the same as IntegerFromDecimal(IntegerToDecimal(digits, from), to).
 std::string IntegerBetween(std::string_view digits, int from, int to);
 
+// The same for a caller that has no further use for the text, which is freed once read (a long
+// number's text is among the largest blocks of its conversion); the result has at least
+// `minDigits` digits (0 gives "" for zero, as IntegerToDecimal).
+std::string IntegerBetween(std::string&& digits, int from, int to, std::size_t minDigits);
+
 // As limbs::FractionToDecimal. The closed form it computes checks itself (digits that a division
 // drops must be zero); should that check ever fail, the result comes from the limb routine.
 std::string FractionToDecimal(std::string_view digits, int base);
