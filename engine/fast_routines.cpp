@@ -11,17 +11,20 @@
 //
 // Fraction to decimal. The limb routine sums S = sum_j d_j * floor(W / b^j), W = 10^(5M), over
 // the fraction digits d_1..d_len in base b; its digits are S written with 5M places, trailing
-// zeros removed. With D the digits read as an integer and R = W mod b^len (base-b digits
-// r_0..r_(len-1)), floor(W / b^j) = (W - (R mod b^j)) / b^j, which gives
-//     S = (D * W - T) / b^len,   T = sum over e < len of P_e * b^e,
-// where P_e are the coefficients of the polynomial product of (d_j at degree len - j) and
-// (r_i at degree i): the terms with i < j, those that land below degree len. Everything is done
-// in base-b radix arithmetic: W as a power, R as W's low digits, the P_e as one un-carried
-// transform product of two digit sequences (each coefficient below len * 61^2), D * W as a
-// product, and the division by b^len as dropping len base-b digits, which must all be zero: a
-// free self-check. S then goes to decimal like an integer, padded to 5M places. The product of
-// digit sequences holds one digit a point: for 10^6 digits its transforms (2^21 points, two
-// primes) and their roots take most of the 140 MB such a conversion peaks at.
+// zeros removed. With D the digits read as an integer and r_i the base-b digits of W,
+// W = b^j floor(W / b^j) + (W mod b^j) gives D * W = b^len * S + T, where
+//     T = sum over e < len of P_e * b^e,   P_e = sum over i <= e of r_i * d_(i + len - e).
+// So S = Q - floor(T / b^len), Q the quotient of D * W by b^len: one product, whose low len
+// base-b digits are dropped, less a small correction. Only the top K columns of T decide that
+// correction: the columns below them add less than c = (b - 1) len units of b^(len - K) (each
+// P_e is below (e + 1)(b - 1)^2), so with b^K >= c, T lies in a window of width at most b^len
+// above T_high * b^(len - K), T_high = sum over the top K columns of P_e b^(e - len + K). In such
+// a window only one value is congruent to D * W modulo b^len, and with T_high = a b^K + c0 that
+// value gives floor(T / b^len) = a, plus one when the base-b digits len - K .. len - 1 of D * W,
+// read as a number, are below c0. The K columns are K dot products of the digits against W's
+// low digits (K is some 5 to 30): linear, with no transform of the digit sequences. S then goes
+// to decimal like an integer, padded to 5M places; it has at most 5M digits (S < W), which is
+// checked.
 //
 // Fraction from decimal. The limb routine produces the base-B expansion of the decimal fraction
 // f / 10^len, digit by digit, up to the budget N, stopping early when the rest becomes zero.
@@ -36,6 +39,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/big_natural.h"
@@ -50,9 +54,6 @@ namespace {
 using big::Limbs;
 using big::Radix;
 using U64 = std::uint64_t;
-
-// Longer fractions could overflow the 64-bit sums that turn the product columns into T.
-constexpr std::size_t kMaxFractionDigits = std::size_t{1} << 30;
 
 constexpr char kDigitChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
@@ -179,27 +180,79 @@ Limbs DropLowDigits(const Limbs& a, std::size_t count, const Radix& radix, bool&
     return result;
 }
 
-// The first `count` base-b digits of a, least significant first, then zeros up to `length`.
-void LowDigits(const Limbs& a, const Radix& radix, std::size_t count, std::size_t length,
-               U64* digits) {
-    std::fill(digits, digits + length, 0);
-    const std::uint32_t base = radix.base();
-    for (std::size_t i = 0, at = 0; i < a.size() && at < count; ++i) {
-        std::uint32_t x = a[i];
-        for (int j = 0; j < radix.digits() && at < count; ++j, ++at) {
-            digits[at] = x % base;
+// The `count` base-b digits of a from position `first` on (least significant first), read as a
+// number: digit first + t weighs b^t.
+U64 DigitsAt(const Limbs& a, const Radix& radix, std::size_t first, std::size_t count) {
+    const std::size_t k = static_cast<std::size_t>(radix.digits());
+    U64 value = 0;
+    for (std::size_t t = count; t-- > 0;) {
+        const std::size_t at = first + t;
+        std::uint32_t limb = at / k < a.size() ? a[at / k] : 0;
+        for (std::size_t j = at % k; j > 0; --j) limb /= static_cast<std::uint32_t>(radix.base());
+        value = value * static_cast<U64>(radix.base()) + limb % static_cast<std::uint32_t>(radix.base());
+    }
+    return value;
+}
+
+// The columns of T that decide floor(T / b^len): the least K with b^K >= (b - 1) len, at most len.
+std::size_t DecidingColumns(int base, std::size_t len, U64& power) {
+    const U64 bound = static_cast<U64>(base - 1) * len;
+    std::size_t columns = 1;
+    power = static_cast<U64>(base);
+    while (power < bound && columns < len) {
+        power *= static_cast<U64>(base);
+        ++columns;
+    }
+    return columns;
+}
+
+// T_high = sum over s = 1..K of P(s) b^(K - s), P(s) = sum over i <= len - s of r_i d_(i + s),
+// with r_i the low base-b digits of w and d_j the digit values of `digits` (d_1 first).
+unsigned __int128 TopColumns(std::string_view digits, const Limbs& w, const Radix& radix,
+                             std::size_t columns) {
+    const std::size_t len = digits.size();
+    std::vector<std::uint8_t> d(len);
+    const auto values = DigitValues(radix.base());
+    for (std::size_t j = 0; j < len; ++j) d[j] = values[static_cast<unsigned char>(digits[j])];
+    std::vector<std::uint8_t> r(len, 0);
+    const std::uint32_t base = static_cast<std::uint32_t>(radix.base());
+    for (std::size_t i = 0, at = 0; i < w.size() && at < len; ++i) {
+        std::uint32_t x = w[i];
+        for (int j = 0; j < radix.digits() && at < len; ++j, ++at) {
+            r[at] = static_cast<std::uint8_t>(x % base);
             x /= base;
         }
     }
+    // Products of two digits are below 2^12: blocks of 2^16 sum in 32 bits, which vectorises.
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    unsigned __int128 high = 0;
+    for (std::size_t s = 1; s <= columns; ++s) {
+        const std::uint8_t* shifted = d.data() + s - 1;  // d_(i + s) is d[i + s - 1]
+        U64 column = 0;
+        const std::size_t terms = len - s + 1;
+        for (std::size_t start = 0; start < terms; start += kBlock) {
+            const std::size_t end = std::min(terms, start + kBlock);
+            std::uint32_t block = 0;
+            for (std::size_t i = start; i < end; ++i) {
+                block += static_cast<std::uint32_t>(r[i]) * shifted[i];
+            }
+            column += block;
+        }
+        high = high * base + column;
+    }
+    return high;
+}
+
+// a -= v for a small v; a must not be below v.
+void SubtractSmall(Limbs& a, unsigned __int128 v, const Radix& radix) {
+    Limbs small;
+    for (; v > 0; v /= radix.value()) small.push_back(static_cast<std::uint32_t>(v % radix.value()));
+    if (!big::Subtract(a, small, radix)) throw std::logic_error("fraction sum below zero");
 }
 
 void RemoveTrailingZeros(std::string& text, std::size_t keep) {
     while (text.size() > keep && text.back() == '0') text.pop_back();
 }
-
-}  // namespace
-
-namespace {
 
 // Source limbs to digit text of `to`, at least `minDigits` long. The scratch is trimmed before
 // the text is written: a long number's text and its transforms need not be held at once.
@@ -237,68 +290,30 @@ std::string IntegerFromDecimal(std::string_view decimal, int base) {
     return IntegerBetween(decimal, 10, base);
 }
 
-std::optional<std::string> TryFractionToDecimal(std::string_view digits, int base) {
-    const big::ScratchScope scratch;
+std::string FractionToDecimal(std::string_view digits, int base) {
     const std::size_t len = digits.size();
     if (len == 0) return std::string();
-    if (len >= kMaxFractionDigits) return std::nullopt;
     const auto places =
         static_cast<std::size_t>(limbs::FracLimbCount(base, static_cast<std::int64_t>(len))) * 5;
     const Radix radix = Radix::For(base);
-    const Limbs w = big::Power(10, places, radix);
-
-    // The columns P_e of (digits at degree len - j) times (R's digits at degree i).
-    // Each column sums fewer than 2^30 products of two digits: well within the transform's bound,
-    // and below 2^64.
-    const std::size_t length = ntt::TransformLength(2 * len - 1);
-    ntt::Spectrum columns;
-    columns.Resize(length);
-    LowDigits(w, radix, len, length, columns.Values());
+    Limbs sum;
     {
-        ntt::Spectrum reversed;
-        reversed.Resize(length);
-        U64* values = reversed.Values();
-        const auto digitValues = DigitValues(base);
-        for (std::size_t e = 0; e < len; ++e) {
-            values[e] = digitValues[static_cast<unsigned char>(digits[len - 1 - e])];
-        }
-        std::fill(values + len, values + length, 0);
-        columns.Forward();
-        reversed.Forward();
-        columns.MultiplyBy(reversed);
+        const big::ScratchScope scratch;
+        const Limbs w = big::Power(10, places, radix);
+        U64 columnsPower = 0;  // b^K
+        const std::size_t columns = DecidingColumns(base, len, columnsPower);
+        const unsigned __int128 tHigh = TopColumns(digits, w, radix, columns);
+        const Limbs product = big::Multiply(DigitsToLimbs(digits, radix), w, radix);
+        const U64 lowDigits = DigitsAt(product, radix, len - columns, columns);
+        bool unused;
+        sum = DropLowDigits(product, len, radix, unused);
+        const U64 c0 = static_cast<U64>(tHigh % columnsPower);
+        SubtractSmall(sum, tHigh / columnsPower + (lowDigits < c0 ? 1 : 0), radix);
     }
-    columns.ToCoefficients();
-
-    // T = sum over e < len of P_e b^e, k columns to a limb.
-    const std::size_t k = radix.digits();
-    std::vector<U64> grouped((len + k - 1) / k, 0);
-    for (std::size_t limb = 0; limb < grouped.size(); ++limb) {
-        U64 sum = 0;
-        for (std::size_t t = k; t-- > 0;) {
-            const std::size_t e = limb * k + t;
-            sum = sum * static_cast<U64>(base) + (e < len ? columns.CoefficientLow(e) : 0);
-        }
-        grouped[limb] = sum;
-    }
-    columns = ntt::Spectrum();
-    const Limbs t = big::CarryColumns(grouped, grouped.size(), radix);
-
-    Limbs scaled = big::Multiply(DigitsToLimbs(digits, radix), w, radix);
-    if (!big::Subtract(scaled, t, radix)) return std::nullopt;
-    bool droppedZero = false;
-    const Limbs sum = DropLowDigits(scaled, len, radix, droppedZero);
-    if (!droppedZero) return std::nullopt;
-
-    const Radix decimal = Radix::For(10);
-    std::string text = LimbsToDigits(big::ConvertRadix(sum, radix, decimal), decimal, places);
-    if (text.size() != places) return std::nullopt;
+    std::string text = ConvertLimbs(std::move(sum), radix, 10, places);
+    if (text.size() != places) throw std::logic_error("fraction sum beyond its places");
     RemoveTrailingZeros(text, 0);
     return text;
-}
-
-std::string FractionToDecimal(std::string_view digits, int base) {
-    if (std::optional<std::string> text = TryFractionToDecimal(digits, base)) return *text;
-    return limbs::FractionToDecimal(digits, base);
 }
 
 std::string FractionFromDecimal(std::string_view decimal, int base) {

@@ -3,7 +3,7 @@
 // transform products. Same contracts as the limb routines; see fast_routines.cpp.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,12 +24,8 @@ std::string IntegerBetween(std::string_view digits, int from, int to);
 // `minDigits` digits (0 gives "" for zero, as IntegerToDecimal).
 std::string IntegerBetween(std::string&& digits, int from, int to, std::size_t minDigits);
 
-// As limbs::FractionToDecimal. The closed form it computes checks itself (digits that a division
-// drops must be zero); should that check ever fail, the result comes from the limb routine.
+// As limbs::FractionToDecimal.
 std::string FractionToDecimal(std::string_view digits, int base);
-
-// The closed form alone: nothing when its self-check fails.
-std::optional<std::string> TryFractionToDecimal(std::string_view digits, int base);
 
 // As limbs::FractionFromDecimal.
 std::string FractionFromDecimal(std::string_view decimal, int base);

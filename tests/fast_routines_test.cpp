@@ -173,7 +173,7 @@ TEST_CASE("integers go straight between two bases with the digits of the two leg
     }
 }
 
-TEST_CASE("fractions to decimal: the closed form matches the sum and its self-check holds") {
+TEST_CASE("fractions to decimal: the product and its correction give the sum's digits") {
     // Lengths at the steps of the limb count M, every base.
     for (int base = 2; base <= 62; ++base) {
         if (base == 10) continue;
@@ -182,14 +182,13 @@ TEST_CASE("fractions to decimal: the closed form matches the sum and its self-ch
             for (const std::string& digits : Shapes(base, length)) {
                 CAPTURE(base);
                 CAPTURE(digits);
-                const std::optional<std::string> closed = fast::TryFractionToDecimal(digits, base);
-                REQUIRE(closed.has_value());  // a failed self-check would fall back silently
-                CHECK(*closed == limbs::FractionToDecimal(digits, base));
+                CHECK(fast::FractionToDecimal(digits, base) ==
+                      limbs::FractionToDecimal(digits, base));
             }
         }
     }
-    CHECK(fast::TryFractionToDecimal("", 7) == std::string());
-    CHECK(fast::TryFractionToDecimal("0000", 7) == std::string());
+    CHECK(fast::FractionToDecimal("", 7) == std::string());
+    CHECK(fast::FractionToDecimal("0000", 7) == std::string());
 }
 
 TEST_CASE("fractions from decimal: the same digits and the same early end") {

@@ -195,9 +195,8 @@ TEST_CASE("long fractions agree with the closed forms on the fast routines") {
             const std::string digits = InterestingDigits(base, length);
             CAPTURE(base);
             CAPTURE(digits.substr(0, 20));
-            const auto closed = quorvan::fast::TryFractionToDecimal(digits, base);
-            REQUIRE(closed.has_value());
-            CHECK(*closed == FractionToDecimalReference(digits, base));
+            CHECK(quorvan::fast::FractionToDecimal(digits, base) ==
+                  FractionToDecimalReference(digits, base));
             const std::string decimal = InterestingDigits(10, length);
             CHECK(quorvan::fast::FractionFromDecimal(decimal, base) ==
                   FractionFromDecimalReference(decimal, base));
