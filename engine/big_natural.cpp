@@ -497,6 +497,10 @@ Limbs Power(std::uint32_t base, std::uint64_t exponent, const Radix& radix) {
 
 void FixedFactor::Release() {
     Limbs().swap(value_);
+    DropTransform();
+}
+
+void FixedFactor::DropTransform() {
     // A short buffer serves the next conversion's factors; a long one is freed now, as the rest
     // of a conversion that long needs it no more and its pages cost little beside its products.
     if (transform_.capacity() * 2 * sizeof(U64) <= kReleasedKeptBytes) {

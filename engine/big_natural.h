@@ -138,6 +138,9 @@ class FixedFactor {
     Limbs Square(bool keep = true);
     // Drops the value and the transform at once, for a factor that is not used again.
     void Release();
+    // Drops the kept transform; a later product that keeps one makes it again.
+    void DropTransform();
+    std::size_t TransformBytes() const { return transform_.capacity() * 2 * sizeof(std::uint64_t); }
 
   private:
     const ntt::Spectrum* FindTransform(std::size_t length) const;

@@ -189,7 +189,8 @@ U64 DigitsAt(const Limbs& a, const Radix& radix, std::size_t first, std::size_t 
         const std::size_t at = first + t;
         std::uint32_t limb = at / k < a.size() ? a[at / k] : 0;
         for (std::size_t j = at % k; j > 0; --j) limb /= static_cast<std::uint32_t>(radix.base());
-        value = value * static_cast<U64>(radix.base()) + limb % static_cast<std::uint32_t>(radix.base());
+        value = value * static_cast<U64>(radix.base()) +
+                limb % static_cast<std::uint32_t>(radix.base());
     }
     return value;
 }
@@ -246,7 +247,8 @@ unsigned __int128 TopColumns(std::string_view digits, const Limbs& w, const Radi
 // a -= v for a small v; a must not be below v.
 void SubtractSmall(Limbs& a, unsigned __int128 v, const Radix& radix) {
     Limbs small;
-    for (; v > 0; v /= radix.value()) small.push_back(static_cast<std::uint32_t>(v % radix.value()));
+    for (; v > 0; v /= radix.value())
+        small.push_back(static_cast<std::uint32_t>(v % radix.value()));
     if (!big::Subtract(a, small, radix)) throw std::logic_error("fraction sum below zero");
 }
 

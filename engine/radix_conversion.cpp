@@ -46,6 +46,8 @@ namespace {
 constexpr double kBasecaseTargetLimbs = 127;
 constexpr std::size_t kMinBasecaseLimbs = 64;
 constexpr std::size_t kMaxBasecaseLimbs = 160;
+// The shortest transform that the whole number's product makes the level below drop.
+constexpr std::size_t kDroppedTransformBytes = std::size_t{32} << 20;
 
 // The power of two in the source radix F that a power-of-two target radix can take as a shift:
 // F = 2^bits * odd. Zero when the target radix is not a power of two.
@@ -69,6 +71,7 @@ class DivideAndConquer {
     // That holds for the whole number and, down from it, for every low part: each level's
     // power is then freed as soon as its last product is done.
     Limbs Convert(const std::uint32_t* limbs, std::size_t count, bool lastUse) {
+        if (wholeCount_ == 0) wholeCount_ = count;
         if (count <= basecase_) return count == 0 ? Limbs() : Basecase(limbs, count);
         std::size_t level = 0;
         while ((basecase_ << (level + 1)) < count) ++level;
@@ -82,7 +85,15 @@ class DivideAndConquer {
             // Every full part of a level is a product of the same length: its power keeps the
             // transform for them, but not for a top part's one-off length or its last product.
             const bool full = count == basecase_ << (level + 1);
-            result = PowerAt(level).MultiplyBy(high, headroom, full && !lastUse);
+            FixedFactor& power = PowerAt(level);
+            // The whole number's product is the largest of all. For a long number the level below
+            // lets go of its transform meanwhile; the low part's product makes it again, one
+            // transform more (a few per cent of a conversion, for a tenth of its peak memory).
+            if (level > 0 && count == wholeCount_ &&
+                powers_[level - 1].TransformBytes() >= kDroppedTransformBytes) {
+                powers_[level - 1].DropTransform();
+            }
+            result = power.MultiplyBy(high, headroom, full && !lastUse);
         }
         if (lastUse) powers_[level].Release();
         if (shift > 0) ShiftLeftBits(result, shift, to_);
@@ -138,6 +149,7 @@ class DivideAndConquer {
     std::vector<Limbs> basePowers_;  // from^k in radix `to`, k < basecase_
     std::vector<std::uint64_t> columns_;
     std::vector<FixedFactor> powers_;
+    std::size_t wholeCount_ = 0;  // limbs of the whole number: the first call's count
 };
 
 }  // namespace
