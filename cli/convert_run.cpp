@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/converter.h"
+#include "engine/memory_budget.h"
 #include "input/text_check.h"
 
 namespace quorvan::cli {
@@ -84,6 +85,16 @@ void DescribeByte(char c, char (&buf)[16]) {
     }
 }
 
+// "180 MB", "35.2 GB".
+void FormatBytes(std::uint64_t bytes, char (&buf)[32]) {
+    const double value = static_cast<double>(bytes);
+    if (value < 1e9) {
+        std::snprintf(buf, sizeof buf, "%.0f MB", value / 1e6);
+    } else {
+        std::snprintf(buf, sizeof buf, "%.1f GB", value / 1e9);
+    }
+}
+
 class NumberConverter {
   public:
     NumberConverter(const Options& options, std::FILE* out, std::FILE* err)
@@ -97,9 +108,13 @@ class NumberConverter {
         try {
             if (!Check(text, where)) return Outcome::kRefused;
             text = ConvertNumber(std::move(text), options_.from, options_.to, options_.group);
+        } catch (const memory::NotEnoughMemory& refusal) {
+            std::string().swap(text);
+            ReportNoMemory(where, refusal.needed(), refusal.available());
+            return Outcome::kRefused;
         } catch (const std::bad_alloc&) {
             std::string().swap(text);
-            NotEnoughMemory(where);
+            ReportNoMemory(where);
             return Outcome::kRefused;
         }
         // The line feed goes out on its own: appended to a result that fills its capacity it
@@ -113,9 +128,21 @@ class NumberConverter {
         return Outcome::kConverted;
     }
 
-    void NotEnoughMemory(Where where) const {
+    void ReportNoMemory(Where where) const {
         std::fprintf(err_, "%s: %s %llu: not enough memory for this number\n", kProgram, where.kind,
                      where.index);
+    }
+
+    // A refusal before the conversion, with what it would need and what there is.
+    void ReportNoMemory(Where where, std::uint64_t needed, std::uint64_t available) const {
+        char neededText[32];
+        char availableText[32];
+        FormatBytes(needed, neededText);
+        FormatBytes(available, availableText);
+        std::fprintf(err_,
+                     "%s: %s %llu: not enough memory for this number (it needs about %s, %s are "
+                     "available)\n",
+                     kProgram, where.kind, where.index, neededText, availableText);
     }
 
     static void ReportWriteError(std::FILE* err, int error) {
@@ -183,7 +210,7 @@ int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
             try {
                 text = options.numbers[i];
             } catch (const std::bad_alloc&) {
-                converter.NotEnoughMemory(where);
+                converter.ReportNoMemory(where);
                 allConverted = false;
                 continue;
             }
@@ -202,7 +229,7 @@ int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
                 return 1;
             }
             if (read == LineReader::Result::kTooLong) {
-                converter.NotEnoughMemory(where);
+                converter.ReportNoMemory(where);
                 allConverted = false;
                 continue;
             }

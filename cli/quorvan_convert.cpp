@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "cli/available_memory.h"
 #include "cli/convert_run.h"
 #include "engine/digits.h"
+#include "engine/memory_budget.h"
 
 namespace {
 
@@ -101,5 +103,6 @@ Options ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
+    quorvan::memory::SetAvailableBytesProbe(quorvan::cli::AvailableBytes);
     return quorvan::cli::Run(options, stdin, stdout, stderr);
 }

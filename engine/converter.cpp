@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/conversion_paths.h"
+#include "engine/memory_budget.h"
 #include "engine/texts.h"
 #include "grouping/grouping.h"
 
@@ -57,6 +58,7 @@ void Converter::RunLegs(int newIndex) {
     if (newIndex == s_.g_nPrevSel) return;
     const int from = s_.g_nPrevSel + 2;
     const int to = newIndex + 2;
+    memory::CheckConversionFits(f_.m_strNumber, from, to, s_.g_bGrouped != 0);
 
     if (s_.g_nPrevSel == kDecimalIndex) {
         s_.g_nBase = to;

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """quorvan-convert as a process: arguments, standard input, output, messages and exit status."""
 
+import os
+import signal
 import subprocess
 import sys
 
@@ -48,6 +50,10 @@ expect("the window's refused texts convert", ["16", "10", "0", ".", "0."], "0\n0
 expect("point dropped from decimal", ["10", "16", "5."], "5\n")
 expect("options after the bases", ["10", "2", "--group", "1023"], "11 1111 1111\n")
 expect("-- ends the options", ["--", "10", "16", "255"], "FF\n")
+expect("after -- a minus is a refused number", ["10", "16", "--", "-5"], "", 1,
+       stderr_has=("argument 1, column 1", "'-'"))
+expect("bases with leading zeros", ["010", "0016", "255"], "FF\n")
+expect("a zero base", ["00", "10", "1"], "", 2, stderr_has=("FROM must be a base",))
 
 # Grouping as a fresh conversion result is grouped.
 expect("group by four into base 2", ["--group", "10", "2", "1023"], "11 1111 1111\n")
@@ -85,6 +91,51 @@ if "usage: quorvan-convert [--group] FROM TO [NUMBER ...]" not in out or "Exampl
     failures += 1
     print("FAIL help text lacks the usage line or an example")
 expect("version", ["--version"], "5.5.0.3\n")
+
+# Output that cannot be written: --help and --version report it, and the conversions stop at the
+# first failed write rather than going on through the input.
+def run_to(args, stdout, stdin=b""):
+    result = subprocess.run([PROGRAM, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                            timeout=60)
+    return result.stderr.decode("latin-1"), result.returncode
+
+
+def check(name, condition, detail=""):
+    global failures, passes
+    if condition:
+        passes += 1
+    else:
+        failures += 1
+        print(f"FAIL {name} {detail}")
+
+
+with open("/dev/full", "wb") as full:
+    for args in (["--help"], ["--version"]):
+        err, code = run_to(args, full)
+        check(f"{args[0]} to a full device", code == 1 and "cannot write standard output" in err,
+              f"{code} {err!r}")
+    # Lines long enough that the first one's write fails before the second is read.
+    long_line = b"1" * 200000 + b"\n"
+    err, code = run_to(["10", "2"], full, stdin=long_line * 3)
+    check("conversions to a full device stop at the first failed write",
+          code == 1 and err.count("cannot write standard output") == 1, f"{code} {err!r}")
+for args in (["--version"], ["10", "16", "255"]):
+    err, code = run_to(args, subprocess.DEVNULL)  # a sanity check that the helper works
+    check(f"{args} to /dev/null", code == 0 and err == "", f"{code} {err!r}")
+    closed = subprocess.run([PROGRAM, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            timeout=60, preexec_fn=lambda: os.close(1))
+    check(f"{args} with standard output closed",
+          closed.returncode == 1 and b"cannot write standard output" in closed.stderr,
+          f"{closed.returncode} {closed.stderr!r}")
+
+# A closed pipe ends the program by SIGPIPE, as it does cat.
+pipe = subprocess.Popen([PROGRAM, "10", "2"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE)
+pipe.stdin.write(b"1" * 300000 + b"\n")
+pipe.stdin.close()
+pipe.stdout.read(10)
+pipe.stdout.close()
+check("closed pipe ends by SIGPIPE", pipe.wait(timeout=60) == -signal.SIGPIPE, str(pipe.returncode))
 
 # A long stream: every line is answered, in order.
 lines = [str(i) for i in range(20000)]
