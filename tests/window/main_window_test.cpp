@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doctest.h"
+#include "engine/converter.h"
 #include "tests/window/window_harness.h"
 #include "ui/win_text.h"
 
@@ -458,13 +459,22 @@ TEST_CASE("a status field changed from outside is read back into the fields") {
 }
 
 // Pictures for the README and for a look at the Chinese texts: QUORVAN_SCREENSHOTS names a
-// folder (a Windows path) that receives window.bmp, help.bmp, about.bmp and question.bmp.
+// folder (a Windows path) that receives window.bmp, number.bmp, help.bmp, about.bmp and
+// question.bmp.
 TEST_CASE("pictures of the windows" * doctest::skip(!std::getenv("QUORVAN_SCREENSHOTS"))) {
     const std::string folder = std::getenv("QUORVAN_SCREENSHOTS");
     const auto path = [&](const char* name) {
         const std::string full = folder + "\\" + name;
         return std::wstring(full.begin(), full.end());
     };
+    {
+        // A long number as it wraps in the field: 7^1000, 846 decimal digits.
+        MainWindow w;
+        w.EditNumber(ConvertNumber("1" + std::string(1000, '0'), 7, 10, false));
+        SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 0, 0);
+        Pump(100);
+        CHECK(SaveBitmap(TakePicture(w.hwnd, false), path("number.bmp")));
+    }
     MainWindow w;
     w.Click(IDC_GROUP);
     w.Type("3.14159265358979");
