@@ -118,12 +118,28 @@ TEST_CASE("a point deleted again cannot be typed again until Clear") {
     CHECK(beeps.count() == 1);
 }
 
-TEST_CASE("a double-byte character typed into the field is dropped") {
-    MainWindow w;
-    BeepCounter beeps;
-    w.TypeCode(0x4E2D);  // 中
-    CHECK(w.Number().empty());
-    CHECK(beeps.count() == 1);
+TEST_CASE("a character from 128 up is dropped with one beep for each of its GBK bytes") {
+    struct Case {
+        unsigned code;
+        int beeps;
+    };
+    const std::vector<Case> cases = {
+        {0x4E2D, 2},  // 中: D6 D0
+        {0x00E9, 2},  // é: A8 A6
+        {0x20AC, 1},  // €: 80
+        {0x0E01, 1},  // a Thai letter, which GBK lacks: one refused '?'
+        {0x4E58, 2},  // 乘: B3 CB
+        {0x4E57, 2},  // 乗: 81 5C, the trail byte reads as a backslash
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.code);
+        MainWindow w;
+        w.PickBase(62);
+        BeepCounter beeps;
+        w.TypeCode(c.code);
+        CHECK(w.Number().empty());
+        CHECK(beeps.count() == c.beeps);
+    }
 }
 
 TEST_CASE("picking bases converts, logs and enables Save") {
