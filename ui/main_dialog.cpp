@@ -45,6 +45,19 @@ std::tm CurrentLocalTime() {
 
 HMENU FileMenu(HWND window) { return GetSubMenu(GetMenu(window), 0); }
 
+// Wine's drop-down list box keeps every Alt key to itself but Alt+Up and Alt+Down, so Alt+F4
+// did nothing while the base list had the focus; the system's own handling of it (close the
+// window) gets it here, as it does from the list on Windows.
+constexpr UINT_PTR kAltF4Subclass = 1;
+LRESULT CALLBACK PassAltF4On(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR) {
+    if (message == WM_SYSKEYDOWN && wParam == VK_F4 && (lParam & (1 << 29))) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, PassAltF4On, kAltF4Subclass);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 // The wait cursor while a long piece of work holds the window's thread.
 class WaitCursor {
   public:
@@ -162,6 +175,7 @@ BOOL CMainDlg::OnInitDialog() {
     // of any length must go in whole, typed or pasted.
     SendMessageW(Item(IDC_NUMBER), EM_SETLIMITTEXT, 0, 0);
     SizeBaseList();
+    SetWindowSubclass(m_comboBase, PassAltF4On, kAltF4Subclass, 0);
 
     SendMessageW(m_comboBase, CB_SETCURSEL, state_.g_nPrevSel, 0);
     fields_.m_strGroupState = quorvan::texts::kGroupedOff;

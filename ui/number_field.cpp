@@ -1,14 +1,12 @@
 #include "ui/number_field.h"
 
-// clang-format off
 #include <imm.h>
-#include <oleacc.h>
-// clang-format on
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
+#include "ui/accessible_text.h"
 #include "ui/clipboard.h"
 #include "ui/field_model.h"
 #include "ui/ui_texts.h"
@@ -719,18 +717,9 @@ void NumberField::Notify(WORD code) {
                  reinterpret_cast<LPARAM>(hwnd_));
 }
 
-// What assistive technology finds: the system's own description of an edit control (an editable
-// text whose value is the field's text), which it builds from the messages answered above.
 LRESULT NumberField::AccessibleObject(WPARAM flags, LPARAM objectId) {
     if (static_cast<LONG>(objectId) != OBJID_CLIENT) return 0;
-    IAccessible* accessible = nullptr;
-    if (FAILED(CreateStdAccessibleProxyW(hwnd_, L"Edit", OBJID_CLIENT, IID_IAccessible,
-                                         reinterpret_cast<void**>(&accessible)))) {
-        return 0;
-    }
-    const LRESULT result = LresultFromObject(IID_IAccessible, flags, accessible);
-    accessible->Release();
-    return result > 0 ? result : 0;
+    return AnswerAccessibleText(hwnd_, flags);
 }
 
 LRESULT CALLBACK NumberFieldProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
