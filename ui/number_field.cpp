@@ -675,34 +675,39 @@ void NumberField::OnPaint() {
     const std::size_t last =
         std::min(model_.firstLine() + model_.visibleLines(), model_.layout().LineCount());
     std::wstring shown;
-    for (std::size_t line = model_.firstLine(); line < last; ++line) {
-        const int top =
-            kTextTop + static_cast<int>(line - model_.firstLine()) * model_.lineHeight();
-        if (top >= paint.rcPaint.bottom || top + model_.lineHeight() <= paint.rcPaint.top) continue;
-        const std::size_t start = model_.layout().Start(line);
-        const std::size_t end = model_.layout().Limit(line, text);
-        model_.Widths(start, end, widths_);
-        shown.assign(reinterpret_cast<const wchar_t*>(text.data()) + start, end - start);
-        for (wchar_t& c : shown) {
-            if (c < 32) c = L' ';  // control characters take no room and show nothing
+    // Out of memory for a line's scratch, the rest stays blank rather than the paint undone.
+    try {
+        for (std::size_t line = model_.firstLine(); line < last; ++line) {
+            const int top =
+                kTextTop + static_cast<int>(line - model_.firstLine()) * model_.lineHeight();
+            if (top >= paint.rcPaint.bottom || top + model_.lineHeight() <= paint.rcPaint.top)
+                continue;
+            const std::size_t start = model_.layout().Start(line);
+            const std::size_t end = model_.layout().Limit(line, text);
+            model_.Widths(start, end, widths_);
+            shown.assign(reinterpret_cast<const wchar_t*>(text.data()) + start, end - start);
+            for (wchar_t& c : shown) {
+                if (c < 32) c = L' ';  // control characters take no room and show nothing
+            }
+            // Up to three pieces: before, inside and after the selection.
+            const std::size_t cuts[] = {start, std::clamp(selectionStart, start, end),
+                                        std::clamp(selectionEnd, start, end), end};
+            int x = kTextLeft;
+            for (int piece = 0; piece < 3; ++piece) {
+                const std::size_t from = cuts[piece], to = cuts[piece + 1];
+                if (from >= to) continue;
+                const bool selected = piece == 1;
+                SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ink);
+                SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : paper);
+                int width = 0;
+                for (std::size_t i = from; i < to; ++i) width += widths_[i - start];
+                const RECT box = {x, top, x + width, top + model_.lineHeight()};
+                ExtTextOutW(dc, x, top, ETO_OPAQUE, &box, shown.data() + (from - start),
+                            static_cast<UINT>(to - from), widths_.data() + (from - start));
+                x += width;
+            }
         }
-        // Up to three pieces: before, inside and after the selection.
-        const std::size_t cuts[] = {start, std::clamp(selectionStart, start, end),
-                                    std::clamp(selectionEnd, start, end), end};
-        int x = kTextLeft;
-        for (int piece = 0; piece < 3; ++piece) {
-            const std::size_t from = cuts[piece], to = cuts[piece + 1];
-            if (from >= to) continue;
-            const bool selected = piece == 1;
-            SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ink);
-            SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : paper);
-            int width = 0;
-            for (std::size_t i = from; i < to; ++i) width += widths_[i - start];
-            const RECT box = {x, top, x + width, top + model_.lineHeight()};
-            ExtTextOutW(dc, x, top, ETO_OPAQUE, &box, shown.data() + (from - start),
-                        static_cast<UINT>(to - from), widths_.data() + (from - start));
-            x += width;
-        }
+    } catch (const std::bad_alloc&) {
     }
     BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
     SelectObject(dc, oldFont);
@@ -722,6 +727,23 @@ LRESULT NumberField::AccessibleObject(WPARAM flags, LPARAM objectId) {
     return AnswerAccessibleText(hwnd_, flags);
 }
 
+bool Edits(UINT message) {
+    switch (message) {
+        case WM_SETTEXT:
+        case EM_REPLACESEL:
+        case WM_CHAR:
+        case WM_KEYDOWN:
+        case WM_CUT:
+        case WM_PASTE:
+        case WM_CLEAR:
+        case WM_UNDO:
+        case EM_UNDO:
+            return true;
+        default:
+            return false;
+    }
+}
+
 LRESULT CALLBACK NumberFieldProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* field = reinterpret_cast<NumberField*>(GetWindowLongPtrW(window, 0));
     if (message == WM_NCCREATE) {
@@ -737,8 +759,11 @@ LRESULT CALLBACK NumberFieldProcedure(HWND window, UINT message, WPARAM wParam, 
         result = field->Handle(message, wParam, lParam);
     } catch (const std::bad_alloc&) {
         // The model changes nothing when an edit cannot get its memory; the parent hears of it.
-        SendMessageW(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), EN_ERRSPACE),
-                     reinterpret_cast<LPARAM>(window));
+        if (Edits(message)) {
+            SendMessageW(GetParent(window), WM_COMMAND,
+                         MAKEWPARAM(GetDlgCtrlID(window), EN_ERRSPACE),
+                         reinterpret_cast<LPARAM>(window));
+        }
         result = message == WM_SETTEXT ? FALSE : 0;
     } catch (...) {
         result = 0;
