@@ -27,7 +27,7 @@ void DataExchange::Text(int controlId, std::string& field) {
     HWND control = GetDlgItem(dialog_, controlId);
     if (!control) return;
     if (save_) {
-        field = GetWindowTextGbk(control);
+        ReadWindowTextGbk(control, field);
         return;
     }
     if (field.size() <= kCompareLimit && GetWindowTextGbk(control) == field) return;

@@ -95,6 +95,8 @@ class NumberField {
     bool dragging_ = false;
     bool modified_ = false;
     int wheelRest_ = 0;
+    SCROLLINFO scroll_ = {};  // what the scroll bar was last given
+    bool scrollShown_ = false;
     std::vector<int> widths_;  // scratch for painting one line
 };
 
@@ -336,7 +338,12 @@ LRESULT NumberField::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- Text -------------------------------------------------------------------------------------
 
 LRESULT NumberField::OnSetText(const wchar_t* text) {
-    model_.SetText(field::Text(ViewOf(text)));
+    // Room for some typing at once: growing a long text later means copying it whole.
+    const field::TextView view = ViewOf(text);
+    field::Text copy;
+    copy.reserve(view.size() + view.size() / 8 + 16);
+    copy.assign(view);
+    model_.SetText(std::move(copy));
     modified_ = false;
     ShowChanges();
     NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
@@ -639,7 +646,13 @@ void NumberField::ShowChanges() {
         info.nMax = static_cast<int>(lines > 0 ? lines - 1 : 0);
         info.nPage = static_cast<UINT>(model_.visibleLines());
         info.nPos = static_cast<int>(model_.firstLine());
-        SetScrollInfo(hwnd_, SB_VERT, &info, TRUE);
+        // Setting it redraws the bar at once: only when it changed, not on every keystroke.
+        if (!scrollShown_ || info.nMax != scroll_.nMax || info.nPage != scroll_.nPage ||
+            info.nPos != scroll_.nPos) {
+            SetScrollInfo(hwnd_, SB_VERT, &info, TRUE);
+            scroll_ = info;
+            scrollShown_ = true;
+        }
     }
     PlaceCaret();
     InvalidateRect(hwnd_, nullptr, FALSE);
