@@ -574,3 +574,21 @@ TEST_CASE("a conversion shows the wait cursor while it runs") {
     CHECK(seen == LoadCursorW(nullptr, IDC_WAIT));
     CHECK(GetCursor() != LoadCursorW(nullptr, IDC_WAIT));
 }
+
+TEST_CASE("a base change reads the number field once") {
+    // 400 decimal digits are 333 in base 16: too long for the write to compare, so it reads
+    // nothing.
+    FieldWindow w(Digits(400));
+    static int reads = 0;
+    reads = 0;
+    SetWindowSubclass(
+        w.field(),
+        [](HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+            if (message == WM_GETTEXT) ++reads;
+            return DefSubclassProc(window, message, wParam, lParam);
+        },
+        8, 0);
+    w.PickBase(16);
+    CHECK(w.dialog.fields().m_strNumber.size() > 255);
+    CHECK(reads == 1);
+}
