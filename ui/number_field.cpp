@@ -760,8 +760,11 @@ bool Edits(UINT message) {
 LRESULT CALLBACK NumberFieldProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* field = reinterpret_cast<NumberField*>(GetWindowLongPtrW(window, 0));
     if (message == WM_NCCREATE) {
-        field = new (std::nothrow) NumberField(window);
-        if (!field) return FALSE;
+        try {
+            field = new NumberField(window);
+        } catch (...) {
+            return FALSE;  // the window is not created
+        }
         SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(field));
         ImmAssociateContext(window, nullptr);  // no input method: numbers are typed as they are
     }
