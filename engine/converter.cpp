@@ -29,6 +29,10 @@ bool IsRefusedNumber(const std::string& text) {
 
 void Converter::OnSelchangeBase(int newIndex) {
     window_.UpdateData(true);
+    ChangeBase(newIndex);
+}
+
+void Converter::ChangeBase(int newIndex) {
     f_.m_strMessage.clear();
     if (IsRefusedNumber(f_.m_strNumber)) {
         f_.m_strNumber.clear();

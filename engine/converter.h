@@ -17,6 +17,8 @@ class Converter {
     // The user picked base list index `newIndex` (base newIndex + 2). Reads the fields, refuses
     // "0", ".", "0." and "", converts and logs when the base really changed, writes the fields.
     void OnSelchangeBase(int newIndex);
+    // The same on the fields as they stand, for a caller that has just read them itself.
+    void ChangeBase(int newIndex);
 
     // The legs of a change from the current base to list index `newIndex` on m_strNumber,
     // through base 10, without the refusal, the log or the info line. Leaves g_nBase at the
@@ -24,10 +26,12 @@ class Converter {
     // memory than the process can get is refused before anything changes (NotEnoughMemory).
     void RunLegs(int newIndex);
 
-    // Integer part and fraction of m_strNumber from g_nBase to decimal, into g_strResult and
-    // m_strNumber (regrouped when grouping is on, except in the first leg of a two-leg change).
+    // Integer part and fraction of m_strNumber from g_nBase to decimal, into m_strNumber
+    // (regrouped when grouping is on, except in the first leg of a two-leg change). g_strResult
+    // keeps the result ungrouped, except where the result is moved into m_strNumber instead of
+    // copied: in the first leg, and in every leg after MoveResults.
     void ToDecimal();
-    // Decimal m_strNumber to g_nBase, into g_strResult and m_strNumber (regrouped when on).
+    // Decimal m_strNumber to g_nBase, into m_strNumber (regrouped when on); g_strResult as above.
     void FromDecimal();
     void FracToDecimal();
     void FracFromDecimal();

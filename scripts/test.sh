@@ -22,8 +22,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 echo "== Windows program (mingw-w64) under Wine and Xvfb"
+# The window's long-number test reads GMP's digits, written by the native build's gmp_reference.
 cmake -S . -B build-win-test -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+  -DQUORVAN_GMP_REFERENCE_TOOL="$PWD/build/tests/gmp_reference" >/dev/null
 cmake --build build-win-test -j "$jobs"
 source scripts/wine-env.sh
 # Wine draws the frames itself: there is no window manager on the test display.

@@ -34,6 +34,10 @@ std::optional<std::string> ReadClipboardText(HWND owner);
 // clipboard is left empty and false is returned.
 bool WriteClipboardText(HWND owner, std::string_view text);
 
+// The same in UTF-16 (CF_UNICODETEXT), as the number field copies and pastes.
+std::optional<std::wstring> ReadClipboardUnicode(HWND owner);
+bool WriteClipboardUnicode(HWND owner, std::wstring_view text);
+
 // Empties the clipboard; returns false, changing nothing, when it cannot be opened.
 bool EmptyClipboardOf(HWND owner);
 

@@ -27,11 +27,13 @@ void DataExchange::Text(int controlId, std::string& field) {
     HWND control = GetDlgItem(dialog_, controlId);
     if (!control) return;
     if (save_) {
-        field = GetWindowTextGbk(control);
+        ReadWindowTextGbk(control, field);
         return;
     }
     if (field.size() <= kCompareLimit && GetWindowTextGbk(control) == field) return;
-    SetWindowTextGbk(control, field);
+    // A control that cannot take the text has no memory for it; the handler must not go on as
+    // if the window showed it.
+    if (!SetWindowTextW(control, WidenGbk(field).c_str())) throw std::bad_alloc();
 }
 
 Dialog::~Dialog() {
@@ -126,7 +128,8 @@ INT_PTR Dialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (std::optional<INT_PTR> handled = Dispatch(message, wParam, lParam)) return *handled;
     switch (message) {
         case WM_COMMAND:
-            if (HIWORD(wParam) != 0 && HIWORD(wParam) != BN_CLICKED) return FALSE;
+            // Menu commands and button clicks both have the notification code 0 (BN_CLICKED).
+            if (HIWORD(wParam) != BN_CLICKED) return FALSE;
             if (LOWORD(wParam) == IDOK) {
                 OnOK();
                 return TRUE;

@@ -1,5 +1,5 @@
 // The number field's keystroke filter: typed characters that cannot belong to a number of the
-// current base are dropped with a beep before the edit control sees them.
+// current base are dropped with a beep before the field sees them.
 #pragma once
 
 #include "engine/converter_state.h"
@@ -14,13 +14,13 @@ class CDigitEdit {
     CDigitEdit(const CDigitEdit&) = delete;
     CDigitEdit& operator=(const CDigitEdit&) = delete;
 
-    // Puts the filter in front of the edit control's own procedure.
+    // Puts the filter in front of the field's own procedure.
     void SubclassDlgItem(int id, HWND dialog);
 
   private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                       UINT_PTR id, DWORD_PTR self);
-    // Lets the character through to the edit control, or drops it with a beep.
+    // Lets the character through to the field, or drops it with a beep.
     LRESULT OnChar(UINT code, UINT repeatCount, UINT keyFlags, WPARAM wParam, LPARAM lParam);
 
     ConverterState& state_;

@@ -1,7 +1,12 @@
 #include "ui/main_dialog.h"
 
+// windows.h (through main_dialog.h) comes first.
+// clang-format off
+#include <commctrl.h>
 #include <commdlg.h>
+// clang-format on
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -16,6 +21,7 @@
 #include "ui/clock_text.h"
 #include "ui/dialog_colours.h"
 #include "ui/help_about.h"
+#include "ui/number_field.h"
 #include "ui/results_file.h"
 #include "ui/ui_texts.h"
 
@@ -28,7 +34,8 @@ constexpr COLORREF kNumberColour = RGB(255, 0, 255);
 constexpr COLORREF kClockColour = RGB(255, 100, 0);
 // The change check writes a faultless text back only while the data exchange can compare it.
 constexpr std::size_t kWriteBackLimit = 256;
-constexpr UINT kEmptyClipboardLater = WM_APP + 1;
+// The base list's height in the template (res/quorvan.rc), opened list included, in dialog units.
+constexpr int kBaseListOpenedHeight = 111;
 
 std::tm CurrentLocalTime() {
     const std::time_t now = std::time(nullptr);
@@ -37,6 +44,42 @@ std::tm CurrentLocalTime() {
 }
 
 HMENU FileMenu(HWND window) { return GetSubMenu(GetMenu(window), 0); }
+
+// Wine's drop-down list box keeps every Alt key to itself but Alt+Up and Alt+Down, so Alt+F4
+// did nothing while the base list had the focus; the system's own handling of it (close the
+// window) gets it here, as it does from the list on Windows.
+constexpr UINT_PTR kAltF4Subclass = 1;
+LRESULT CALLBACK PassAltF4On(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR) {
+    if (message == WM_SYSKEYDOWN && wParam == VK_F4 && (lParam & (1 << 29))) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, PassAltF4On, kAltF4Subclass);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// The wait cursor while a long piece of work holds the window's thread.
+class WaitCursor {
+  public:
+    WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(previous_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+  private:
+    HCURSOR previous_;
+};
+
+// A copy of the state without its two texts (the log and the scratch result), which can be long:
+// copying it cannot run out of memory.
+ConverterState ScalarsOf(ConverterState& state) {
+    std::string log = std::move(state.g_strLog);
+    std::string result = std::move(state.g_strResult);
+    ConverterState copy = state;
+    state.g_strLog = std::move(log);
+    state.g_strResult = std::move(result);
+    return copy;
+}
 }  // namespace
 
 std::optional<std::wstring> AskSavePathWithDialog(HWND owner) {
@@ -58,15 +101,16 @@ std::optional<std::wstring> AskSavePathWithDialog(HWND owner) {
 }
 
 CMainDlg::CMainDlg() : Dialog(IDD_MAIN) {
+    RegisterNumberFieldClass();  // the template names it
     environment.localTime = CurrentLocalTime;
     environment.askSavePath = AskSavePathWithDialog;
     environment.endProcess = [](int status) { std::exit(status); };
     m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
-    m_brushWhite = CreateSolidBrush(RGB(255, 255, 255));
 }
 
 CMainDlg::~CMainDlg() {
-    if (m_brushWhite) DeleteObject(m_brushWhite);
+    // A window without a modal loop (the tests') ends here, while its handlers still exist.
+    if (hwnd()) DestroyWindow(hwnd());
 }
 
 std::optional<INT_PTR> CMainDlg::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -83,6 +127,7 @@ std::optional<INT_PTR> CMainDlg::Dispatch(UINT message, WPARAM wParam, LPARAM lP
         OnCommand(ID_APP_ABOUT, &M::OnAppAbout),
         OnNotify(IDC_GROUP, BN_CLICKED, &M::OnGroupDigits),
         OnNotify(IDC_NUMBER, EN_CHANGE, &M::OnChangeNumber),
+        OnNotify(IDC_NUMBER, EN_ERRSPACE, &M::OnNumberOutOfMemory),
         OnMessage(WM_TIMER, &M::OnTimer),
         OnCommand(ID_TOPMOST, &M::OnTopMost),
         OnCommand(ID_EDIT_COPY_NUMBER, &M::OnCopy),
@@ -92,7 +137,6 @@ std::optional<INT_PTR> CMainDlg::Dispatch(UINT message, WPARAM wParam, LPARAM lP
         OnCommand(IDOK, &M::OnClose),
         OnMessage(WM_CLOSE, &M::OnCloseMessage),
         OnNotify(IDC_BASE, CBN_SELCHANGE, &M::OnSelchangeBase),
-        OnMessage(kEmptyClipboardLater, &M::OnEmptyClipboardLater),
     };
     return DispatchThrough(kMessageMap, *this, message, wParam, lParam);
 }
@@ -110,7 +154,7 @@ BOOL CMainDlg::OnInitDialog() {
     HWND baseList = Item(IDC_BASE);
     for (int base = kMinBase; base <= kMaxBase; ++base) {
         char item[16];
-        std::snprintf(item, sizeof item, texts::kBaseItemFormat, base);
+        std::snprintf(item, sizeof item, window_texts::kBaseItemFormat, base);
         SendMessageW(baseList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WidenGbk(item).c_str()));
     }
     Dialog::OnInitDialog();
@@ -130,24 +174,67 @@ BOOL CMainDlg::OnInitDialog() {
     // An edit control refuses text past a default limit (30,000 or 32,767 characters); numbers
     // of any length must go in whole, typed or pasted.
     SendMessageW(Item(IDC_NUMBER), EM_SETLIMITTEXT, 0, 0);
+    SizeBaseList();
+    SetWindowSubclass(m_comboBase, PassAltF4On, kAltF4Subclass, 0);
 
     SendMessageW(m_comboBase, CB_SETCURSEL, state_.g_nPrevSel, 0);
     fields_.m_strGroupState = quorvan::texts::kGroupedOff;
-    fields_.m_strMessage = texts::kWelcome;
+    fields_.m_strMessage = window_texts::kWelcome;
     BuildClockLine();
     UpdateData(false);
     SetTimer(hwnd(), kClockTimer, kClockPeriodMs, nullptr);
     return TRUE;
 }
 
-void CMainDlg::OnOutOfMemory() noexcept {
+void CMainDlg::SizeBaseList() {
+    // Common controls 6 open a drop-down list 30 items high whatever the template says; ask for
+    // as many items as the template's height holds.
+    RECT opened = {0, 0, 0, kBaseListOpenedHeight};
+    MapDialogRect(hwnd(), &opened);
+    RECT closed;
+    GetWindowRect(m_comboBase, &closed);
+    const int itemHeight = static_cast<int>(SendMessageW(m_comboBase, CB_GETITEMHEIGHT, 0, 0));
+    const int listHeight = opened.bottom - (closed.bottom - closed.top) - 2;  // less its border
+    if (itemHeight > 0) {
+        SendMessageW(m_comboBase, CB_SETMINVISIBLE, std::max(1, listHeight / itemHeight), 0);
+    }
+}
+
+void CMainDlg::OnOutOfMemory() noexcept { ShowOutOfMemory(window_texts::kOtherOutOfMemory); }
+
+void CMainDlg::ShowOutOfMemory(const char* whatFailed) noexcept {
     try {
-        fields_.m_strMessage = texts::kOutOfMemory;
+        fields_.m_strMessage = whatFailed;
         UpdateData(false);
     } catch (...) {
         // Nothing more can be shown; the beep still tells the user.
     }
     RefusalBeep();
+}
+
+void CMainDlg::KeepStateOnOutOfMemory(const char* whatFailed, const std::function<void()>& work,
+                                      bool readFirst) {
+    // The log only grows while a handler runs: its length before is enough to undo it.
+    std::optional<Snapshot> before;
+    try {
+        if (readFirst) UpdateData(true);
+        before.emplace(
+            Snapshot{ScalarsOf(state_), state_.g_strLog.size(), fields_, SaveCommandEnabled()});
+        work();
+    } catch (const std::bad_alloc&) {
+        if (before) {
+            std::string log = std::move(state_.g_strLog);
+            log.resize(std::min(log.size(), before->logLength));
+            state_ = std::move(before->state);
+            state_.g_strLog = std::move(log);
+            fields_ = std::move(before->fields);
+            SetSaveCommand(before->saveEnabled);
+        }
+        SendMessageW(m_comboBase, CB_SETCURSEL, state_.g_nPrevSel, 0);
+        SendMessageW(Item(IDC_GROUP), BM_SETCHECK, state_.g_bGrouped ? BST_CHECKED : BST_UNCHECKED,
+                     0);
+        ShowOutOfMemory(whatFailed);
+    }
 }
 
 void CMainDlg::EnableSaveCommand() { SetSaveCommand(true); }
@@ -167,78 +254,73 @@ void CMainDlg::SetSaveCommand(bool enabled) {
 void CMainDlg::OnSelchangeBase() {
     const int index = static_cast<int>(SendMessageW(m_comboBase, CB_GETCURSEL, 0, 0));
     if (index < 0) return;
-    // A conversion that runs out of memory must leave everything as it was: keep a copy of what
-    // it may change, and put it back on failure.
-    struct Before {
-        ConverterState state;
-        DisplayFields fields;
-        bool saveEnabled;
-    };
-    std::optional<Before> before;
-    try {
-        UpdateData(true);
-        before.emplace(Before{state_, fields_, SaveCommandEnabled()});
-        converter_.OnSelchangeBase(index);
-    } catch (const std::bad_alloc&) {
-        if (before) {
-            state_ = std::move(before->state);
-            fields_ = std::move(before->fields);
-            SetSaveCommand(before->saveEnabled);
-        }
-        SendMessageW(m_comboBase, CB_SETCURSEL, state_.g_nPrevSel, 0);
-        OnOutOfMemory();
-    }
+    WaitCursor wait;
+    // A conversion that runs out of memory leaves everything as it was.
+    KeepStateOnOutOfMemory(
+        window_texts::kOutOfMemory, [&] { converter_.ChangeBase(index); }, true);
 }
 
 // ---- The number field -----------------------------------------------------------------------
 
 void CMainDlg::RefuseNumberText(const char* message) {
-    // The edit control's own paste still holds the clipboard open while the change check runs;
-    // the clipboard is then emptied as soon as the paste has let it go.
-    if (!EmptyClipboardOf(hwnd())) PostMessageW(hwnd(), kEmptyClipboardLater, 0, 0);
+    // The field's own paste has closed the clipboard again by now; a clipboard that another
+    // program holds open keeps its content.
+    EmptyClipboardOf(hwnd());
     fields_.m_strNumber.clear();
     fields_.m_strMessage = message;
     RefusalBeep();
 }
 
-std::optional<INT_PTR> CMainDlg::OnEmptyClipboardLater(UINT, WPARAM, LPARAM) {
-    EmptyClipboardOf(hwnd());
-    return TRUE;
+void CMainDlg::OnChangeNumber() {
+    try {
+        UpdateData(true);
+        const TextCheck check = CheckNumberText(fields_.m_strNumber, state_.g_nBase);
+        if (!check.ok()) {
+            RefuseNumberText(check.fault == TextFault::SecondPoint
+                                 ? window_texts::kChangeSecondPoint
+                                 : window_texts::kChangeRefusedCharacter);
+        }
+        // A long faultless text is left in the control as the user made it (caret included).
+        if (fields_.m_strNumber.size() < kWriteBackLimit) UpdateData(false);
+    } catch (const std::bad_alloc&) {
+        // A text that could not be checked does not stay, as a refused one would not.
+        fields_.m_strNumber.clear();
+        ShowOutOfMemory(window_texts::kCheckOutOfMemory);
+    }
 }
 
-void CMainDlg::OnChangeNumber() {
-    UpdateData(true);
-    const TextCheck check = CheckNumberText(fields_.m_strNumber, state_.g_nBase);
-    if (!check.ok()) {
-        RefuseNumberText(check.fault == TextFault::SecondPoint ? texts::kChangeSecondPoint
-                                                               : texts::kChangeRefusedCharacter);
-    }
-    // A long faultless text is left in the control as the user made it (caret included).
-    if (fields_.m_strNumber.size() < kWriteBackLimit) UpdateData(false);
-}
+void CMainDlg::OnNumberOutOfMemory() { ShowOutOfMemory(window_texts::kEditOutOfMemory); }
 
 void CMainDlg::OnPaste() {
-    fields_.m_strNumber = ReadClipboardText(hwnd()).value_or(std::string());
-    fields_.m_strMessage.clear();
-    const TextCheck check = CheckNumberText(fields_.m_strNumber, state_.g_nBase);
-    if (!check.ok()) {
-        RefuseNumberText(check.fault == TextFault::SecondPoint ? texts::kPasteSecondPoint
-                                                               : texts::kPasteRefusedCharacter);
-    }
-    UpdateData(false);
+    WaitCursor wait;
+    KeepStateOnOutOfMemory(window_texts::kPasteOutOfMemory, [&] {
+        fields_.m_strNumber = ReadClipboardText(hwnd()).value_or(std::string());
+        fields_.m_strMessage.clear();
+        const TextCheck check = CheckNumberText(fields_.m_strNumber, state_.g_nBase);
+        if (!check.ok()) {
+            RefuseNumberText(check.fault == TextFault::SecondPoint
+                                 ? window_texts::kPasteSecondPoint
+                                 : window_texts::kPasteRefusedCharacter);
+        }
+        UpdateData(false);
+    });
 }
 
 void CMainDlg::OnCopy() {
-    UpdateData(true);
-    const std::string text = fields_.m_strNumber;
-    WriteClipboardText(hwnd(), text);
+    KeepStateOnOutOfMemory(window_texts::kCopyOutOfMemory, [&] {
+        UpdateData(true);
+        WriteClipboardText(hwnd(), fields_.m_strNumber);
+    });
 }
 
-void CMainDlg::OnGroupDigits() { converter_.OnGroupDigits(); }
+void CMainDlg::OnGroupDigits() {
+    WaitCursor wait;
+    KeepStateOnOutOfMemory(window_texts::kGroupingOutOfMemory, [&] { converter_.OnGroupDigits(); });
+}
 
 void CMainDlg::OnClear() {
     fields_.m_strNumber.clear();
-    fields_.m_strInfo = texts::kCleared;
+    fields_.m_strInfo = window_texts::kCleared;
     fields_.m_strMessage.clear();
     state_.g_nPointsTyped = 0;
     UpdateData(false);
@@ -265,6 +347,7 @@ std::optional<INT_PTR> CMainDlg::OnTimer(UINT, WPARAM, LPARAM) {
 
 std::optional<INT_PTR> CMainDlg::OnCtlColor(UINT message, WPARAM wParam, LPARAM lParam) {
     HDC dc = reinterpret_cast<HDC>(wParam);
+    if (!m_brushWhite) m_brushWhite = CreateSolidBrush(RGB(255, 255, 255));
     HBRUSH brush = DialogColours::Apply(message, dc);
     if (!brush) brush = reinterpret_cast<HBRUSH>(DefWindowProcW(hwnd(), message, wParam, lParam));
     const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
@@ -331,17 +414,20 @@ std::optional<INT_PTR> CMainDlg::OnSysCommand(UINT, WPARAM command, LPARAM) {
     return TRUE;
 }
 
-void CMainDlg::OnFileSave() { SaveLog(); }
+void CMainDlg::OnFileSave() {
+    KeepStateOnOutOfMemory(window_texts::kSaveOutOfMemory, [&] { SaveLog(); });
+}
 
 bool CMainDlg::SaveLog() {
     const std::optional<std::wstring> path = environment.askSavePath(hwnd());
     if (!path) return false;
     const SaveOutcome outcome = WriteResultsFile(*path, fields_.m_strClock, state_.g_strLog);
     if (!outcome.saved) {
-        const std::wstring message = WidenGbk(texts::kSaveFailedHead) + *path +
-                                     WidenGbk(texts::kSaveFailedReason) + WidenGbk(outcome.reason) +
-                                     WidenGbk(texts::kSaveFailedTail);
-        MessageBoxW(hwnd(), message.c_str(), WidenGbk(texts::kCaption).c_str(),
+        const std::wstring message = WidenGbk(window_texts::kSaveFailedHead) + *path +
+                                     WidenGbk(window_texts::kSaveFailedReason) +
+                                     WidenGbk(outcome.reason) +
+                                     WidenGbk(window_texts::kSaveFailedTail);
+        MessageBoxW(hwnd(), message.c_str(), WidenGbk(window_texts::kCaption).c_str(),
                     MB_OK | MB_ICONERROR);
         return false;
     }
@@ -353,8 +439,8 @@ bool CMainDlg::SaveLog() {
 void CMainDlg::OnClose() {
     if (!state_.g_strLog.empty()) {
         const int answer =
-            MessageBoxW(hwnd(), WidenGbk(texts::kSaveQuestion).c_str(),
-                        WidenGbk(texts::kCaption).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+            MessageBoxW(hwnd(), WidenGbk(window_texts::kSaveQuestion).c_str(),
+                        WidenGbk(window_texts::kCaption).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return;
         // Ending after a save that did not happen would lose the log.
         if (answer == IDYES && !SaveLog()) return;

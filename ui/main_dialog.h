@@ -40,7 +40,7 @@ class CMainDlg final : public Dialog, public ConverterWindow {
   private:
     BOOL OnInitDialog() override;
     void DoDataExchange(DataExchange& exchange) override;
-    void OnCancel() override;  // Esc clears, it never closes the window
+    void OnCancel() override;  // Esc and every other IDCANCEL: Clear
     std::optional<INT_PTR> Dispatch(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOutOfMemory() noexcept override;
 
@@ -52,7 +52,6 @@ class CMainDlg final : public Dialog, public ConverterWindow {
     std::optional<INT_PTR> OnTimer(UINT message, WPARAM timerId, LPARAM);
     std::optional<INT_PTR> OnCtlColor(UINT message, WPARAM dc, LPARAM control);
     std::optional<INT_PTR> OnCloseMessage(UINT message, WPARAM, LPARAM);
-    std::optional<INT_PTR> OnEmptyClipboardLater(UINT message, WPARAM, LPARAM);
 
     // Commands and control notifications
     void OnClear();
@@ -61,6 +60,7 @@ class CMainDlg final : public Dialog, public ConverterWindow {
     void OnAppAbout();
     void OnGroupDigits();
     void OnChangeNumber();
+    void OnNumberOutOfMemory();
     void OnTopMost();
     void OnCopy();
     void OnPaste();
@@ -70,12 +70,27 @@ class CMainDlg final : public Dialog, public ConverterWindow {
 
     // Empties the number field and the clipboard, shows `message` and beeps.
     void RefuseNumberText(const char* message);
+    // Runs `work` (after reading the fields, with `readFirst`); when it runs out of memory, puts
+    // the state, the log, the fields, Save, the base list and the grouping box back as they were
+    // and says what did not complete.
+    void KeepStateOnOutOfMemory(const char* whatFailed, const std::function<void()>& work,
+                                bool readFirst = false);
+    void ShowOutOfMemory(const char* whatFailed) noexcept;
+    // Opens the base list as high as the template says.
+    void SizeBaseList();
     // Builds the clock text from the current local time into m_strClock.
     void BuildClockLine();
     // Saves the log through the save dialog; false when nothing was saved (cancelled or failed).
     bool SaveLog();
     bool SaveCommandEnabled() const;
     void SetSaveCommand(bool enabled);
+
+    struct Snapshot {
+        ConverterState state;  // without its texts
+        std::size_t logLength;
+        DisplayFields fields;
+        bool saveEnabled;
+    };
 
     ConverterState state_;
     CDigitEdit m_editNumber{state_};

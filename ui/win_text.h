@@ -20,6 +20,9 @@ std::wstring WidenGbk(std::string_view gbk);
 std::string NarrowGbk(std::wstring_view utf16);
 
 std::string GetWindowTextGbk(HWND window);
+// The same into `text`, reusing its memory: a long text read after every keystroke must not cost
+// fresh memory each time (under Wine, first touching a fresh megabyte costs more than copying it).
+void ReadWindowTextGbk(HWND window, std::string& text);
 void SetWindowTextGbk(HWND window, std::string_view gbk);
 
 }  // namespace quorvan::ui

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doctest.h"
+#include "engine/converter.h"
 #include "tests/window/window_harness.h"
 #include "ui/win_text.h"
 
@@ -117,12 +118,28 @@ TEST_CASE("a point deleted again cannot be typed again until Clear") {
     CHECK(beeps.count() == 1);
 }
 
-TEST_CASE("a double-byte character typed into the field is dropped") {
-    MainWindow w;
-    BeepCounter beeps;
-    w.TypeCode(0x4E2D);  // 中
-    CHECK(w.Number().empty());
-    CHECK(beeps.count() == 1);
+TEST_CASE("a character from 128 up is dropped with one beep for each of its GBK bytes") {
+    struct Case {
+        unsigned code;
+        int beeps;
+    };
+    const std::vector<Case> cases = {
+        {0x4E2D, 2},  // 中: D6 D0
+        {0x00E9, 2},  // é: A8 A6
+        {0x20AC, 1},  // €: 80
+        {0x0E01, 1},  // a Thai letter, which GBK lacks: one refused '?'
+        {0x4E58, 2},  // 乘: B3 CB
+        {0x4E57, 2},  // 乗: 81 5C, the trail byte reads as a backslash
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.code);
+        MainWindow w;
+        w.PickBase(62);
+        BeepCounter beeps;
+        w.TypeCode(c.code);
+        CHECK(w.Number().empty());
+        CHECK(beeps.count() == c.beeps);
+    }
 }
 
 TEST_CASE("picking bases converts, logs and enables Save") {
@@ -458,13 +475,22 @@ TEST_CASE("a status field changed from outside is read back into the fields") {
 }
 
 // Pictures for the README and for a look at the Chinese texts: QUORVAN_SCREENSHOTS names a
-// folder (a Windows path) that receives window.bmp, help.bmp, about.bmp and question.bmp.
+// folder (a Windows path) that receives window.bmp, number.bmp, help.bmp, about.bmp and
+// question.bmp.
 TEST_CASE("pictures of the windows" * doctest::skip(!std::getenv("QUORVAN_SCREENSHOTS"))) {
     const std::string folder = std::getenv("QUORVAN_SCREENSHOTS");
     const auto path = [&](const char* name) {
         const std::string full = folder + "\\" + name;
         return std::wstring(full.begin(), full.end());
     };
+    {
+        // A long number as it wraps in the field: 7^1000, 846 decimal digits.
+        MainWindow w;
+        w.EditNumber(ConvertNumber("1" + std::string(1000, '0'), 7, 10, false));
+        SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 0, 0);
+        Pump(100);
+        CHECK(SaveBitmap(TakePicture(w.hwnd, false), path("number.bmp")));
+    }
     MainWindow w;
     w.Click(IDC_GROUP);
     w.Type("3.14159265358979");

@@ -2,6 +2,7 @@
 // operator new is replaced in this test program so that the n-th allocation can be made to fail.
 
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -63,4 +64,114 @@ TEST_CASE("out of memory at any point of a base change: number, log and state st
     CHECK(failures > 5);
     CHECK(w.Number() == "377.4");
     CHECK(w.dialog.state().g_strLog.find("377.4") != std::string::npos);
+}
+
+namespace {
+// Runs `act` with the n-th allocation failing, for n = 0, 1, ... until it completes; `check`
+// looks at the window after each failure. Returns how many runs failed.
+int FailEachAllocation(MainWindow& w, const std::function<void()>& act,
+                       const std::function<void()>& check) {
+    int failures = 0;
+    for (long n = 0; n < 10000; ++n) {
+        CAPTURE(n);
+        g_allocationsLeft = n;
+        act();
+        const bool failed = g_allocationsLeft == -1;
+        g_allocationsLeft = -1;
+        Pump();
+        if (!failed) break;
+        ++failures;
+        check();
+        CHECK(w.endedWith.empty());
+    }
+    return failures;
+}
+}  // namespace
+
+TEST_CASE("out of memory in a handler that converts nothing says what did not complete") {
+    SUBCASE("grouping: number, grouping state and box stay") {
+        MainWindow w;
+        w.EditNumber("1234567");
+        const int failures = FailEachAllocation(
+            w, [&] { w.Click(IDC_GROUP); },
+            [&] {
+                CHECK_GBK(w.Text(IDC_STATUS_MSG), "内存不足，分组未完成");
+                CHECK(w.Number() == "1234567");
+                CHECK(w.dialog.state().g_bGrouped == 0);
+                CHECK(SendMessageW(w.Item(IDC_GROUP), BM_GETCHECK, 0, 0) == BST_UNCHECKED);
+                CHECK_GBK(w.Text(IDC_STATUS_GROUP), "数字不分组显示");
+                w.EditNumber("1234567");  // the next try starts from the same field
+            });
+        CHECK(failures > 0);
+        CHECK(w.Number() == "1 234 567");
+    }
+    SUBCASE("Paste: the number stays") {
+        MainWindow w;
+        w.EditNumber("77");
+        PutClipboardText("123456");
+        const int failures = FailEachAllocation(
+            w, [&] { SendMessageW(w.hwnd, WM_COMMAND, ID_EDIT_PASTE_NUMBER, 0); },
+            [&] {
+                CHECK_GBK(w.Text(IDC_STATUS_MSG), "内存不足，粘贴未完成");
+                CHECK(w.Number() == "77");
+            });
+        CHECK(failures > 0);
+        CHECK(w.Number() == "123456");
+    }
+    SUBCASE("Copy: the clipboard stays") {
+        MainWindow w;
+        w.EditNumber("42");
+        PutClipboardText("before");
+        const int failures = FailEachAllocation(
+            w, [&] { SendMessageW(w.hwnd, WM_COMMAND, ID_EDIT_COPY_NUMBER, 0); },
+            [&] {
+                CHECK_GBK(w.Text(IDC_STATUS_MSG), "内存不足，复制未完成");
+                CHECK(ClipboardText() == "before");
+                CHECK(w.Number() == "42");
+            });
+        CHECK(failures > 0);
+        CHECK(ClipboardText() == "42");
+    }
+    SUBCASE("Save: the log and the Save command stay") {
+        TempFolder folder;
+        MainWindow w;
+        w.Type("255");
+        w.PickBase(16);
+        const std::string log = w.dialog.state().g_strLog;
+        w.nextSavePath = folder.Path(L"log.txt");
+        const int failures = FailEachAllocation(
+            w, [&] { SendMessageW(w.hwnd, WM_COMMAND, ID_FILE_SAVE, 0); },
+            [&] {
+                CHECK_GBK(w.Text(IDC_STATUS_MSG), "内存不足，保存未完成");
+                CHECK(w.dialog.state().g_strLog == log);
+                CHECK(w.SaveEnabled());
+            });
+        CHECK(failures > 0);
+        CHECK(w.dialog.state().g_strLog.empty());
+    }
+    SUBCASE("a typed digit: the edit is undone, or the unchecked text taken out") {
+        MainWindow w;
+        w.EditNumber("12");
+        SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 2, 2);
+        int edits = 0, checks = 0;
+        FailEachAllocation(
+            w, [&] { SendMessageW(w.Item(IDC_NUMBER), WM_CHAR, '3', 1); },
+            [&] {
+                const std::string message = w.Text(IDC_STATUS_MSG);
+                if (message == "内存不足，编辑未完成") {
+                    ++edits;
+                    CHECK(w.Number() == "12");
+                } else {
+                    ++checks;
+                    CHECK_GBK(message, "内存不足，输入检查未完成");
+                    CHECK(w.Number().empty());
+                    CHECK(w.dialog.fields().m_strNumber.empty());
+                }
+                w.EditNumber("12");
+                SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 2, 2);
+            });
+        CHECK(edits > 0);
+        CHECK(checks > 0);
+        CHECK(w.Number() == "123");
+    }
 }

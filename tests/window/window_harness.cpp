@@ -106,11 +106,19 @@ std::tm FixedTime() {
     return t;
 }
 
+namespace {
+HWND g_mainWindow = nullptr;  // the main window of the test that runs, for the dialog keys
+}
+
 void Pump(int milliseconds) {
     const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
     do {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (g_mainWindow && IsWindow(g_mainWindow) &&
+                IsDialogMessageW(g_mainWindow, &message)) {
+                continue;
+            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
@@ -271,6 +279,16 @@ bool WithModalWindow(const std::string& caption, const std::function<void()>& op
                       open);
 }
 
+bool WatchForMenu(const std::function<void()>& open, const std::function<void(HMENU)>& inspect,
+                  wchar_t key) {
+    return WatchWhile({[](HWND window) { return ClassOf(window) == "#32768"; },
+                       [&](HWND menu) {
+                           inspect(reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)));
+                           PostMessageW(menu, WM_CHAR, key, 0);
+                       }},
+                      open);
+}
+
 void PutClipboardText(const std::string& gbk) {
     if (!ui::WriteClipboardText(nullptr, gbk)) throw std::runtime_error("clipboard busy");
 }
@@ -302,6 +320,7 @@ MainWindow::MainWindow() {
     };
     hwnd = dialog.Create(nullptr);
     if (!hwnd) throw std::runtime_error("the main window could not be created");
+    g_mainWindow = hwnd;
     ShowWindow(hwnd, SW_SHOW);
     for (int i = 0; i < 200 && !IsWindowVisible(hwnd); ++i) Pump(5);
     Pump();
@@ -309,6 +328,7 @@ MainWindow::MainWindow() {
 
 MainWindow::~MainWindow() {
     Pump();
+    g_mainWindow = nullptr;
     ui::DialogColours::Disable();
 }
 
@@ -336,6 +356,62 @@ void MainWindow::PickBase(int base) {
     SendMessageW(list, CB_SETCURSEL, base - 2, 0);
     SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_BASE, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(list));
+}
+
+void MainWindow::Press(UINT key, std::initializer_list<UINT> held) {
+    BYTE keys[256] = {};
+    for (UINT k : held) keys[k] = 0x80;
+    SetKeyboardState(keys);
+    const bool alt = std::find(held.begin(), held.end(), VK_MENU) != held.end();
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    const LPARAM context = alt ? (1 << 29) : 0;
+    HWND focus = GetFocus();
+    PostMessageW(focus, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1 | scan | context);
+    Pump();
+    PostMessageW(focus, alt ? WM_SYSKEYUP : WM_KEYUP, key, 1 | scan | context | (3u << 30));
+    Pump();
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+}
+
+POINT MainWindow::PointOfChar(std::size_t index) const {
+    const LRESULT at = SendMessageW(Item(IDC_NUMBER), EM_POSFROMCHAR, index, 0);
+    // A pixel in and half a line down: inside the character, nearer its left edge.
+    return {static_cast<short>(LOWORD(at)) + 1, static_cast<short>(HIWORD(at)) + 8};
+}
+
+namespace {
+void PostMouse(HWND window, UINT message, WPARAM keys, POINT at) {
+    PostMessageW(window, message, keys, MAKELPARAM(at.x, at.y));
+    Pump();
+}
+}  // namespace
+
+void MainWindow::MouseDown(POINT at, bool shift) {
+    BYTE keys[256] = {};
+    if (shift) keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    PostMouse(Item(IDC_NUMBER), WM_LBUTTONDOWN, MK_LBUTTON | (shift ? MK_SHIFT : 0), at);
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+}
+
+void MainWindow::MouseMove(POINT to) { PostMouse(Item(IDC_NUMBER), WM_MOUSEMOVE, MK_LBUTTON, to); }
+
+void MainWindow::MouseUp(POINT at) { PostMouse(Item(IDC_NUMBER), WM_LBUTTONUP, 0, at); }
+
+void MainWindow::DoubleClick(POINT at) {
+    MouseDown(at);
+    MouseUp(at);
+    PostMouse(Item(IDC_NUMBER), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    MouseUp(at);
+}
+
+std::pair<std::size_t, std::size_t> MainWindow::Selection() const {
+    DWORD start = 0, end = 0;
+    SendMessageW(Item(IDC_NUMBER), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    return {start, end};
 }
 
 void MainWindow::Command(int id) {

@@ -4,8 +4,10 @@
 
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "res/resource.h"
@@ -21,6 +23,8 @@ std::string Utf8(const std::string& gbk);
 // 2011-03-05 09:07:02, a Saturday.
 std::tm FixedTime();
 
+// Runs the thread's messages as the program's modal loop does: keys go through the main
+// window's dialog handling (IsDialogMessage) first.
 void Pump(int milliseconds = 0);
 
 // Counts refusal beeps while it lives.
@@ -80,6 +84,11 @@ bool FileExists(const std::wstring& path);
 bool WithModalWindow(const std::string& caption, const std::function<void()>& open,
                      const std::function<void(HWND)>& inspect, int command = IDOK);
 
+// Runs `inspect` on the pop-up menu that opens while `open` runs, then types `key`, the mnemonic
+// of the item to choose, into it. Returns whether the menu was seen.
+bool WatchForMenu(const std::function<void()>& open, const std::function<void(HMENU)>& inspect,
+                  wchar_t key);
+
 // The clipboard, from outside the program.
 void PutClipboardText(const std::string& gbk);
 void PutClipboardBitmapOnly();
@@ -104,6 +113,18 @@ struct MainWindow {
     void Type(const std::string& chars);
     void TypeCode(unsigned code);
     void PickBase(int base);
+    // A key pressed and let go as the user does it: WM_KEYDOWN (which the loop translates into
+    // WM_CHAR) and WM_KEYUP to the window with the focus, with `held` keys (VK_SHIFT,
+    // VK_CONTROL, VK_MENU) down meanwhile.
+    void Press(UINT key, std::initializer_list<UINT> held = {});
+    // Mouse buttons on the number field at a character's place, as the user clicks there.
+    POINT PointOfChar(std::size_t index) const;
+    void MouseDown(POINT at, bool shift = false);
+    void MouseMove(POINT to);
+    void MouseUp(POINT at);
+    void DoubleClick(POINT at);
+    // The number field's selection (start, end).
+    std::pair<std::size_t, std::size_t> Selection() const;
     void Command(int id);
     void Click(int id);
     bool SaveEnabled() const;

@@ -1,0 +1,811 @@
+#include "ui/number_field.h"
+
+#include <imm.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "ui/accessible_text.h"
+#include "ui/clipboard.h"
+#include "ui/field_model.h"
+#include "ui/ui_texts.h"
+
+namespace quorvan::ui {
+
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text crosses the API as it is");
+
+// The text area inside the client area, as the system's multi-line edit control with a client
+// edge places it: one pixel in at the top, two at the sides.
+constexpr int kTextLeft = 2;
+constexpr int kTextTop = 1;
+constexpr int kTextRightGap = 2;
+constexpr int kTextBottomGap = 1;
+constexpr UINT_PTR kDragTimer = 1;
+constexpr UINT kDragPeriodMs = 50;
+constexpr DWORD kNoLimit = 0x7FFFFFFE;
+
+field::TextView ViewOf(const wchar_t* text) {
+    return text ? field::TextView(reinterpret_cast<const char16_t*>(text)) : field::TextView();
+}
+std::wstring_view WideOf(field::TextView text) {
+    return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+}
+
+bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
+class NumberField {
+  public:
+    explicit NumberField(HWND window) : hwnd_(window) {
+        measureDc_ = CreateCompatibleDC(nullptr);
+        SetFont(nullptr);
+        model_.SetLimit(32767);
+    }
+    ~NumberField() {
+        if (measureDc_) DeleteDC(measureDc_);
+    }
+    NumberField(const NumberField&) = delete;
+    NumberField& operator=(const NumberField&) = delete;
+
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+  private:
+    // ---- Text
+    LRESULT OnSetText(const wchar_t* text);
+    LRESULT OnGetText(WPARAM capacity, wchar_t* buffer) const;
+    void ReplaceSelection(field::TextView text, bool undoable);
+    void Copy() const;
+    void Cut();
+    void Paste();
+    void Clear();
+    void Undo();
+    // After an edit: show it, then tell the parent (which may set the text again at once).
+    void Changed(const std::optional<field::Change>& change);
+
+    // ---- Keys and mouse
+    void OnKeyDown(UINT key);
+    void OnChar(wchar_t code);
+    void Move(field::Motion motion, bool extend);
+    void OnButtonDown(int x, int y);
+    void OnMouseMove(int x, int y);
+    void OnWheel(int delta);
+    void OnVScroll(int code);
+    void OnContextMenu(int x, int y);
+    void ClickDefaultButton();
+
+    // ---- Looks
+    void SetFont(HFONT font);
+    void OnSize();
+    void OnPaint();
+    void ShowChanges();  // scroll bar, caret and a repaint, after any change of model or view
+    void PlaceCaret();
+    void Notify(WORD code);
+    LRESULT AccessibleObject(WPARAM flags, LPARAM objectId);
+
+    HWND Parent() const { return GetParent(hwnd_); }
+    POINT PositionOfChar(std::size_t index) const;
+
+    HWND hwnd_;
+    field::FieldModel model_;
+    HFONT font_ = nullptr;
+    HDC measureDc_ = nullptr;
+    bool focused_ = false;
+    bool dragging_ = false;
+    bool modified_ = false;
+    int wheelRest_ = 0;
+    SCROLLINFO scroll_ = {};  // what the scroll bar was last given
+    bool scrollShown_ = false;
+    std::vector<int> widths_;  // scratch for painting one line
+};
+
+LRESULT NumberField::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        // ---- Text
+        case WM_SETTEXT:
+            return OnSetText(reinterpret_cast<const wchar_t*>(lParam));
+        case WM_GETTEXT:
+            return OnGetText(wParam, reinterpret_cast<wchar_t*>(lParam));
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(model_.size());
+        case EM_GETSEL: {
+            const std::size_t start = model_.selectionStart(), end = model_.selectionEnd();
+            if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
+            if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
+            return (start > 0xFFFF || end > 0xFFFF) ? -1 : MAKELONG(start, end);
+        }
+        case EM_SETSEL: {
+            const auto start = static_cast<INT_PTR>(wParam);
+            const auto end = static_cast<INT_PTR>(lParam);
+            if (start == -1) {
+                model_.Select(model_.caret(), model_.caret());
+            } else {
+                model_.Select(static_cast<std::size_t>(start),
+                              end < 0 ? model_.size() : static_cast<std::size_t>(end));
+            }
+            model_.ScrollCaretIntoView();
+            ShowChanges();
+            return 0;
+        }
+        case EM_REPLACESEL:
+            ReplaceSelection(ViewOf(reinterpret_cast<const wchar_t*>(lParam)), wParam != FALSE);
+            return 0;
+        case EM_SETLIMITTEXT:
+            model_.SetLimit(wParam == 0 ? kNoLimit : static_cast<std::size_t>(wParam));
+            return 0;
+        case EM_GETLIMITTEXT:
+            return static_cast<LRESULT>(std::min<std::size_t>(model_.limit(), kNoLimit));
+        case EM_CANUNDO:
+            return model_.CanUndo();
+        case EM_UNDO:
+        case WM_UNDO:
+            Undo();
+            return TRUE;
+        case EM_EMPTYUNDOBUFFER:
+            model_.EmptyUndo();
+            return 0;
+        case WM_CUT:
+            Cut();
+            return 0;
+        case WM_COPY:
+            Copy();
+            return 0;
+        case WM_PASTE:
+            Paste();
+            return 0;
+        case WM_CLEAR:
+            Clear();
+            return 0;
+        case EM_GETMODIFY:
+            return modified_;
+        case EM_SETMODIFY:
+            modified_ = wParam != FALSE;
+            return 0;
+
+        // ---- Lines and positions
+        case EM_GETLINECOUNT:
+            return static_cast<LRESULT>(model_.layout().LineCount());
+        case EM_GETFIRSTVISIBLELINE:
+            return static_cast<LRESULT>(model_.firstLine());
+        case EM_LINEFROMCHAR: {
+            const auto index = static_cast<INT_PTR>(wParam);
+            if (index < 0) return static_cast<LRESULT>(model_.CaretLine());
+            return static_cast<LRESULT>(
+                model_.layout().LineOf(std::min(static_cast<std::size_t>(index), model_.size())));
+        }
+        case EM_LINEINDEX: {
+            const auto line = static_cast<INT_PTR>(wParam);
+            const std::size_t which =
+                line < 0 ? model_.CaretLine() : static_cast<std::size_t>(line);
+            if (which >= model_.layout().LineCount()) return -1;
+            return static_cast<LRESULT>(model_.layout().Start(which));
+        }
+        case EM_LINELENGTH: {
+            const auto index = static_cast<INT_PTR>(wParam);
+            const std::size_t line = index < 0
+                                         ? model_.CaretLine()
+                                         : model_.layout().LineOf(std::min(
+                                               static_cast<std::size_t>(index), model_.size()));
+            return static_cast<LRESULT>(model_.layout().Limit(line, model_.text()) -
+                                        model_.layout().Start(line));
+        }
+        case EM_GETLINE: {
+            if (wParam >= model_.layout().LineCount() || !lParam) return 0;
+            auto* buffer = reinterpret_cast<wchar_t*>(lParam);
+            const std::size_t capacity = *reinterpret_cast<WORD*>(buffer);
+            const std::size_t start = model_.layout().Start(wParam);
+            const std::size_t length =
+                std::min(model_.layout().Limit(wParam, model_.text()) - start, capacity);
+            std::copy_n(model_.text().data() + start, length, reinterpret_cast<char16_t*>(buffer));
+            return static_cast<LRESULT>(length);
+        }
+        case EM_POSFROMCHAR: {
+            if (wParam > model_.size()) return -1;
+            const POINT point = PositionOfChar(wParam);
+            return MAKELONG(point.x, point.y);
+        }
+        case EM_CHARFROMPOS: {
+            const int x = static_cast<short>(LOWORD(lParam)) - kTextLeft;
+            const int y = static_cast<short>(HIWORD(lParam)) - kTextTop;
+            const std::size_t index = model_.PositionAt(x, y);
+            const std::size_t line = model_.layout().LineOf(index);
+            return MAKELONG(std::min<std::size_t>(index, 0xFFFF),
+                            std::min<std::size_t>(line, 0xFFFF));
+        }
+        case EM_GETRECT:
+            if (lParam) {
+                RECT client;
+                GetClientRect(hwnd_, &client);
+                *reinterpret_cast<RECT*>(lParam) = {
+                    kTextLeft, kTextTop, std::max<LONG>(kTextLeft, client.right - kTextRightGap),
+                    kTextTop + static_cast<LONG>(model_.visibleLines()) * model_.lineHeight()};
+            }
+            return 0;
+        case EM_GETMARGINS:
+            return MAKELONG(1, 1);
+        case EM_SCROLLCARET:
+            model_.ScrollCaretIntoView();
+            ShowChanges();
+            return TRUE;
+        case EM_LINESCROLL:
+            model_.ScrollTo(static_cast<std::ptrdiff_t>(model_.firstLine()) +
+                            static_cast<LONG>(lParam));
+            ShowChanges();
+            return TRUE;
+        case EM_SCROLL: {
+            const std::size_t before = model_.firstLine();
+            OnVScroll(static_cast<int>(wParam));
+            return MAKELONG(static_cast<int>(model_.firstLine()) - static_cast<int>(before), TRUE);
+        }
+
+        // ---- Keys and mouse
+        case WM_GETDLGCODE: {
+            LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS;
+            // Esc goes to the dialog, whose Clear command it is.
+            const auto* key = reinterpret_cast<const MSG*>(lParam);
+            if (key && key->message == WM_KEYDOWN && key->wParam == VK_ESCAPE) {
+                code &= ~DLGC_WANTALLKEYS;
+            }
+            return code;
+        }
+        case WM_KEYDOWN:
+            OnKeyDown(static_cast<UINT>(wParam));
+            return 0;
+        case WM_CHAR:
+            OnChar(static_cast<wchar_t>(wParam));
+            return 0;
+        case WM_IME_STARTCOMPOSITION:
+        case WM_IME_COMPOSITION:
+        case WM_IME_ENDCOMPOSITION:
+        case WM_IME_CHAR:
+            return 0;  // no input method composes into a number
+        case WM_LBUTTONDOWN:
+            OnButtonDown(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            return 0;
+        case WM_MOUSEMOVE:
+            OnMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            return 0;
+        case WM_LBUTTONUP:
+            if (dragging_) ReleaseCapture();
+            return 0;
+        case WM_CAPTURECHANGED:
+            dragging_ = false;
+            KillTimer(hwnd_, kDragTimer);
+            return 0;
+        case WM_TIMER:
+            if (wParam == kDragTimer && dragging_) {
+                POINT point;
+                GetCursorPos(&point);
+                ScreenToClient(hwnd_, &point);
+                OnMouseMove(point.x, point.y);
+            }
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            model_.SelectRunAt(static_cast<short>(LOWORD(lParam)) - kTextLeft,
+                               static_cast<short>(HIWORD(lParam)) - kTextTop);
+            ShowChanges();
+            return 0;
+        case WM_MOUSEWHEEL:
+            OnWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+            return 0;
+        case WM_VSCROLL:
+            OnVScroll(LOWORD(wParam));
+            return 0;
+        case WM_CONTEXTMENU:
+            OnContextMenu(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            return 0;
+
+        // ---- Focus, font, size, paint
+        case WM_SETFOCUS:
+            focused_ = true;
+            CreateCaret(hwnd_, nullptr, 1, model_.lineHeight());
+            PlaceCaret();
+            ShowCaret(hwnd_);
+            InvalidateRect(hwnd_, nullptr, FALSE);
+            Notify(EN_SETFOCUS);
+            return 0;
+        case WM_KILLFOCUS:
+            focused_ = false;
+            DestroyCaret();
+            InvalidateRect(hwnd_, nullptr, FALSE);
+            Notify(EN_KILLFOCUS);
+            return 0;
+        case WM_SETFONT:
+            SetFont(reinterpret_cast<HFONT>(wParam));
+            if (LOWORD(lParam)) InvalidateRect(hwnd_, nullptr, TRUE);
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(font_);
+        case WM_SIZE:
+            OnSize();
+            return 0;
+        case WM_ENABLE:
+            InvalidateRect(hwnd_, nullptr, FALSE);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;  // the paint fills the background itself
+        case WM_PAINT:
+            OnPaint();
+            return 0;
+        case WM_GETOBJECT:
+            if (const LRESULT object = AccessibleObject(wParam, lParam)) return object;
+            break;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+// ---- Text -------------------------------------------------------------------------------------
+
+LRESULT NumberField::OnSetText(const wchar_t* text) {
+    // Room for some typing at once: growing a long text later means copying it whole.
+    const field::TextView view = ViewOf(text);
+    field::Text copy;
+    copy.reserve(view.size() + view.size() / 8 + 16);
+    copy.assign(view);
+    model_.SetText(std::move(copy));
+    modified_ = false;
+    ShowChanges();
+    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+    Notify(EN_UPDATE);
+    Notify(EN_CHANGE);
+    return TRUE;
+}
+
+LRESULT NumberField::OnGetText(WPARAM capacity, wchar_t* buffer) const {
+    if (!buffer || capacity == 0) return 0;
+    const std::size_t length = std::min<std::size_t>(model_.size(), capacity - 1);
+    std::copy_n(model_.text().data(), length, reinterpret_cast<char16_t*>(buffer));
+    buffer[length] = L'\0';
+    return static_cast<LRESULT>(length);
+}
+
+void NumberField::Changed(const std::optional<field::Change>& change) {
+    ShowChanges();
+    if (!change) return;
+    modified_ = true;
+    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+    Notify(EN_UPDATE);
+    Notify(EN_CHANGE);
+}
+
+void NumberField::ReplaceSelection(field::TextView text, bool undoable) {
+    bool cut = false;
+    const auto change = model_.ReplaceSelection(text, field::EditKind::Other, undoable, &cut);
+    if (cut) Notify(EN_MAXTEXT);
+    Changed(change);
+}
+
+void NumberField::Copy() const {
+    if (!model_.HasSelection()) return;
+    const field::TextView selected =
+        field::TextView(model_.text())
+            .substr(model_.selectionStart(), model_.selectionEnd() - model_.selectionStart());
+    WriteClipboardUnicode(hwnd_, WideOf(selected));
+}
+
+void NumberField::Cut() {
+    if (!model_.HasSelection()) return;
+    Copy();
+    Clear();
+}
+
+void NumberField::Clear() {
+    if (!model_.HasSelection()) return;
+    Changed(model_.DeleteForward());
+}
+
+void NumberField::Paste() {
+    // The clipboard is closed again before the parent hears of the change.
+    const std::optional<std::wstring> text = ReadClipboardUnicode(hwnd_);
+    if (!text) return;
+    ReplaceSelection(ViewOf(text->c_str()), true);
+}
+
+void NumberField::Undo() { Changed(model_.Undo()); }
+
+// ---- Keys and mouse ---------------------------------------------------------------------------
+
+void NumberField::Move(field::Motion motion, bool extend) {
+    model_.Move(motion, extend);
+    ShowChanges();
+}
+
+void NumberField::OnKeyDown(UINT key) {
+    using field::Motion;
+    const bool control = KeyDown(VK_CONTROL);
+    const bool shift = KeyDown(VK_SHIFT);
+    switch (key) {
+        case VK_LEFT:
+            return Move(control ? Motion::RunLeft : Motion::Left, shift);
+        case VK_RIGHT:
+            return Move(control ? Motion::RunRight : Motion::Right, shift);
+        case VK_UP:
+            return Move(Motion::Up, shift);
+        case VK_DOWN:
+            return Move(Motion::Down, shift);
+        case VK_PRIOR:
+            return Move(Motion::PageUp, shift);
+        case VK_NEXT:
+            return Move(Motion::PageDown, shift);
+        case VK_HOME:
+            return Move(control ? Motion::TextStart : Motion::LineStart, shift);
+        case VK_END:
+            return Move(control ? Motion::TextEnd : Motion::LineEnd, shift);
+        case VK_DELETE:
+            if (shift && !control) return Cut();
+            return Changed(model_.DeleteForward());
+        case VK_INSERT:
+            if (control && !shift) return Copy();
+            if (shift && !control) return Paste();
+            return;
+        case 'A':
+            if (control && !shift) {
+                model_.SelectAll();
+                ShowChanges();
+            }
+            return;
+        case VK_RETURN:
+            return ClickDefaultButton();
+        case VK_ESCAPE:
+            // Reached only without the dialog's key handling: Esc is still its Clear command.
+            SendMessageW(Parent(), WM_COMMAND, IDCANCEL, 0);
+            return;
+    }
+}
+
+// Enter in a field without line breaks is the dialog's default button, when it has an enabled one.
+void NumberField::ClickDefaultButton() {
+    const LRESULT answer = SendMessageW(Parent(), DM_GETDEFID, 0, 0);
+    if (HIWORD(answer) != DC_HASDEFID) return;
+    HWND button = GetDlgItem(Parent(), LOWORD(answer));
+    if (button && IsWindowEnabled(button)) {
+        SendMessageW(Parent(), WM_COMMAND, MAKEWPARAM(LOWORD(answer), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+    }
+}
+
+void NumberField::OnChar(wchar_t code) {
+    switch (code) {
+        case 0x08:  // Backspace
+            return Changed(model_.Backspace());
+        case 0x03:  // Ctrl+C
+            return Copy();
+        case 0x16:  // Ctrl+V
+            return Paste();
+        case 0x18:  // Ctrl+X
+            return Cut();
+        case 0x1A:  // Ctrl+Z
+            return Undo();
+    }
+    if (code < 32) return;  // Enter, Tab, Esc and the rest add nothing to a number
+    const char16_t typed = static_cast<char16_t>(code);
+    bool cut = false;
+    const auto change =
+        model_.ReplaceSelection(field::TextView(&typed, 1), field::EditKind::Typing, true, &cut);
+    if (cut) Notify(EN_MAXTEXT);
+    Changed(change);
+}
+
+void NumberField::OnButtonDown(int x, int y) {
+    if (GetFocus() != hwnd_) SetFocus(hwnd_);
+    model_.PointAt(x - kTextLeft, y - kTextTop, KeyDown(VK_SHIFT));
+    dragging_ = true;
+    SetCapture(hwnd_);
+    SetTimer(hwnd_, kDragTimer, kDragPeriodMs, nullptr);
+    ShowChanges();
+}
+
+void NumberField::OnMouseMove(int x, int y) {
+    if (!dragging_ || GetCapture() != hwnd_) return;
+    model_.PointAt(x - kTextLeft, y - kTextTop, true);
+    ShowChanges();
+}
+
+void NumberField::OnWheel(int delta) {
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    if (lines == WHEEL_PAGESCROLL) lines = static_cast<UINT>(model_.visibleLines());
+    wheelRest_ += delta;
+    const int notches = wheelRest_ / WHEEL_DELTA;
+    wheelRest_ -= notches * WHEEL_DELTA;
+    if (notches == 0 || lines == 0) return;
+    model_.ScrollTo(static_cast<std::ptrdiff_t>(model_.firstLine()) -
+                    static_cast<std::ptrdiff_t>(notches) * static_cast<std::ptrdiff_t>(lines));
+    ShowChanges();
+}
+
+void NumberField::OnVScroll(int code) {
+    const auto first = static_cast<std::ptrdiff_t>(model_.firstLine());
+    const auto page = static_cast<std::ptrdiff_t>(model_.visibleLines());
+    std::ptrdiff_t target = first;
+    switch (code) {
+        case SB_LINEUP:
+            target = first - 1;
+            break;
+        case SB_LINEDOWN:
+            target = first + 1;
+            break;
+        case SB_PAGEUP:
+            target = first - page;
+            break;
+        case SB_PAGEDOWN:
+            target = first + page;
+            break;
+        case SB_TOP:
+            target = 0;
+            break;
+        case SB_BOTTOM:
+            target = static_cast<std::ptrdiff_t>(model_.LastFirstLine());
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            SCROLLINFO info = {};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_TRACKPOS;
+            GetScrollInfo(hwnd_, SB_VERT, &info);
+            target = info.nTrackPos;
+            break;
+        }
+        default:
+            return;
+    }
+    model_.ScrollTo(target);
+    ShowChanges();
+    Notify(EN_VSCROLL);
+}
+
+void NumberField::OnContextMenu(int x, int y) {
+    if (GetFocus() != hwnd_) SetFocus(hwnd_);
+    if (x == -1 && y == -1) {  // from the keyboard: at the caret
+        const POINT caret = PositionOfChar(model_.caret());
+        POINT point = {caret.x, caret.y + model_.lineHeight()};
+        ClientToScreen(hwnd_, &point);
+        x = point.x;
+        y = point.y;
+    }
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    const bool selection = model_.HasSelection();
+    const auto add = [&](UINT command, const char* text, bool enabled) {
+        AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), command,
+                    WidenGbk(text).c_str());
+    };
+    add(WM_UNDO, window_texts::kMenuUndo, model_.CanUndo());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    add(WM_CUT, window_texts::kMenuCut, selection);
+    add(WM_COPY, window_texts::kMenuCopy, selection);
+    add(WM_PASTE, window_texts::kMenuPaste,
+        IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT));
+    add(WM_CLEAR, window_texts::kMenuDelete, selection);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    add(EM_SETSEL, window_texts::kMenuSelectAll, model_.size() > 0 && !model_.SelectsAll());
+    const UINT command = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y,
+                       0, hwnd_, nullptr));
+    DestroyMenu(menu);
+    if (command == EM_SETSEL) {
+        SendMessageW(hwnd_, EM_SETSEL, 0, -1);
+    } else if (command != 0) {
+        SendMessageW(hwnd_, command, 0, 0);
+    }
+}
+
+// ---- Looks ------------------------------------------------------------------------------------
+
+void NumberField::SetFont(HFONT font) {
+    font_ = font;
+    SelectObject(measureDc_, font ? font : GetStockObject(SYSTEM_FONT));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(measureDc_, &metrics);
+    HDC dc = measureDc_;
+    model_.SetFont(
+        [dc](char16_t c) {
+            SIZE size = {};
+            const wchar_t wide = static_cast<wchar_t>(c);
+            GetTextExtentPoint32W(dc, &wide, 1, &size);
+            return static_cast<int>(size.cx);
+        },
+        metrics.tmHeight);
+    OnSize();
+}
+
+void NumberField::OnSize() {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    model_.SetArea(client.right - kTextLeft - kTextRightGap,
+                   client.bottom - kTextTop - kTextBottomGap);
+    ShowChanges();
+}
+
+POINT NumberField::PositionOfChar(std::size_t index) const {
+    const std::size_t line = model_.layout().LineOf(index);
+    const int row = static_cast<int>(line) - static_cast<int>(model_.firstLine());
+    return {kTextLeft + model_.XOf(line, index), kTextTop + row * model_.lineHeight()};
+}
+
+void NumberField::PlaceCaret() {
+    if (!focused_) return;
+    const std::size_t line = model_.CaretLine();
+    const bool shown =
+        line >= model_.firstLine() && line < model_.firstLine() + model_.visibleLines();
+    if (shown) {
+        SetCaretPos(kTextLeft + model_.CaretX(), kTextTop + model_.CaretY());
+    } else {
+        SetCaretPos(-1000, -1000);  // out of sight while its line is scrolled away
+    }
+}
+
+void NumberField::ShowChanges() {
+    if (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VSCROLL) {
+        const std::size_t lines = model_.layout().LineCount();
+        SCROLLINFO info = {};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
+        info.nMin = 0;
+        info.nMax = static_cast<int>(lines > 0 ? lines - 1 : 0);
+        info.nPage = static_cast<UINT>(model_.visibleLines());
+        info.nPos = static_cast<int>(model_.firstLine());
+        // Setting it redraws the bar at once: only when it changed, not on every keystroke.
+        if (!scrollShown_ || info.nMax != scroll_.nMax || info.nPage != scroll_.nPage ||
+            info.nPos != scroll_.nPos) {
+            SetScrollInfo(hwnd_, SB_VERT, &info, TRUE);
+            scroll_ = info;
+            scrollShown_ = true;
+        }
+    }
+    PlaceCaret();
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void NumberField::OnPaint() {
+    PAINTSTRUCT paint;
+    HDC screen = BeginPaint(hwnd_, &paint);
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    // Drawn off screen first, so that a change never flickers.
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max<LONG>(1, client.right),
+                                            std::max<LONG>(1, client.bottom));
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, font_ ? font_ : GetStockObject(SYSTEM_FONT));
+
+    // The parent chooses the colours, as for the system's edit control.
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    const UINT colourMessage = IsWindowEnabled(hwnd_) ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        Parent(), colourMessage, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd_)));
+    if (!brush) brush = GetSysColorBrush(COLOR_WINDOW);
+    FillRect(dc, &client, brush);
+    const COLORREF ink = GetTextColor(dc);
+    const COLORREF paper = GetBkColor(dc);
+    SetBkMode(dc, OPAQUE);
+
+    const std::size_t selectionStart = focused_ ? model_.selectionStart() : 0;
+    const std::size_t selectionEnd = focused_ ? model_.selectionEnd() : 0;
+    const field::Text& text = model_.text();
+    const std::size_t last =
+        std::min(model_.firstLine() + model_.visibleLines(), model_.layout().LineCount());
+    std::wstring shown;
+    // Out of memory for a line's scratch, the rest stays blank rather than the paint undone.
+    try {
+        for (std::size_t line = model_.firstLine(); line < last; ++line) {
+            const int top =
+                kTextTop + static_cast<int>(line - model_.firstLine()) * model_.lineHeight();
+            if (top >= paint.rcPaint.bottom || top + model_.lineHeight() <= paint.rcPaint.top)
+                continue;
+            const std::size_t start = model_.layout().Start(line);
+            const std::size_t end = model_.layout().Limit(line, text);
+            model_.Widths(start, end, widths_);
+            shown.assign(reinterpret_cast<const wchar_t*>(text.data()) + start, end - start);
+            for (wchar_t& c : shown) {
+                if (c < 32) c = L' ';  // control characters take no room and show nothing
+            }
+            // Up to three pieces: before, inside and after the selection.
+            const std::size_t cuts[] = {start, std::clamp(selectionStart, start, end),
+                                        std::clamp(selectionEnd, start, end), end};
+            int x = kTextLeft;
+            for (int piece = 0; piece < 3; ++piece) {
+                const std::size_t from = cuts[piece], to = cuts[piece + 1];
+                if (from >= to) continue;
+                const bool selected = piece == 1;
+                SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ink);
+                SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : paper);
+                int width = 0;
+                for (std::size_t i = from; i < to; ++i) width += widths_[i - start];
+                const RECT box = {x, top, x + width, top + model_.lineHeight()};
+                ExtTextOutW(dc, x, top, ETO_OPAQUE, &box, shown.data() + (from - start),
+                            static_cast<UINT>(to - from), widths_.data() + (from - start));
+                x += width;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    EndPaint(hwnd_, &paint);
+}
+
+void NumberField::Notify(WORD code) {
+    SendMessageW(Parent(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd_), code),
+                 reinterpret_cast<LPARAM>(hwnd_));
+}
+
+LRESULT NumberField::AccessibleObject(WPARAM flags, LPARAM objectId) {
+    if (static_cast<LONG>(objectId) != OBJID_CLIENT) return 0;
+    return AnswerAccessibleText(hwnd_, flags);
+}
+
+bool Edits(UINT message) {
+    switch (message) {
+        case WM_SETTEXT:
+        case EM_REPLACESEL:
+        case WM_CHAR:
+        case WM_KEYDOWN:
+        case WM_CUT:
+        case WM_PASTE:
+        case WM_CLEAR:
+        case WM_UNDO:
+        case EM_UNDO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+LRESULT CALLBACK NumberFieldProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* field = reinterpret_cast<NumberField*>(GetWindowLongPtrW(window, 0));
+    if (message == WM_NCCREATE) {
+        try {
+            field = new NumberField(window);
+        } catch (...) {
+            return FALSE;  // the window is not created
+        }
+        SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(field));
+        ImmAssociateContext(window, nullptr);  // no input method: numbers are typed as they are
+    }
+    if (!field) return DefWindowProcW(window, message, wParam, lParam);
+    LRESULT result = 0;
+    // No exception may cross the system's code that called us.
+    try {
+        result = field->Handle(message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        // The model changes nothing when an edit cannot get its memory; the parent hears of it.
+        if (Edits(message)) {
+            SendMessageW(GetParent(window), WM_COMMAND,
+                         MAKEWPARAM(GetDlgCtrlID(window), EN_ERRSPACE),
+                         reinterpret_cast<LPARAM>(window));
+        }
+        result = message == WM_SETTEXT ? FALSE : 0;
+    } catch (...) {
+        result = 0;
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, 0, 0);
+        delete field;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool RegisterNumberFieldClass() {
+    static const bool registered = [] {
+        WNDCLASSEXW type = {};
+        type.cbSize = sizeof type;
+        type.style = CS_DBLCLKS;
+        type.lpfnWndProc = NumberFieldProcedure;
+        type.cbWndExtra = sizeof(NumberField*);
+        type.hInstance = GetModuleHandleW(nullptr);
+        type.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+        type.lpszClassName = kNumberFieldClass;
+        return RegisterClassExW(&type) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    return registered;
+}
+
+}  // namespace quorvan::ui
