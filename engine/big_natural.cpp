@@ -91,31 +91,40 @@ ntt::Spectrum TakeSpare(std::size_t length) {
     return taken;
 }
 
-// Keeps the largest buffers up to kKeptScratchBytes, frees the rest.
-void TrimScratch() {
-    std::vector<ntt::Spectrum*> buffers;
-    buffers.push_back(&g_scratch.product);
-    for (ntt::Spectrum& spectrum : g_scratch.spare) buffers.push_back(&spectrum);
-    std::sort(buffers.begin(), buffers.end(), [](const ntt::Spectrum* a, const ntt::Spectrum* b) {
-        return a->capacity() > b->capacity();
-    });
+// Keeps the largest buffers up to kKeptScratchBytes, frees the rest. Allocates nothing: it runs
+// in destructors, also while a failed allocation unwinds.
+void TrimScratch() noexcept {
     std::size_t kept = g_scratch.secondOperand.capacity() * sizeof(U64);
     if (kept > kKeptScratchBytes / 2) {
         std::vector<U64>().swap(g_scratch.secondOperand);
         kept = 0;
     }
-    for (ntt::Spectrum* buffer : buffers) {
-        const std::size_t bytes = buffer->capacity() * 2 * sizeof(U64);
+    const auto keep = [&kept](ntt::Spectrum& buffer) {
+        const std::size_t bytes = buffer.capacity() * 2 * sizeof(U64);
         if (kept + bytes > kKeptScratchBytes) {
-            *buffer = ntt::Spectrum();
+            buffer = ntt::Spectrum();
         } else {
             kept += bytes;
         }
-    }
+    };
+    keep(g_scratch.product);
     std::vector<ntt::Spectrum>& spare = g_scratch.spare;
+    std::sort(spare.begin(), spare.end(), [](const ntt::Spectrum& a, const ntt::Spectrum& b) {
+        return a.capacity() > b.capacity();
+    });
+    for (ntt::Spectrum& buffer : spare) keep(buffer);
     spare.erase(std::remove_if(spare.begin(), spare.end(),
                                [](const ntt::Spectrum& s) { return s.capacity() == 0; }),
                 spare.end());
+}
+
+// Hands a buffer to the spares; when even the list cannot grow, the buffer is freed.
+void KeepSpare(ntt::Spectrum&& buffer) noexcept {
+    try {
+        g_scratch.spare.push_back(std::move(buffer));
+    } catch (const std::bad_alloc&) {
+        buffer = ntt::Spectrum();
+    }
 }
 
 // How many products of two limbs a 64-bit column of the schoolbook product may sum.
@@ -504,14 +513,14 @@ void FixedFactor::DropTransform() {
     // A short buffer serves the next conversion's factors; a long one is freed now, as the rest
     // of a conversion that long needs it no more and its pages cost little beside its products.
     if (transform_.capacity() * 2 * sizeof(U64) <= kReleasedKeptBytes) {
-        g_scratch.spare.push_back(std::move(transform_));
+        KeepSpare(std::move(transform_));
     } else {
         transform_ = ntt::Spectrum();
     }
 }
 
 FixedFactor::~FixedFactor() {
-    if (transform_.capacity() > 0) g_scratch.spare.push_back(std::move(transform_));
+    if (transform_.capacity() > 0) KeepSpare(std::move(transform_));
     if (g_scratch.scopes == 0) TrimScratch();
 }
 
