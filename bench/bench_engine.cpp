@@ -2,8 +2,9 @@
 // digits, end to end (digit text in base A to digit text in base B through base 10), for a set
 // of base pairs. Integer rows also time GMP's mpz_set_str + mpz_get_str on the same text in the
 // same run and print our time as a ratio to it. "growth" is the local exponent k of
-// time ~ n^k against the previous size; "peak MB" the process's peak resident memory so far.
-// Fractions are timed for the pairs with base 10 on one side (one leg each way).
+// time ~ n^k against the previous size; "B/digit" the most heap memory the conversion held at
+// once (this program counts its allocations), per digit; "peak MB" the process's peak resident
+// memory so far. Fractions are timed for the pairs with base 10 on one side (one leg each way).
 //
 //   bench_engine [--max-digits N]     sizes 10^4, 10^5, ... up to N (default 1000000)
 
@@ -11,11 +12,14 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,7 +27,38 @@
 #include "engine/converter.h"
 #include "engine/digits.h"
 
+// Heap accounting: every allocation carries its size in front of it.
 namespace {
+std::size_t g_heapBytes = 0;
+std::size_t g_heapPeak = 0;
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+}  // namespace
+
+void* operator new(std::size_t size) {
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (block == nullptr) throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(block) = size;
+    g_heapBytes += size;
+    g_heapPeak = std::max(g_heapPeak, g_heapBytes);
+    return block + kHeader;
+}
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    auto* block = static_cast<unsigned char*>(p) - kHeader;
+    g_heapBytes -= *reinterpret_cast<std::size_t*>(block);
+    std::free(block);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+// The most heap bytes that `run` holds at once beyond what was held before it.
+std::size_t HeapBytesOf(const std::function<void()>& run) {
+    const std::size_t before = g_heapBytes;
+    g_heapPeak = before;
+    run();
+    return g_heapPeak - before;
+}
 
 double SecondsPerRun(const std::function<void()>& run) {
     using Clock = std::chrono::steady_clock;
@@ -82,8 +117,8 @@ int main(int argc, char** argv) {
                                                     {7, 10},  {10, 7},  {62, 7}};
     std::mt19937_64 rng(42);
 
-    std::printf("%-8s %-8s %9s %12s %12s %9s %7s %8s\n", "pair", "part", "digits", "seconds",
-                "gmp seconds", "ratio", "growth", "peak MB");
+    std::printf("%-8s %-8s %9s %12s %12s %9s %7s %8s %8s\n", "pair", "part", "digits", "seconds",
+                "gmp seconds", "ratio", "growth", "B/digit", "peak MB");
     for (const auto& [from, to] : pairs) {
         for (const bool fraction : {false, true}) {
             if (fraction && from != 10 && to != 10) continue;
@@ -91,8 +126,10 @@ int main(int argc, char** argv) {
             for (std::size_t n = 10000; n <= maxDigits; n *= 10) {
                 const std::string digits = RandomDigits(from, n, rng);
                 const std::string text = fraction ? "0." + digits : digits;
-                const double seconds =
-                    SecondsPerRun([&] { quorvan::ConvertNumber(text, from, to, false); });
+                const auto convert = [&] { quorvan::ConvertNumber(text, from, to, false); };
+                // Counted on a first run: later ones reuse the buffers that it kept.
+                const std::size_t heapBytes = HeapBytesOf(convert);
+                const double seconds = SecondsPerRun(convert);
                 char pair[16];
                 std::snprintf(pair, sizeof pair, "%d->%d", from, to);
                 std::printf("%-8s %-8s %9zu %12.6f", pair, fraction ? "fraction" : "integer", n,
@@ -108,7 +145,8 @@ int main(int argc, char** argv) {
                 } else {
                     std::printf(" %7s", "-");
                 }
-                std::printf(" %8.1f\n", PeakMegabytes());
+                std::printf(" %8.1f %8.1f\n", static_cast<double>(heapBytes) / static_cast<double>(n),
+                            PeakMegabytes());
                 std::fflush(stdout);
                 previous = seconds;
             }

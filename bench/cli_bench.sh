@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Whole-process figures for quorvan-convert: wall seconds and peak memory of one conversion of
-# a random integer of N digits, for the benchmark's base pairs.
+# Whole-process figures for quorvan-convert: wall seconds, peak resident memory and that memory
+# per digit, for one conversion of a random number of N digits, for the benchmark's base pairs:
+# an integer, and for the pairs with base 10 on one side a fraction (0.ddd...) too.
 #   bench/cli_bench.sh [BUILD_DIR] [SIZES...]     defaults: build 100000 1000000
 set -euo pipefail
 build=${1:-build}
@@ -10,20 +11,26 @@ convert="$build/quorvan-convert"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf '%-8s %9s %9s %9s\n' pair digits seconds "peak MB"
+printf '%-8s %-8s %10s %9s %9s %8s\n' pair part digits seconds "peak MB" B/digit
 for pair in 62:10 10:62 2:10 10:2 7:10 10:7 62:7; do
   from=${pair%:*}
   to=${pair#*:}
+  parts=integer
+  if [ "$from" = 10 ] || [ "$to" = 10 ]; then parts="integer fraction"; fi
   for n in $sizes; do
-    python3 - "$from" "$n" >"$work/in" <<'PY'
+    for part in $parts; do
+      python3 - "$from" "$n" "$part" >"$work/in" <<'PY'
 import random, sys
-base, n = int(sys.argv[1]), int(sys.argv[2])
+base, n, part = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"[:base]
 random.seed(n + base)
-print("1" + "".join(random.choice(alphabet) for _ in range(n - 1)))
+digits = "".join(random.choices(alphabet, k=n))
+sys.stdout.write(("0." + digits if part == "fraction" else "1" + digits[1:]) + "\n")
 PY
-    /usr/bin/time -f '%e %M' -o "$work/time" "$convert" "$from" "$to" <"$work/in" >"$work/out"
-    read -r seconds kilobytes <"$work/time"
-    printf '%-8s %9s %9s %9.1f\n' "$from->$to" "$n" "$seconds" "$(echo "$kilobytes / 1024" | bc -l)"
+      /usr/bin/time -f '%e %M' -o "$work/time" "$convert" "$from" "$to" <"$work/in" >"$work/out"
+      read -r seconds kilobytes <"$work/time"
+      printf '%-8s %-8s %10s %9s %9.1f %8.1f\n' "$from->$to" "$part" "$n" "$seconds" \
+        "$(echo "$kilobytes / 1024" | bc -l)" "$(echo "$kilobytes * 1024 / $n" | bc -l)"
+    done
   done
 done
