@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -48,7 +49,7 @@ class LineReader {
             if (!tooLong) {
                 try {
                     line.append(start, piece);
-                } catch (const std::bad_alloc&) {
+                } catch (const std::exception&) {  // bad_alloc, or length_error past max_size
                     tooLong = true;
                     std::string().swap(line);  // give the memory back while the rest is skipped
                 }
@@ -113,9 +114,9 @@ class NumberConverter {
             ReportNoMemory(where, refusal.needed(), refusal.available());
             return Outcome::kRefused;
         } catch (const std::bad_alloc&) {
-            std::string().swap(text);
-            ReportNoMemory(where);
-            return Outcome::kRefused;
+            return Dropped(text, where);
+        } catch (const std::length_error&) {  // a size past what a container can hold
+            return Dropped(text, where);
         }
         // The line feed goes out on its own: appended to a result that fills its capacity it
         // would copy the whole text.
@@ -126,6 +127,13 @@ class NumberConverter {
             return Outcome::kOutputFailed;
         }
         return Outcome::kConverted;
+    }
+
+    // A number that did not fit: its memory goes back before the next one.
+    Outcome Dropped(std::string& text, Where where) const {
+        std::string().swap(text);
+        ReportNoMemory(where);
+        return Outcome::kRefused;
     }
 
     void ReportNoMemory(Where where) const {

@@ -35,8 +35,10 @@
 // instead of two.
 //
 // Memory: fresh pages cost more than the arithmetic here (some 4 us a page where this was
-// measured), so transform buffers are reused: two scratch spectra for the products and the
-// buffers of the fixed factors, kept between conversions up to kKeptScratchBytes.
+// measured), so transform buffers are reused: the product's spectrum, the half spectrum of a
+// second factor and the buffers of the fixed factors, kept between conversions up to
+// kKeptScratchBytes. Nothing else is kept: a conversion's peak is about one and a half spectra
+// of its largest product, the fixed factors' transforms of the levels below, and the numbers.
 //
 // Divisions by the radix use a precomputed reciprocal shifted to the divisor's size: the
 // estimate is at most one too small, and that only when the remainder is within 4 of the

@@ -74,7 +74,8 @@ RunResult RunFailing(const quorvan::cli::Options& options, const std::string& in
 
 }  // namespace
 
-TEST_CASE("out of memory at any allocation of a number: that number is reported, the others go on") {
+TEST_CASE(
+    "out of memory at any allocation of a number: that number is reported, the others go on") {
     quorvan::test::RandomDigitTexts draw(9);
     struct Case {
         int from;

@@ -1,12 +1,15 @@
 // A conversion that runs out of memory at any allocation leaves the window as it was.
 // operator new is replaced in this test program so that the n-th allocation can be made to fail.
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <new>
 #include <string>
 
 #include "doctest.h"
+#include "engine/converter.h"
+#include "engine/memory_budget.h"
 #include "tests/window/window_harness.h"
 
 namespace {
@@ -29,41 +32,72 @@ using namespace quorvan;
 using namespace quorvan::test;
 
 TEST_CASE("out of memory at any point of a base change: number, log and state stay") {
+    // A short number on the limb routines, a long one on the fast routines (both legs).
+    const std::string longNumber =
+        std::string(300, 'F') + "7" + std::string(200, '0') + "." + std::string(350, 'A') + "1";
+    for (const std::string& number : {std::string("FF.8"), longNumber}) {
+        CAPTURE(number.size());
+        const std::string expected = ConvertNumber(number, 16, 8, true);
+        MainWindow w;
+        w.Click(IDC_GROUP);  // grouping writes the fields in the middle of the conversion
+        w.Type("255");
+        w.PickBase(16);
+        w.EditNumber(number);
+        const ConverterState before = w.dialog.state();
+        bool completed = false;
+        int failures = 0;
+        for (long n = 0; n < 100000 && !completed; ++n) {
+            CAPTURE(n);
+            g_allocationsLeft = n;
+            w.PickBase(8);
+            const bool failed = g_allocationsLeft == -1 && w.dialog.state().g_nBase == 16;
+            g_allocationsLeft = -1;
+            if (!failed) {
+                completed = true;
+                break;
+            }
+            ++failures;
+            CHECK(w.Number() == number);
+            CHECK_GBK(w.Text(IDC_STATUS_MSG), "内存不足，转换未完成");
+            CHECK(SendMessageW(w.Item(IDC_BASE), CB_GETCURSEL, 0, 0) == 14);
+            const ConverterState& now = w.dialog.state();
+            CHECK(now.g_strLog == before.g_strLog);
+            CHECK(now.g_nPrevSel == before.g_nPrevSel);
+            CHECK(now.g_bGrouped == before.g_bGrouped);
+            CHECK(now.g_nPointsTyped == before.g_nPointsTyped);
+            CHECK(now.g_bBinaryByFour == 1);
+            CHECK(now.g_bFirstLeg == 0);
+            CHECK(w.SaveEnabled());
+        }
+        CHECK(completed);
+        CHECK(failures > 5);
+        CHECK(w.Number() == expected);
+        CHECK(w.dialog.state().g_strLog.find(expected) != std::string::npos);
+    }
+}
+
+namespace {
+std::uint64_t OneMegabyteLeft() { return 1 << 20; }
+}  // namespace
+
+TEST_CASE("a number that needs more memory than there is is refused before it converts") {
     MainWindow w;
-    w.Click(IDC_GROUP);  // grouping writes the fields in the middle of the conversion
     w.Type("255");
     w.PickBase(16);
-    w.EditNumber("FF.8");
-    const ConverterState before = w.dialog.state();
-    bool completed = false;
-    int failures = 0;
-    for (long n = 0; n < 10000 && !completed; ++n) {
-        CAPTURE(n);
-        g_allocationsLeft = n;
-        w.PickBase(8);
-        const bool failed = g_allocationsLeft == -1 && w.dialog.state().g_nBase == 16;
-        g_allocationsLeft = -1;
-        if (!failed) {
-            completed = true;
-            break;
-        }
-        ++failures;
-        CHECK(w.Number() == "FF.8");
-        CHECK_GBK(w.Text(IDC_STATUS_MSG), "内存不足，转换未完成");
-        CHECK(SendMessageW(w.Item(IDC_BASE), CB_GETCURSEL, 0, 0) == 14);
-        const ConverterState& now = w.dialog.state();
-        CHECK(now.g_strLog == before.g_strLog);
-        CHECK(now.g_nPrevSel == before.g_nPrevSel);
-        CHECK(now.g_bGrouped == before.g_bGrouped);
-        CHECK(now.g_nPointsTyped == before.g_nPointsTyped);
-        CHECK(now.g_bBinaryByFour == 1);
-        CHECK(now.g_bFirstLeg == 0);
-        CHECK(w.SaveEnabled());
-    }
-    CHECK(completed);
-    CHECK(failures > 5);
-    CHECK(w.Number() == "377.4");
-    CHECK(w.dialog.state().g_strLog.find("377.4") != std::string::npos);
+    const std::string log = w.dialog.state().g_strLog;
+    const std::string number = "1" + std::string(std::size_t{1} << 20, 'F');  // 2^20 + 1 digits
+    w.EditNumber(number);
+    memory::SetAvailableBytesProbe(OneMegabyteLeft);
+    w.PickBase(10);
+    memory::SetAvailableBytesProbe(nullptr);
+    CHECK_GBK(w.Text(IDC_STATUS_MSG), "内存不足，转换未完成");
+    CHECK(w.Number() == number);
+    CHECK(w.dialog.state().g_strLog == log);
+    CHECK(w.dialog.state().g_nBase == 16);
+    CHECK(SendMessageW(w.Item(IDC_BASE), CB_GETCURSEL, 0, 0) == 14);
+    w.PickBase(10);  // with the memory there, the same change converts
+    CHECK(w.dialog.state().g_nBase == 10);
+    CHECK(w.Number() == ConvertNumber(number, 16, 10, false));
 }
 
 namespace {
