@@ -76,6 +76,8 @@ int BitsOfPowerOfTwo(int base) {
 
 // Digit text, most significant first, as limbs of `radix`.
 Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
+    // Leading zeros are worth nothing and would take limbs until Normalise drops them.
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
     const auto values = DigitValues(radix.base());
     const std::size_t k = radix.digits();
     const std::uint32_t base = radix.base();

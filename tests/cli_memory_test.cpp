@@ -11,23 +11,10 @@
 
 #include "cli/convert_run.h"
 #include "doctest.h"
+#include "tests/failing_allocations.h"
 #include "tests/random_digits.h"
 
-namespace {
-long g_allocationsLeft = -1;  // -1: never fail
-}
-
-void* operator new(std::size_t size) {
-    if (g_allocationsLeft == 0) {
-        g_allocationsLeft = -1;  // one failure, like a single large request refused
-        throw std::bad_alloc();
-    }
-    if (g_allocationsLeft > 0) --g_allocationsLeft;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using quorvan::test::g_allocationsLeft;
 
 namespace {
 

@@ -1,5 +1,6 @@
 // A conversion that runs out of memory at any allocation leaves the window as it was.
-// operator new is replaced in this test program so that the n-th allocation can be made to fail.
+// operator new is replaced in this test program (failing_allocations.h) so that the n-th
+// allocation can be made to fail.
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,23 +11,8 @@
 #include "doctest.h"
 #include "engine/converter.h"
 #include "engine/memory_budget.h"
+#include "tests/failing_allocations.h"
 #include "tests/window/window_harness.h"
-
-namespace {
-long g_allocationsLeft = -1;  // -1: never fail
-}
-
-void* operator new(std::size_t size) {
-    if (g_allocationsLeft == 0) {
-        g_allocationsLeft = -1;  // one failure, like a single large request refused
-        throw std::bad_alloc();
-    }
-    if (g_allocationsLeft > 0) --g_allocationsLeft;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace quorvan;
 using namespace quorvan::test;
