@@ -18,9 +18,11 @@
 // linear shift replaces that part of every product (13% off 10^6 digits 10 -> 2).
 //
 // The power table holds F^(chunk * 2^i) in radix T, each the square of the one before,
-// built per call up to the level the number needs. Every split at level i multiplies by the same
-// power, so each entry is a FixedFactor that keeps its transform; the squaring that makes the
-// next entry reuses that transform too. Tables are not kept between calls.
+// built per call up to the level the number needs. Every full split at level i multiplies by
+// the same power, so each entry is a FixedFactor that keeps its transform; the squaring that
+// makes the next entry reuses that transform too. Tables are not kept between calls, and within
+// one a power is freed after its last product: the low part of the whole number, and of that
+// low part and so on, is converted last, so along that chain each level is done with.
 //
 // The basecase sums limb_k * F^k over a table of the powers F^k in radix T: products of 32-bit
 // numbers added into 64-bit columns, which the compiler vectorises, and one carry pass at the
@@ -67,11 +69,16 @@ class DivideAndConquer {
           shiftBits_(ShiftableBits(from, to)),
           powerBase_(from.value() >> shiftBits_) {}
 
+    Limbs ConvertWhole(const std::uint32_t* limbs, std::size_t count) {
+        wholeCount_ = count;
+        return Convert(limbs, count, true);
+    }
+
+  private:
     // `lastUse`: nothing converted after this part uses the power of its level or a higher one.
     // That holds for the whole number and, down from it, for every low part: each level's
     // power is then freed as soon as its last product is done.
     Limbs Convert(const std::uint32_t* limbs, std::size_t count, bool lastUse) {
-        if (wholeCount_ == 0) wholeCount_ = count;
         if (count <= basecase_) return count == 0 ? Limbs() : Basecase(limbs, count);
         std::size_t level = 0;
         while ((basecase_ << (level + 1)) < count) ++level;
@@ -101,7 +108,6 @@ class DivideAndConquer {
         return result;
     }
 
-  private:
     // log2 of the target radix, which is a power of two when shiftBits_ > 0.
     std::uint64_t TargetBits() const {
         std::uint64_t bits = 0;
@@ -149,7 +155,7 @@ class DivideAndConquer {
     std::vector<Limbs> basePowers_;  // from^k in radix `to`, k < basecase_
     std::vector<std::uint64_t> columns_;
     std::vector<FixedFactor> powers_;
-    std::size_t wholeCount_ = 0;  // limbs of the whole number: the first call's count
+    std::size_t wholeCount_ = 0;  // limbs of the whole number
 };
 
 }  // namespace
@@ -167,7 +173,7 @@ std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
 Limbs ConvertRadix(const Limbs& source, const Radix& from, const Radix& to) {
     std::size_t count = source.size();
     while (count > 0 && source[count - 1] == 0) --count;
-    return DivideAndConquer(from, to).Convert(source.data(), count, true);
+    return DivideAndConquer(from, to).ConvertWhole(source.data(), count);
 }
 
 }  // namespace quorvan::big
