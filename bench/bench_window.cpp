@@ -21,13 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/converter.h"
 #include "res/resource.h"
+#include "tests/random_digits.h"
 #include "ui/clipboard.h"
 #include "ui/dialog_colours.h"
 #include "ui/win_text.h"
@@ -125,15 +125,6 @@ std::tm LocalTimeCounted() {
     return local ? *local : std::tm{};
 }
 
-std::string RandomDecimal(std::size_t digits) {
-    std::mt19937_64 rng(42);
-    std::uniform_int_distribution<int> digit(0, 9);
-    std::string text(digits, '0');
-    for (char& c : text) c = static_cast<char>('0' + digit(rng));
-    if (!text.empty() && text[0] == '0') text[0] = '1';
-    return text;
-}
-
 void PickBase(HWND dialog, int base) {
     HWND list = GetDlgItem(dialog, IDC_BASE);
     SendMessageW(list, CB_SETCURSEL, base - 2, 0);
@@ -160,7 +151,7 @@ double PeakMegabytes(bool workingSet) {
 
 int main(int argc, char** argv) {
     const std::size_t digits = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
-    const std::string number = RandomDecimal(digits);
+    const std::string number = test::RandomDigitTexts(42).Number(10, digits);
 
     double engine = 1e300;  // the anchor: best of three
     std::string hex;

@@ -8,8 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
+
+#include "tests/random_digits.h"
 
 namespace {
 bool WriteFile(const std::string& path, const std::string& text) {
@@ -27,11 +28,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const std::size_t digits = std::strtoull(argv[2], nullptr, 10);
-    std::mt19937_64 rng(20260608);
-    std::uniform_int_distribution<int> digit(0, 9);
-    std::string decimal(digits, '0');
-    for (char& c : decimal) c = static_cast<char>('0' + digit(rng));
-    if (!decimal.empty() && decimal[0] == '0') decimal[0] = '7';
+    const std::string decimal = quorvan::test::RandomDigitTexts(20260608).Number(10, digits);
 
     mpz_t value;
     mpz_init(value);

@@ -2,6 +2,7 @@
 // source, so its inputs do not depend on what other files draw.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -16,9 +17,16 @@ class RandomDigitTexts {
 
     int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
 
-    std::string Digits(int base, int length) {
-        std::string digits;
-        for (int i = 0; i < length; ++i) digits.push_back(DigitChar(Int(0, base - 1)));
+    std::string Digits(int base, std::size_t length) {
+        std::string digits(length, '0');
+        for (char& c : digits) c = DigitChar(Int(0, base - 1));
+        return digits;
+    }
+
+    // Digits of a number of exactly `length` digits: the first one is not 0.
+    std::string Number(int base, std::size_t length) {
+        std::string digits = Digits(base, length);
+        if (!digits.empty()) digits[0] = DigitChar(Int(1, base - 1));
         return digits;
     }
 
