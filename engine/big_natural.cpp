@@ -55,8 +55,11 @@ namespace {
 using U64 = std::uint64_t;
 using U128 = unsigned __int128;
 
-// Below this many limbs in the shorter operand the schoolbook product is faster.
-constexpr std::size_t kTransformMinLimbs = 40;
+// Products by the shorter operand's length: schoolbook up to kKaratsubaMinLimbs, Karatsuba on
+// schoolbook pieces of at most kKaratsubaBaseLimbs up to kTransformMinLimbs, transforms above.
+constexpr std::size_t kKaratsubaMinLimbs = 64;
+constexpr std::size_t kKaratsubaBaseLimbs = 32;
+constexpr std::size_t kTransformMinLimbs = 448;
 
 const Limbs& Shorter(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? a : b; }
 const Limbs& Longer(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? b : a; }
@@ -394,6 +397,87 @@ Limbs MultiplyInPieces(const Limbs& a, const Limbs& b, std::size_t pieceLimbs, c
 
 namespace {
 
+// Karatsuba on the limbs as polynomials: the product's columns, not yet carried, as 64-bit
+// sums. Each level adds the halves of its operands, one bit more a limb (below 2^32 for
+// operands up to 2^11 times kKaratsubaBaseLimbs), and its middle product less the outer ones may
+// wrap around below zero on the way; all of it is exact modulo 2^64, and the columns it ends
+// with, below n * r^2, are exact.
+using Column = std::uint64_t;
+
+// out[0, na + nb - 1) = columns of a[0, na) * b[0, nb).
+void SchoolbookColumns(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,
+                       std::size_t nb, Column* out) {
+    std::fill(out, out + na + nb - 1, 0);
+    for (std::size_t i = 0; i < nb; ++i) {
+        const U64 factor = b[i];
+        Column* column = out + i;
+        for (std::size_t j = 0; j < na; ++j) column[j] += factor * a[j];
+    }
+}
+
+// out[0, na + nb - 1) = columns of a[0, na) * b[0, nb), na >= nb >= 1; scratch holds 4 na + 64
+// values.
+void KaratsubaColumns(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,
+                      std::size_t nb, Column* out, Column* scratch) {
+    if (nb <= kKaratsubaBaseLimbs) return SchoolbookColumns(a, na, b, nb, out);
+    const std::size_t low = (na + 1) / 2;
+    const std::size_t highA = na - low;  // low or low - 1
+    if (nb <= low) {
+        // b is short beside a: a0 b and a1 b, the second one beside and then added.
+        KaratsubaColumns(a, low, b, nb, out, scratch);
+        Column* upper = scratch;
+        const std::size_t upperSize = highA + nb - 1;
+        if (highA >= nb) {
+            KaratsubaColumns(a + low, highA, b, nb, upper, scratch + upperSize);
+        } else {
+            KaratsubaColumns(b, nb, a + low, highA, upper, scratch + upperSize);
+        }
+        std::fill(out + low + nb - 1, out + na + nb - 1, 0);
+        for (std::size_t i = 0; i < upperSize; ++i) out[low + i] += upper[i];
+        return;
+    }
+    const std::size_t highB = nb - low;  // 1 .. low
+    // z0 = a0 b0 at out[0, 2 low - 1), z2 = a1 b1 at out[2 low, na + nb - 1).
+    KaratsubaColumns(a, low, b, low, out, scratch);
+    out[2 * low - 1] = 0;
+    if (highA >= highB) {
+        KaratsubaColumns(a + low, highA, b + low, highB, out + 2 * low, scratch);
+    } else {
+        KaratsubaColumns(b + low, highB, a + low, highA, out + 2 * low, scratch);
+    }
+    // (a0 + a1)(b0 + b1) - z0 - z2, added at out[low, ...); the sums have low limbs each.
+    auto* sumA = reinterpret_cast<std::uint32_t*>(scratch);
+    std::uint32_t* sumB = sumA + low;
+    Column* middle = scratch + low;  // the two sums take low values' room
+    for (std::size_t i = 0; i < low; ++i) {
+        sumA[i] = a[i] + (i < highA ? a[low + i] : 0);
+        sumB[i] = b[i] + (i < highB ? b[low + i] : 0);
+    }
+    const std::size_t middleSize = 2 * low - 1;
+    KaratsubaColumns(sumA, low, sumB, low, middle, middle + middleSize);
+    for (std::size_t i = 0; i < middleSize; ++i) middle[i] -= out[i];
+    const std::size_t topSize = highA + highB - 1;
+    for (std::size_t i = 0; i < topSize; ++i) middle[i] -= out[2 * low + i];
+    Column* target = out + low;
+    for (std::size_t i = 0; i < middleSize; ++i) target[i] += middle[i];
+}
+
+}  // namespace
+
+Limbs MultiplyKaratsuba(const Limbs& a, const Limbs& b, const Radix& radix) {
+    const Limbs& small = Shorter(a, b);
+    const Limbs& large = Longer(a, b);
+    if (small.empty()) return {};
+    const std::size_t count = large.size() + small.size() - 1;
+    std::vector<Column> columns(count);
+    std::vector<Column> scratch(4 * large.size() + 64);
+    KaratsubaColumns(large.data(), large.size(), small.data(), small.size(), columns.data(),
+                     scratch.data());
+    return CarryColumns(columns, count, radix);
+}
+
+namespace {
+
 // The transform product of a and b, with room for `headroom` more limbs. The second factor is
 // transformed one prime at a time: the product takes one and a half spectra, not two.
 Limbs MultiplyByTransforms(const Limbs& a, const Limbs& b, const Radix& radix,
@@ -414,10 +498,16 @@ Limbs MultiplyByTransforms(const Limbs& a, const Limbs& b, const Radix& radix,
 
 }  // namespace
 
+Limbs MultiplyByTransform(const Limbs& a, const Limbs& b, const Radix& radix) {
+    if (a.empty() || b.empty()) return {};
+    return MultiplyByTransforms(a, b, radix, 0);
+}
+
 Limbs Multiply(const Limbs& a, const Limbs& b, const Radix& radix) {
     if (a.empty() || b.empty()) return {};
     const std::size_t shorter = std::min(a.size(), b.size());
-    if (shorter < kTransformMinLimbs) return MultiplySchoolbook(a, b, radix);
+    if (shorter < kKaratsubaMinLimbs) return MultiplySchoolbook(a, b, radix);
+    if (shorter < kTransformMinLimbs) return MultiplyKaratsuba(a, b, radix);
     if (shorter > radix.MaxTransformTerms()) {
         return MultiplyInPieces(a, b, radix.MaxTransformTerms(), radix);
     }

@@ -90,6 +90,13 @@ Limbs MultiplyInPieces(const Limbs& a, const Limbs& b, std::size_t pieceLimbs, c
 // The schoolbook product, for short operands (and as the reference in tests).
 Limbs MultiplySchoolbook(const Limbs& a, const Limbs& b, const Radix& radix);
 
+// Karatsuba's product, for operands of some dozens to some hundreds of limbs (the shorter one
+// at most 2^16 limbs).
+Limbs MultiplyKaratsuba(const Limbs& a, const Limbs& b, const Radix& radix);
+
+// The transform product, whatever the lengths (the shorter operand at most MaxTransformTerms).
+Limbs MultiplyByTransform(const Limbs& a, const Limbs& b, const Radix& radix);
+
 // a = a * factor + addend, factor and addend below 2^32.
 void MultiplyAdd(Limbs& a, std::uint32_t factor, std::uint32_t addend, const Radix& radix);
 

@@ -58,13 +58,16 @@ std::uint64_t Residue(const big::Limbs& limbs, const big::Radix& radix, std::uin
 
 }  // namespace
 
-TEST_CASE("transform products equal schoolbook products") {
+TEST_CASE("Karatsuba and transform products equal schoolbook products") {
     for (const big::Radix& radix :
          {big::Radix::For(10), big::Radix::For(2), big::Radix::For(62), big::Radix(3, 13)}) {
         for (const auto& [sizeA, sizeB] : std::vector<std::pair<std::size_t, std::size_t>>{
                  {39, 39},
                  {40, 40},
                  {41, 1000},
+                 {63, 64},    // Karatsuba's first level, halves of unequal length
+                 {65, 200},   // the longer operand in pieces, the last one padded
+                 {447, 448},  // both sides of the transforms' threshold
                  {333, 517},
                  {1024, 1025},
                  {3000, 2000},
@@ -78,6 +81,8 @@ TEST_CASE("transform products equal schoolbook products") {
                 const big::Limbs b = RandomLimbs(radix, sizeB, allTop);
                 const big::Limbs expected = big::MultiplySchoolbook(a, b, radix);
                 CHECK(big::Multiply(a, b, radix) == expected);
+                CHECK(big::MultiplyKaratsuba(a, b, radix) == expected);
+                CHECK(big::MultiplyByTransform(a, b, radix) == expected);
                 CHECK(big::FixedFactor(b, radix).MultiplyBy(a) == expected);
                 // Pieces stand in for operands too long for one transform.
                 CHECK(big::MultiplyInPieces(a, b, 97, radix) == expected);
@@ -98,7 +103,8 @@ TEST_CASE("products longer than the table of roots agree modulo primes") {
     big::FixedFactor factor(b, radix);
     CHECK(factor.MultiplyBy(a) == product);
     const big::Limbs square = factor.Square();
-    for (const std::uint64_t q : {(1ull << 61) - 1, 4611686018427387847ull, 999999999999999989ull}) {
+    for (const std::uint64_t q :
+         {(1ull << 61) - 1, 4611686018427387847ull, 999999999999999989ull}) {
         CAPTURE(q);
         const auto ra = static_cast<unsigned __int128>(Residue(a, radix, q));
         const auto rb = static_cast<unsigned __int128>(Residue(b, radix, q));
