@@ -47,6 +47,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/parallel.h"
+
 namespace quorvan::ntt {
 namespace {
 
@@ -55,6 +57,9 @@ using U128 = unsigned __int128;
 
 constexpr int kMaxLog = 55;                                 // both primes have roots of order 2^55
 constexpr std::size_t kBlockPoints = std::size_t{1} << 12;  // 32 KB: one block in L1
+// Long transforms share their work out in at most kMaxPieces pieces.
+constexpr std::size_t kMaxPieces = 16;
+constexpr std::size_t kPiecesPerThread = 4;
 
 constexpr U64 kPrime1 = kHighWeight;                 // 69 * 2^55 + 1, generator 5
 constexpr U64 kPrime2 = 29ull * (U64{1} << 57) + 1;  // generator 3
@@ -123,9 +128,16 @@ struct Twiddle {
 // products. Longer stages take each twiddle as a product of two: see LongStage.
 constexpr std::size_t kTableHalf = std::size_t{1} << 16;
 
+// Room for the longest table from the start, so that it grows in place: the pages that are not
+// written are never touched, and nothing is copied when it grows.
+struct TwiddleTable {
+    std::unique_ptr<Twiddle[]> entries;
+    std::size_t size = 0;
+};
+
 template <class F>
-std::vector<Twiddle>& TwiddleTable() {
-    thread_local std::vector<Twiddle> table;
+TwiddleTable& TwiddlesOf() {
+    thread_local TwiddleTable table;
     return table;
 }
 
@@ -155,12 +167,14 @@ template <class F>
 const Twiddle* Twiddles(std::size_t length) {
     constexpr std::size_t kRootStride = 64;
     length = std::min(length, 2 * kTableHalf);
-    std::vector<Twiddle>& table = TwiddleTable<F>();
-    if (table.size() >= length) return table.data();
-    const std::size_t kept = table.size();  // entries of half-lengths below kept stay
-    table.resize(length);
+    TwiddleTable& stored = TwiddlesOf<F>();
+    if (stored.size >= length) return stored.entries.get();
+    if (!stored.entries) stored.entries.reset(new Twiddle[2 * kTableHalf]);
+    Twiddle* table = stored.entries.get();
+    const std::size_t kept = stored.size;  // entries of half-lengths below kept stay
+    stored.size = length;
     const std::size_t top = length / 2;  // the longest half-length
-    if (top == 0) return table.data();
+    if (top == 0) return table;
     constexpr U64 p = F::kModulus;
     const U64 root = PowMod(F::kRoot, (p - 1) / length, p);
     U64 small[kRootStride];  // root^b in Montgomery form
@@ -176,7 +190,7 @@ const Twiddle* Twiddles(std::size_t length) {
     for (std::size_t h = top / 2; h >= 1 && 2 * h > kept; h /= 2) {
         for (std::size_t j = 0; j < h; ++j) table[h + j] = table[2 * h + 2 * j];
     }
-    return table.data();
+    return table;
 }
 
 // A stage of half-length h above kTableHalf takes the twiddle of j = q * m + r (m = h /
@@ -217,11 +231,14 @@ inline U64 MulTwiddle(U64 a, const Twiddle& w) {
     return a * w.value - estimate * F::kModulus;
 }
 
-// One decimation-in-frequency stage of half-length h over a[0, 2h): [0, 2p) in and out.
+// One decimation-in-frequency stage of half-length h over a[0, 2h), the butterflies j in
+// [begin, end) of it: [0, 2p) in and out.
 template <class F>
-void ForwardStage(U64* a, std::size_t h, const Twiddle* roots) {
+void ForwardStage(U64* a, std::size_t h, const Twiddle* roots, std::size_t begin = 0,
+                  std::size_t end = 0) {
+    if (end == 0) end = h;
     U64* hi = a + h;
-    for (std::size_t j = 0; j < h; ++j) {
+    for (std::size_t j = begin; j < end; ++j) {
         const U64 x = a[j];
         const U64 y = hi[j];
         a[j] = F::Fold(x + y, F::kTwice);
@@ -229,12 +246,15 @@ void ForwardStage(U64* a, std::size_t h, const Twiddle* roots) {
     }
 }
 
-// ForwardStage for h above kTableHalf (see LongStage).
+// ForwardStage for h above kTableHalf (see LongStage); begin and end multiples of
+// h / kTableHalf.
 template <class F>
-void ForwardLongStage(U64* a, std::size_t h, const Twiddle* roots) {
+void ForwardLongStage(U64* a, std::size_t h, const Twiddle* roots, std::size_t begin = 0,
+                      std::size_t end = 0) {
     const LongStage& stage = LongStageTwiddles<F>(h);
     const std::size_t m = h / kTableHalf;
-    for (std::size_t q = 0; q < kTableHalf; ++q) {
+    if (end == 0) end = h;
+    for (std::size_t q = begin / m; q < end / m; ++q) {
         const Twiddle coarse = roots[kTableHalf + q];
         U64* lo = a + q * m;
         U64* hi = lo + h;
@@ -302,17 +322,23 @@ void ForwardBlock(U64* a, std::size_t n, const Twiddle* roots) {
     }
 }
 
-// One decimation-in-time stage of half-length h over a[0, 2h): [0, 4p) in and out. With
-// t = y * w^(h - j) = -(y * w^-j), the outputs x + y * w^-j and x - y * w^-j are x - t and x + t.
+// One decimation-in-time stage of half-length h over a[0, 2h), the butterflies j in
+// [begin, end) of it: [0, 4p) in and out. With t = y * w^(h - j) = -(y * w^-j), the outputs
+// x + y * w^-j and x - y * w^-j are x - t and x + t.
 template <class F>
-void InverseStage(U64* a, std::size_t h, const Twiddle* roots) {
+void InverseStage(U64* a, std::size_t h, const Twiddle* roots, std::size_t begin = 0,
+                  std::size_t end = 0) {
+    if (end == 0) end = h;
     U64* hi = a + h;
-    const U64 x0 = F::Fold(a[0], F::kTwice);
-    const U64 t0 = F::Fold(hi[0], F::kTwice);  // the twiddle of j = 0 is 1
-    a[0] = x0 + t0;
-    hi[0] = x0 - t0 + F::kTwice;
+    if (begin == 0) {
+        const U64 x0 = F::Fold(a[0], F::kTwice);
+        const U64 t0 = F::Fold(hi[0], F::kTwice);  // the twiddle of j = 0 is 1
+        a[0] = x0 + t0;
+        hi[0] = x0 - t0 + F::kTwice;
+        begin = 1;
+    }
     const Twiddle* reversed = roots + 2 * h;
-    for (std::size_t j = 1; j < h; ++j) {
+    for (std::size_t j = begin; j < end; ++j) {
         const U64 x = F::Fold(a[j], F::kTwice);
         const U64 t = MulTwiddle<F>(hi[j], reversed[-static_cast<std::ptrdiff_t>(j)]);
         a[j] = x - t + F::kTwice;
@@ -323,11 +349,13 @@ void InverseStage(U64* a, std::size_t h, const Twiddle* roots) {
 // InverseStage for h above kTableHalf: -w_(2h)^-j = w_(2 kTableHalf)^-q * (-w_(2h)^-r), the
 // first factor 1 for q = 0 and otherwise -w_(2 kTableHalf)^(kTableHalf - q) from the table.
 template <class F>
-void InverseLongStage(U64* a, std::size_t h, const Twiddle* roots) {
+void InverseLongStage(U64* a, std::size_t h, const Twiddle* roots, std::size_t begin = 0,
+                      std::size_t end = 0) {
     const LongStage& stage = LongStageTwiddles<F>(h);
     const std::size_t m = h / kTableHalf;
     const Twiddle one = MakeTwiddle<F>(1);
-    for (std::size_t q = 0; q < kTableHalf; ++q) {
+    if (end == 0) end = h;
+    for (std::size_t q = begin / m; q < end / m; ++q) {
         const Twiddle coarse = q == 0 ? one : Negated<F>(roots[2 * kTableHalf - q]);
         U64* lo = a + q * m;
         U64* hi = lo + h;
@@ -420,14 +448,78 @@ void InverseBlock(U64* a, std::size_t n, const Twiddle* roots) {
     }
 }
 
+// How many pieces the top stages of a transform of n points split into for the pool's threads:
+// 1 below kParallelPoints, where a step of the pool costs more than it saves. A few pieces a
+// thread, so that a thread the system holds back leaves others less to wait for.
+std::size_t Pieces(std::size_t n) {
+    if (n < kParallelPoints) return 1;
+    const std::size_t threads = parallel::Threads();
+    if (threads == 1) return 1;
+    std::size_t pieces = 1;
+    while (pieces < kPiecesPerThread * threads && 2 * pieces <= kMaxPieces) pieces *= 2;
+    return pieces;
+}
+
+// A stage of half-length h over every block of 2h points of a[0, n), its n / 2 butterflies
+// shared out in `pieces` equal runs (pieces divides n / 2, and each run lies in one block).
+template <class F, bool kForward>
+void SharedStage(U64* a, std::size_t n, std::size_t h, const Twiddle* roots, std::size_t pieces) {
+    const std::size_t run = n / 2 / pieces;
+    parallel::ForEach(pieces, [&](std::size_t piece) {
+        const std::size_t first = piece * run;  // butterfly index over all blocks
+        U64* block = a + first / h * 2 * h;
+        const std::size_t begin = first % h;
+        const std::size_t end = begin + run;
+        if (kForward) {
+            if (h > kTableHalf) {
+                ForwardLongStage<F>(block, h, roots, begin, end);
+            } else {
+                ForwardStage<F>(block, h, roots, begin, end);
+            }
+        } else if (h > kTableHalf) {
+            InverseLongStage<F>(block, h, roots, begin, end);
+        } else {
+            InverseStage<F>(block, h, roots, begin, end);
+        }
+    });
+}
+
+// Long transforms: the top stages shared out over the threads, then the blocks they leave, one a
+// thread (each thread makes its own long stages' twiddles, a few kilobytes).
 template <class F>
 void Forward(U64* a, std::size_t n) {
-    ForwardBlock<F>(a, n, Twiddles<F>(n));
+    const Twiddle* roots = Twiddles<F>(n);
+    const std::size_t pieces = Pieces(n);
+    if (pieces == 1) return ForwardBlock<F>(a, n, roots);
+    std::size_t blocks = 1;
+    for (; blocks < pieces; blocks *= 2) {
+        const std::size_t h = n / blocks / 2;
+        SharedStage<F, true>(a, n, h, roots, pieces);
+    }
+    parallel::ForEach(
+        blocks, [&](std::size_t i) { ForwardBlock<F>(a + i * (n / blocks), n / blocks, roots); });
 }
 
 template <class F>
 void Inverse(U64* a, std::size_t n) {
-    InverseBlock<F>(a, n, Twiddles<F>(n));
+    const Twiddle* roots = Twiddles<F>(n);
+    const std::size_t pieces = Pieces(n);
+    if (pieces == 1) return InverseBlock<F>(a, n, roots);
+    parallel::ForEach(
+        pieces, [&](std::size_t i) { InverseBlock<F>(a + i * (n / pieces), n / pieces, roots); });
+    for (std::size_t blocks = pieces; blocks > 1; blocks /= 2) {
+        const std::size_t h = n / blocks;
+        SharedStage<F, false>(a, n, h, roots, pieces);
+    }
+}
+
+// Runs body(begin, end) over [0, n) in runs shared out over the threads.
+template <class Body>
+void SharedRuns(std::size_t n, const Body& body) {
+    const std::size_t pieces = Pieces(n);
+    if (pieces == 1) return body(std::size_t{0}, n);
+    parallel::ForEach(pieces,
+                      [&](std::size_t i) { body(i * (n / pieces), (i + 1) * (n / pieces)); });
 }
 
 template <class F>
@@ -498,7 +590,9 @@ void Spectrum::Resize(std::size_t length) {
 void Spectrum::Forward() {
     U64* first = data_.get();
     U64* second = first + length_;
-    std::copy(first, first + length_, second);
+    SharedRuns(length_, [&](std::size_t begin, std::size_t end) {
+        std::copy(first + begin, first + end, second + begin);
+    });
     ntt::Forward<Field1>(first, length_);
     ntt::Forward<Field2>(second, length_);
     prepared_ = false;
@@ -506,8 +600,14 @@ void Spectrum::Forward() {
 }
 
 void Spectrum::PrepareAsFactor() {
-    ScalePoints<Field1>(data_.get(), length_, UnscaleFactor<Field1>(length_));
-    ScalePoints<Field2>(data_.get() + length_, length_, UnscaleFactor<Field2>(length_));
+    const U64 factor1 = UnscaleFactor<Field1>(length_);
+    const U64 factor2 = UnscaleFactor<Field2>(length_);
+    U64* first = data_.get();
+    U64* second = first + length_;
+    SharedRuns(length_, [&](std::size_t begin, std::size_t end) {
+        ScalePoints<Field1>(first + begin, end - begin, factor1);
+        ScalePoints<Field2>(second + begin, end - begin, factor2);
+    });
     prepared_ = true;
 }
 
@@ -518,8 +618,13 @@ void Spectrum::SetProduct(const Spectrum& a, const Spectrum& b) {
     const std::size_t n = a.length_;
     if (this != &a && this != &b) Resize(n);
     const int preparedOperands = (a.prepared_ ? 1 : 0) + (b.prepared_ ? 1 : 0);
-    MultiplyPointwise<Field1>(data_.get(), a.data_.get(), b.data_.get(), n);
-    MultiplyPointwise<Field2>(data_.get() + n, a.data_.get() + n, b.data_.get() + n, n);
+    U64* out = data_.get();
+    const U64* x = a.data_.get();
+    const U64* y = b.data_.get();
+    SharedRuns(n, [&](std::size_t begin, std::size_t end) {
+        MultiplyPointwise<Field1>(out + begin, x + begin, y + begin, end - begin);
+        MultiplyPointwise<Field2>(out + n + begin, x + n + begin, y + n + begin, end - begin);
+    });
     prepared_ = false;
     preparedOperands_ = preparedOperands;
 }
@@ -531,10 +636,16 @@ void Spectrum::MultiplyByTransformOf(const std::function<void(std::uint64_t*)>& 
     U64* values = workspace.data();
     fill(values);
     ntt::Forward<Field1>(values, n);
-    MultiplyPointwise<Field1>(data_.get(), data_.get(), values, n);
+    U64* first = data_.get();
+    SharedRuns(n, [&](std::size_t begin, std::size_t end) {
+        MultiplyPointwise<Field1>(first + begin, first + begin, values + begin, end - begin);
+    });
     fill(values);
     ntt::Forward<Field2>(values, n);
-    MultiplyPointwise<Field2>(data_.get() + n, data_.get() + n, values, n);
+    U64* second = first + n;
+    SharedRuns(n, [&](std::size_t begin, std::size_t end) {
+        MultiplyPointwise<Field2>(second + begin, second + begin, values + begin, end - begin);
+    });
     preparedOperands_ = prepared_ ? 1 : 0;
     prepared_ = false;
 }
@@ -545,17 +656,25 @@ void Spectrum::ToCoefficients() {
     U64* second = first + n;
     Inverse<Field1>(first, n);
     Inverse<Field2>(second, n);
-    switch (preparedOperands_) {
-        case 0:
-            Combine<true>(first, second, n, UnscaleFactor<Field1>(n), UnscaleFactor<Field2>(n));
-            break;
-        case 1:
-            Combine<false>(first, second, n, 0, 0);
-            break;
-        default:  // a prepared factor squared: one scaling too many, undone by MontMul with n
-            Combine<true>(first, second, n, n % kPrime1, n % kPrime2);
-            break;
-    }
+    const int prepared = preparedOperands_;
+    const U64 unscale1 = UnscaleFactor<Field1>(n);
+    const U64 unscale2 = UnscaleFactor<Field2>(n);
+    SharedRuns(n, [&](std::size_t begin, std::size_t end) {
+        U64* x = first + begin;
+        U64* y = second + begin;
+        const std::size_t count = end - begin;
+        switch (prepared) {
+            case 0:
+                Combine<true>(x, y, count, unscale1, unscale2);
+                break;
+            case 1:
+                Combine<false>(x, y, count, 0, 0);
+                break;
+            default:  // a prepared factor squared: one scaling too many, undone by MontMul with n
+                Combine<true>(x, y, count, n % kPrime1, n % kPrime2);
+                break;
+        }
+    });
 }
 
 }  // namespace quorvan::ntt

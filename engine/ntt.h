@@ -22,6 +22,10 @@ constexpr int kCoefficientBits = 123;
 constexpr std::uint64_t kHighWeight = 69ull * (std::uint64_t{1} << 55) + 1;
 constexpr int kPartBits = 62;
 
+// Transforms of at least this many points share their work out over the threads of the pool
+// (parallel.h); shorter ones run on their caller's thread.
+constexpr std::size_t kParallelPoints = std::size_t{1} << 12;
+
 // The smallest power of two that holds `terms` coefficients (at least 1).
 std::size_t TransformLength(std::size_t terms);
 

@@ -42,12 +42,24 @@
 #include <utility>
 #include <vector>
 
+#include "engine/parallel.h"
+
 namespace quorvan::big {
 namespace {
 
 constexpr double kBasecaseTargetLimbs = 127;
 constexpr std::size_t kMinBasecaseLimbs = 64;
 constexpr std::size_t kMaxBasecaseLimbs = 160;
+// The shortest power with which parts of a number are converted on the pool's threads: below it
+// a step of the pool costs more than it saves.
+constexpr std::size_t kMinSharedLimbs = 128;
+// Longer powers' products share out their transforms instead (ntt::kParallelPoints).
+constexpr std::size_t kMaxSharedLimbs = std::size_t{1} << 13;
+// A level of ConvertShared with this many products keeps its power's transform for them.
+constexpr std::size_t kKeptTransformJoins = 4;
+// ConvertShared's smallest parts lie that many levels below its part: at most
+// 2^(kSharedLevels + 1) of them, some for every thread.
+constexpr std::size_t kSharedLevels = 3;
 // The shortest transform that the whole number's product makes the level below drop.
 constexpr std::size_t kDroppedTransformBytes = std::size_t{32} << 20;
 
@@ -77,22 +89,30 @@ class DivideAndConquer {
   private:
     // `lastUse`: nothing converted after this part uses the power of its level or a higher one.
     // That holds for the whole number and, down from it, for every low part: each level's
-    // power is then freed as soon as its last product is done.
-    Limbs Convert(const std::uint32_t* limbs, std::size_t count, bool lastUse) {
+    // power is then freed as soon as its last product is done. `shared`: other threads convert
+    // other parts meanwhile, so the powers, their transforms and the tables are only read.
+    Limbs Convert(const std::uint32_t* limbs, std::size_t count, bool lastUse,
+                  bool shared = false) {
+        if (Limbs* made = FullPart(limbs, count)) return std::move(*made);
         if (count <= basecase_) return count == 0 ? Limbs() : Basecase(limbs, count);
         std::size_t level = 0;
         while ((basecase_ << (level + 1)) < count) ++level;
         const std::size_t lowCount = basecase_ << level;
         const std::uint64_t shift = static_cast<std::uint64_t>(shiftBits_) * lowCount;
+        FixedFactor& power = PowerAt(level);
+        // Below the products whose transforms the threads share, parts go to the threads.
+        if (!shared && fullParts_ == nullptr && power.value().size() >= kMinSharedLimbs &&
+            power.value().size() < kMaxSharedLimbs && parallel::Threads() > 1) {
+            return ConvertShared(limbs, count, level, lastUse);
+        }
         Limbs result;
         {
-            const Limbs high = Convert(limbs + lowCount, count - lowCount, false);
+            const Limbs high = Convert(limbs + lowCount, count - lowCount, false, shared);
             // Room for the shift, so that it moves the limbs in place.
             const std::size_t headroom = shift > 0 ? shift / TargetBits() + 1 : 0;
             // Every full part of a level is a product of the same length: its power keeps the
             // transform for them, but not for a top part's one-off length or its last product.
             const bool full = count == basecase_ << (level + 1);
-            FixedFactor& power = PowerAt(level);
             // The whole number's product is the largest of all. For a long number the level below
             // lets go of its transform meanwhile; the low part's product makes it again, one
             // transform more (a few per cent of a conversion, for a tenth of its peak memory).
@@ -100,12 +120,88 @@ class DivideAndConquer {
                 powers_[level - 1].TransformBytes() >= kDroppedTransformBytes) {
                 powers_[level - 1].DropTransform();
             }
-            result = power.MultiplyBy(high, headroom, full && !lastUse);
+            result = power.MultiplyBy(high, headroom, full && !lastUse && !shared);
         }
         if (lastUse) powers_[level].Release();
         if (shift > 0) ShiftLeftBits(result, shift, to_);
-        AddShifted(result, Convert(limbs, lowCount, lastUse), 0, to_);
+        AddShifted(result, Convert(limbs, lowCount, lastUse, shared), 0, to_);
         return result;
+    }
+
+    // Convert for a part whose products are too short for the transforms' own threads: the
+    // full parts of every level below it (each level's products independent of one another) are
+    // converted level by level from blocks upwards, each level's products at once on the pool's
+    // threads; then Convert runs as usual over the part, taking each full part's result where it
+    // would have converted it, so that only the products of the parts left at the top remain.
+    // The threads' products are short, so a thread's own scratch is small; the powers they use
+    // are all made before, and a level's first product, on this thread, keeps its power's
+    // transform for the others.
+    Limbs ConvertShared(const std::uint32_t* limbs, std::size_t count, std::size_t level,
+                        bool lastUse) {
+        const std::size_t blockLevel = level > kSharedLevels ? level - kSharedLevels : 0;
+        GrowBasePowers(basecase_);
+        std::vector<std::vector<Limbs>> full(level + 1);
+        {
+            const std::size_t blockCount = basecase_ << blockLevel;
+            full[blockLevel].resize(count / blockCount);
+            parallel::ForEach(full[blockLevel].size(), [&](std::size_t i) {
+                full[blockLevel][i] = Convert(limbs + i * blockCount, blockCount, false, true);
+            });
+        }
+        for (std::size_t at = blockLevel; at < level; ++at) {
+            std::vector<Limbs>& parts = full[at];
+            std::vector<Limbs>& joined = full[at + 1];
+            joined.resize(parts.size() / 2);
+            if (joined.empty()) break;
+            const auto join = [&](std::size_t k, bool keep) {
+                joined[k] =
+                    JoinParts(std::move(parts[2 * k + 1]), std::move(parts[2 * k]), at, keep);
+            };
+            // With many products the power's transform is worth keeping for the others; with a
+            // few, they are faster at once on the threads, each with its own transform.
+            std::size_t first = 0;
+            if (joined.size() >= kKeptTransformJoins) join(first++, !lastUse);
+            parallel::ForEach(joined.size() - first,
+                              [&](std::size_t k) { join(first + k, false); });
+        }
+        fullParts_ = &full;
+        fullStart_ = limbs;
+        Limbs result;
+        try {
+            result = Convert(limbs, count, lastUse);
+        } catch (...) {
+            fullParts_ = nullptr;
+            throw;
+        }
+        fullParts_ = nullptr;
+        if (lastUse) {
+            for (std::size_t i = 0; i <= level; ++i) powers_[i].Release();
+        }
+        return result;
+    }
+
+    // high * F^(basecase_ 2^level) + low, high and low converted (the join of a full part).
+    Limbs JoinParts(Limbs high, Limbs low, std::size_t level, bool keep) {
+        const std::size_t lowCount = basecase_ << level;
+        const std::uint64_t shift = static_cast<std::uint64_t>(shiftBits_) * lowCount;
+        const std::size_t headroom = shift > 0 ? shift / TargetBits() + 1 : 0;
+        Limbs result = powers_[level].MultiplyBy(high, headroom, keep);
+        Limbs().swap(high);
+        if (shift > 0) ShiftLeftBits(result, shift, to_);
+        AddShifted(result, low, 0, to_);
+        return result;
+    }
+
+    // The result of the full part at `limbs` of `count` limbs when ConvertShared made it.
+    Limbs* FullPart(const std::uint32_t* limbs, std::size_t count) {
+        if (fullParts_ == nullptr) return nullptr;
+        for (std::size_t level = 0; level < fullParts_->size(); ++level) {
+            if (count != basecase_ << level) continue;
+            const std::size_t index = static_cast<std::size_t>(limbs - fullStart_) / count;
+            std::vector<Limbs>& parts = (*fullParts_)[level];
+            return index < parts.size() && !parts[index].empty() ? &parts[index] : nullptr;
+        }
+        return nullptr;
     }
 
     // log2 of the target radix, which is a power of two when shiftBits_ > 0.
@@ -118,13 +214,8 @@ class DivideAndConquer {
     // Sum of limb_k * from^k over the powers from^k in radix `to`, summed in 64-bit columns (each
     // below basecase * 2^42) and carried once: no division chain from limb to limb as in Horner.
     Limbs Basecase(const std::uint32_t* limbs, std::size_t count) {
-        if (basePowers_.empty()) basePowers_.push_back({1});
-        while (basePowers_.size() < count) {  // as many as the longest piece so far needs
-            Limbs power = basePowers_.back();
-            MultiplyAdd(power, from_.value(), 0, to_);
-            basePowers_.push_back(std::move(power));
-        }
-        std::vector<std::uint64_t>& columns = columns_;
+        GrowBasePowers(count);
+        thread_local std::vector<std::uint64_t> columns;
         columns.assign(basePowers_[count - 1].size() + 1, 0);
         for (std::size_t k = 0; k < count; ++k) {
             const std::uint64_t limb = limbs[k];
@@ -132,6 +223,16 @@ class DivideAndConquer {
             for (std::size_t j = 0; j < power.size(); ++j) columns[j] += limb * power[j];
         }
         return CarryColumns(columns, columns.size(), to_);
+    }
+
+    // from^k for k < count, as many as the longest piece so far needs.
+    void GrowBasePowers(std::size_t count) {
+        if (basePowers_.empty()) basePowers_.push_back({1});
+        while (basePowers_.size() < count) {
+            Limbs power = basePowers_.back();
+            MultiplyAdd(power, from_.value(), 0, to_);
+            basePowers_.push_back(std::move(power));
+        }
     }
 
     // powerBase_^(basecase_ * 2^level) in radix `to`: from^(basecase_ * 2^level) but for the
@@ -153,9 +254,12 @@ class DivideAndConquer {
     const int shiftBits_;         // from = 2^shiftBits_ * powerBase_ when `to` is 2^b, else 0
     const std::uint32_t powerBase_;
     std::vector<Limbs> basePowers_;  // from^k in radix `to`, k < basecase_
-    std::vector<std::uint64_t> columns_;
     std::vector<FixedFactor> powers_;
     std::size_t wholeCount_ = 0;  // limbs of the whole number
+    // While ConvertShared's part is converted: the results of its full parts by level (taken
+    // when used), and where the part starts.
+    std::vector<std::vector<Limbs>>* fullParts_ = nullptr;
+    const std::uint32_t* fullStart_ = nullptr;
 };
 
 }  // namespace

@@ -1,0 +1,199 @@
+// A pool of worker threads for the long products
+// ===============================================
+//
+// The transforms of a long product are the bulk of a long conversion, and they split into
+// independent halves (ntt.cpp), so a second core nearly halves them. The pool is started on the
+// first parallel step and kept for the process: one worker less than the processors this process
+// may run on (its affinity mask where the system has one), so that the caller's thread is the
+// last of them. With one processor there is no pool and nothing changes.
+//
+// A step (ForEach) hands out its tasks through an atomic counter; the caller takes tasks too and
+// then waits for the workers' last ones. Steps come in quick succession (a product makes a dozen),
+// so a worker spins for a moment after each before it sleeps: waking a sleeping thread costs tens
+// of microseconds, more than a mid-sized step. One step runs at a time; a step started while
+// another runs (another thread's conversion, or a task that splits again) runs on its caller.
+
+#include "engine/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace quorvan::parallel {
+namespace {
+
+constexpr std::size_t kMaxThreads = 16;
+// Polls of a worker for the next step before it sleeps: some hundred microseconds.
+constexpr int kSpinPolls = 20000;
+
+std::size_t ProcessorsAvailable() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 1;
+#else
+    if (const char* forced = std::getenv("QUORVAN_THREADS")) {
+        const long n = std::strtol(forced, nullptr, 10);
+        if (n >= 1) return static_cast<std::size_t>(n);
+    }
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+#endif
+}
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+class Pool {
+  public:
+    explicit Pool(std::size_t threads) {
+        for (std::size_t i = 1; i < std::min(threads, kMaxThreads); ++i) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: the ones started will do
+            }
+        }
+        for (std::thread& worker : workers_) worker.detach();  // they live as long as the process
+    }
+
+    std::size_t threads() const { return workers_.size() + 1; }
+
+    void ForEach(std::size_t count, const std::function<void(std::size_t)>& task) {
+        if (workers_.empty() || count < 2 || busy_.exchange(true, std::memory_order_acquire)) {
+            RunHere(count, task);
+            return;
+        }
+        task_.store(&task, std::memory_order_relaxed);
+        count_.store(count, std::memory_order_relaxed);
+        pending_.store(count, std::memory_order_relaxed);
+        const std::uint64_t step = ++step_;
+        next_.store(step << 32, std::memory_order_release);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            generation_.store(step, std::memory_order_release);
+        }
+        if (sleeping_.load(std::memory_order_acquire) > 0) wake_.notify_all();
+        RunTasks(step);
+        // The last tasks are the workers': wait, giving the processor up now and then in case
+        // a worker waits for it.
+        for (int polls = 1; pending_.load(std::memory_order_acquire) != 0; ++polls) {
+            if (polls % 256 == 0) {
+                std::this_thread::yield();
+            } else {
+                Relax();
+            }
+        }
+        std::exception_ptr error = std::exchange(error_, nullptr);
+        busy_.store(false, std::memory_order_release);
+        if (error) std::rethrow_exception(error);
+    }
+
+  private:
+    // The step on the caller's thread alone, with the same outcome: every task runs, and the
+    // first exception is rethrown at the end.
+    static void RunHere(std::size_t count, const std::function<void(std::size_t)>& task) {
+        std::exception_ptr error;
+        for (std::size_t i = 0; i < count; ++i) {
+            try {
+                task(i);
+            } catch (...) {
+                if (!error) error = std::current_exception();
+            }
+        }
+        if (error) std::rethrow_exception(error);
+    }
+
+    // Takes tasks of step `step` until none is left. next_ holds the step in its high half and
+    // the next task in its low half, so a worker late for a step can never take a task of the
+    // next one.
+    void RunTasks(std::uint64_t step) {
+        for (;;) {
+            std::uint64_t claim = next_.load(std::memory_order_acquire);
+            for (;;) {
+                if ((claim >> 32) != (step & 0xFFFFFFFFu)) return;
+                if ((claim & 0xFFFFFFFFu) >= count_.load(std::memory_order_relaxed)) return;
+                if (next_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
+                                                std::memory_order_acquire)) {
+                    break;
+                }
+            }
+            try {
+                (*task_.load(std::memory_order_relaxed))(claim & 0xFFFFFFFFu);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (!error_) error_ = std::current_exception();
+            }
+            pending_.fetch_sub(1, std::memory_order_acq_rel);
+        }
+    }
+
+    void Work() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            for (int polls = 0;
+                 generation_.load(std::memory_order_acquire) == seen && polls < kSpinPolls;
+                 ++polls) {
+                Relax();
+            }
+            if (generation_.load(std::memory_order_acquire) == seen) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                sleeping_.fetch_add(1, std::memory_order_acq_rel);
+                wake_.wait(lock,
+                           [&] { return generation_.load(std::memory_order_acquire) != seen; });
+                sleeping_.fetch_sub(1, std::memory_order_acq_rel);
+            }
+            seen = generation_.load(std::memory_order_acquire);
+            RunTasks(seen);
+        }
+    }
+
+    std::vector<std::thread> workers_;
+    std::atomic<bool> busy_{false};  // a step runs
+    std::mutex mutex_;  // orders a step's start with a worker going to sleep; guards error_
+    std::condition_variable wake_;
+    std::uint64_t step_ = 0;                    // steps started, written while busy_
+    std::atomic<std::uint64_t> generation_{0};  // the step the workers are to join
+    std::atomic<int> sleeping_{0};
+    std::atomic<const std::function<void(std::size_t)>*> task_{nullptr};
+    std::atomic<std::size_t> count_{0};
+    std::atomic<std::uint64_t> next_{0};
+    std::atomic<std::size_t> pending_{0};
+    std::exception_ptr error_;
+};
+
+// Started on first use and never destroyed: its workers run until the process ends.
+Pool& ThePool() {
+    static Pool* pool = new Pool(ProcessorsAvailable());
+    return *pool;
+}
+
+}  // namespace
+
+std::size_t Threads() { return ThePool().threads(); }
+
+void ForEach(std::size_t count, const std::function<void(std::size_t)>& task) {
+    ThePool().ForEach(count, task);
+}
+
+}  // namespace quorvan::parallel

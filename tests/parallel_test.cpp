@@ -1,0 +1,37 @@
+#include "engine/parallel.h"
+
+#include <doctest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+using quorvan::parallel::ForEach;
+
+TEST_CASE("the pool runs every task once, also when a task starts a step of its own") {
+    for (const std::size_t count : {0, 1, 2, 3, 16, 1000}) {
+        std::vector<std::atomic<int>> runs(count);
+        std::vector<std::atomic<int>> inner(count * 4);
+        ForEach(count, [&](std::size_t i) {
+            runs[i]++;
+            // A step inside a step runs on the task's thread.
+            ForEach(4, [&](std::size_t j) { inner[i * 4 + j]++; });
+        });
+        for (const auto& r : runs) CHECK(r == 1);
+        for (const auto& r : inner) CHECK(r == 1);
+    }
+}
+
+TEST_CASE("a task's exception reaches the caller after the step, and the pool goes on") {
+    std::atomic<int> done{0};
+    CHECK_THROWS_AS(ForEach(8,
+                            [&](std::size_t i) {
+                                if (i == 5) throw std::length_error("task");
+                                done++;
+                            }),
+                    std::length_error);
+    CHECK(done == 7);
+    std::atomic<int> after{0};
+    ForEach(8, [&](std::size_t) { after++; });
+    CHECK(after == 8);
+}
