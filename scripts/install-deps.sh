@@ -3,14 +3,15 @@
 #   scripts/install-deps.sh build   compiler and CMake only
 #   scripts/install-deps.sh window  the Windows cross compiler, Wine, Xvfb and a CJK font
 #   scripts/install-deps.sh test    all of the above, and doctest, GMP, Python, clang's fuzzer
-#                                   runtime and ImageMagick (window screenshots)
+#                                   runtime, ImageMagick (window screenshots) and GNU time
+#                                   (the benchmarks' peak memory)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build)
 window=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 xvfb xauth fonts-noto-cjk fonts-wine)
 case "${1:-build}" in
   window) packages+=("${window[@]}") ;;
-  test) packages+=("${window[@]}" doctest-dev libgmp-dev python3 clang libclang-rt-dev imagemagick) ;;
+  test) packages+=("${window[@]}" doctest-dev libgmp-dev python3 clang libclang-rt-dev imagemagick time) ;;
 esac
 
 missing=()
