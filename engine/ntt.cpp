@@ -33,12 +33,14 @@
 // bit-reversed order back to natural order, values in [0, 4p). The pair never needs a
 // bit-reversal permutation. The twiddle table holds, for every half-length h, the powers
 // w_(2h)^j (j < h) at index h + j; that layout does not depend on the transform length, so one
-// table, grown in place up to 2^17 points, serves all, and the inverse reads the same table
-// backwards. Stages of longer transforms take each root as the product of a table entry and one
-// of a few powers kept for that stage (two products a butterfly instead of a table of 32 bytes a
-// point, twice the spectrum). Transforms longer than a block that fits the first-level cache do
-// one stage over the whole array and recurse into the halves; inside a block two stages go in
-// one pass, so each value is loaded and stored once for two stages.
+// table, grown in place up to 2^13 points (128 KB a prime), serves all, and the inverse reads the
+// same table backwards. Stages of longer transforms take each root as the product of a table
+// entry and one of a few powers kept for that stage: two products a butterfly, in stages that
+// stream through memory anyway, instead of a table of up to 32 bytes a point (twice the spectrum;
+// 4 MB for a million-digit number, which a fresh process pays in page faults, 11 ms on the
+// reference machine, for no measurable gain in speed). Transforms longer than a block that fits the
+// first-level cache do one stage over the whole array and recurse into the halves; inside a block
+// two stages go in one pass, so each value is loaded and stored once for two stages.
 
 #include "engine/ntt.h"
 
@@ -124,9 +126,9 @@ struct Twiddle {
     U64 quotient;
 };
 
-// The table holds the twiddles of half-lengths up to kTableHalf (2 MB a prime) and stays between
-// products. Longer stages take each twiddle as a product of two: see LongStage.
-constexpr std::size_t kTableHalf = std::size_t{1} << 16;
+// The table holds the twiddles of half-lengths up to kTableHalf (128 KB a prime) and stays
+// between products. Longer stages take each twiddle as a product of two: see LongStage.
+constexpr std::size_t kTableHalf = std::size_t{1} << 12;
 
 // Room for the longest table from the start, so that it grows in place: the pages that are not
 // written are never touched, and nothing is copied when it grows.

@@ -94,8 +94,9 @@ TEST_CASE("Karatsuba and transform products equal schoolbook products") {
 }
 
 TEST_CASE("products longer than the table of roots agree modulo primes") {
-    // 2^19 points: the two top stages of each transform take their roots as products of two.
-    // The schoolbook product is out of reach; a wrong coefficient shows in the residues.
+    // 2^19 points: the stages above 2^13 points take their roots as products of two, some of them
+    // shared out over the threads. The schoolbook product is out of reach; a wrong coefficient
+    // shows in the residues.
     const big::Radix radix = big::Radix::For(10);
     const big::Limbs a = RandomLimbs(radix, 300000, false);
     const big::Limbs b = RandomLimbs(radix, 310000, true);

@@ -1,5 +1,5 @@
-// quorvan-convert's operator new: long blocks on huge pages
-// =========================================================
+// quorvan-convert's memory: fewer fresh pages
+// ===========================================
 //
 // A long conversion writes hundreds of megabytes of fresh memory (texts, limbs, transforms), and
 // the system gives each fresh 4 KB page on its first touch: on the virtual machines where this
@@ -11,6 +11,10 @@
 // or soon freed, keep small pages: with 4 MB instead of 8 the peak of a 10^7-digit conversion
 // grew by a tenth. Everything else, and every block on other systems, is plain malloc. Only this
 // program does it: the engine's allocations are the caller's business (the window, the tests).
+//
+// For the same reason malloc keeps blocks below 8 MB in its heap, where a freed block serves the
+// next one, instead of mapping each of them afresh (its default from 128 KB on), and gives memory
+// back from 16 MB free on: a sixth fewer fresh pages for 10^6 digits, and a lower peak.
 
 #include <cstdlib>
 #include <new>
@@ -18,11 +22,26 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 constexpr std::size_t kHugeBlockBytes = 4 * kHugePageBytes;
+
+#if defined(__GLIBC__)
+constexpr int kMappedBlockBytes = 8 << 20;
+constexpr int kTrimBytes = 16 << 20;
+
+// Set before main, before the first allocation of any size matters.
+const bool g_mallocTuned = [] {
+    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kTrimBytes);
+    return true;
+}();
+#endif
 
 void* Allocate(std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
