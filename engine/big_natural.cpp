@@ -55,11 +55,10 @@ namespace {
 using U64 = std::uint64_t;
 using U128 = unsigned __int128;
 
-// Products by the shorter operand's length: schoolbook up to kKaratsubaMinLimbs, Karatsuba on
-// schoolbook pieces of at most kKaratsubaBaseLimbs up to kTransformMinLimbs, transforms above.
-constexpr std::size_t kKaratsubaMinLimbs = 64;
-constexpr std::size_t kKaratsubaBaseLimbs = 32;
-constexpr std::size_t kTransformMinLimbs = 448;
+// Products by the shorter operand's length: Karatsuba down to schoolbook pieces of at most
+// kKaratsubaBaseLimbs up to kTransformMinLimbs, transforms above.
+constexpr std::size_t kKaratsubaBaseLimbs = 64;
+constexpr std::size_t kTransformMinLimbs = 1536;
 
 const Limbs& Shorter(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? a : b; }
 const Limbs& Longer(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? b : a; }
@@ -349,6 +348,33 @@ void Normalise(Limbs& a) {
     while (!a.empty() && a.back() == 0) a.pop_back();
 }
 
+QUORVAN_VECTOR_CLONES
+void AddProductColumns(std::uint64_t* columns, const std::uint32_t* a, std::size_t n,
+                       std::uint64_t factor) {
+    for (std::size_t j = 0; j < n; ++j) columns[j] += factor * a[j];
+}
+
+QUORVAN_VECTOR_CLONES
+void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[4],
+                        const std::size_t lengths[4], const std::uint64_t factors[4]) {
+    const std::uint32_t* r0 = rows[0];
+    const std::uint32_t* r1 = rows[1];
+    const std::uint32_t* r2 = rows[2];
+    const std::uint32_t* r3 = rows[3];
+    const U64 f0 = factors[0];
+    const U64 f1 = factors[1];
+    const U64 f2 = factors[2];
+    const U64 f3 = factors[3];
+    for (std::size_t j = 0; j < lengths[0]; ++j) {
+        columns[j] += f0 * r0[j] + f1 * r1[j] + f2 * r2[j] + f3 * r3[j];
+    }
+    for (std::size_t r = 1; r < 4; ++r) {
+        for (std::size_t j = lengths[r - 1]; j < lengths[r]; ++j) {
+            for (std::size_t k = r; k < 4; ++k) columns[j] += factors[k] * rows[k][j];
+        }
+    }
+}
+
 Limbs CarryColumns(const std::vector<U64>& columns, std::size_t count, const Radix& radix) {
     Limbs out;
     out.reserve(count + 2);
@@ -405,14 +431,32 @@ namespace {
 using Column = std::uint64_t;
 
 // out[0, na + nb - 1) = columns of a[0, na) * b[0, nb).
+// Four rows of the product at a time: each column is loaded and stored once for four products,
+// which the compiler turns into vector instructions.
+QUORVAN_VECTOR_CLONES
 void SchoolbookColumns(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,
                        std::size_t nb, Column* out) {
     std::fill(out, out + na + nb - 1, 0);
-    for (std::size_t i = 0; i < nb; ++i) {
-        const U64 factor = b[i];
-        Column* column = out + i;
-        for (std::size_t j = 0; j < na; ++j) column[j] += factor * a[j];
+    std::size_t i = 0;
+    if (na >= 4) {
+        for (; i + 4 <= nb; i += 4) {
+            const U64 f0 = b[i];
+            const U64 f1 = b[i + 1];
+            const U64 f2 = b[i + 2];
+            const U64 f3 = b[i + 3];
+            Column* c = out + i;  // c[j] gains f0 a[j] + f1 a[j - 1] + f2 a[j - 2] + f3 a[j - 3]
+            c[0] += f0 * a[0];
+            c[1] += f0 * a[1] + f1 * a[0];
+            c[2] += f0 * a[2] + f1 * a[1] + f2 * a[0];
+            for (std::size_t j = 3; j < na; ++j) {
+                c[j] += f0 * a[j] + f1 * a[j - 1] + f2 * a[j - 2] + f3 * a[j - 3];
+            }
+            c[na] += f1 * a[na - 1] + f2 * a[na - 2] + f3 * a[na - 3];
+            c[na + 1] += f2 * a[na - 1] + f3 * a[na - 2];
+            c[na + 2] += f3 * a[na - 1];
+        }
     }
+    for (; i < nb; ++i) AddProductColumns(out + i, a, na, b[i]);
 }
 
 // out[0, na + nb - 1) = columns of a[0, na) * b[0, nb), na >= nb >= 1; scratch holds 4 na + 64
@@ -506,7 +550,6 @@ Limbs MultiplyByTransform(const Limbs& a, const Limbs& b, const Radix& radix) {
 Limbs Multiply(const Limbs& a, const Limbs& b, const Radix& radix) {
     if (a.empty() || b.empty()) return {};
     const std::size_t shorter = std::min(a.size(), b.size());
-    if (shorter < kKaratsubaMinLimbs) return MultiplySchoolbook(a, b, radix);
     if (shorter < kTransformMinLimbs) return MultiplyKaratsuba(a, b, radix);
     if (shorter > radix.MaxTransformTerms()) {
         return MultiplyInPieces(a, b, radix.MaxTransformTerms(), radix);

@@ -112,6 +112,24 @@ bool Subtract(Limbs& a, const Limbs& b, const Radix& radix);
 // base^exponent, base below 2^32.
 Limbs Power(std::uint32_t base, std::uint64_t exponent, const Radix& radix);
 
+// The inner loops of the schoolbook products and of the radix change's basecase, on x86-64
+// Linux compiled for AVX2 too (four products an instruction instead of two), the processor's
+// choice taken at load time.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define QUORVAN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUORVAN_VECTOR_CLONES
+#endif
+
+// columns[j] += factor * a[j] for j < n.
+void AddProductColumns(std::uint64_t* columns, const std::uint32_t* a, std::size_t n,
+                       std::uint64_t factor);
+
+// columns[j] += sum of factors[r] * rows[r][j] over the four rows, for j below each row's
+// length; lengths[0] <= lengths[1] <= lengths[2] <= lengths[3].
+void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[4],
+                        const std::size_t lengths[4], const std::uint64_t factors[4]);
+
 // Coefficients below 2^63 (a product's un-carried columns) carried into normalised limbs.
 Limbs CarryColumns(const std::vector<std::uint64_t>& columns, std::size_t count,
                    const Radix& radix);

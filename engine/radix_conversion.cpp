@@ -217,10 +217,21 @@ class DivideAndConquer {
         GrowBasePowers(count);
         thread_local std::vector<std::uint64_t> columns;
         columns.assign(basePowers_[count - 1].size() + 1, 0);
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::uint64_t limb = limbs[k];
+        std::size_t k = 0;
+        for (; k + 4 <= count; k += 4) {  // four rows at a time: a column loaded once for four
+            const std::uint32_t* rows[4];
+            std::size_t lengths[4];
+            std::uint64_t factors[4];
+            for (std::size_t r = 0; r < 4; ++r) {
+                rows[r] = basePowers_[k + r].data();
+                lengths[r] = basePowers_[k + r].size();
+                factors[r] = limbs[k + r];
+            }
+            AddProductColumns4(columns.data(), rows, lengths, factors);
+        }
+        for (; k < count; ++k) {
             const Limbs& power = basePowers_[k];
-            for (std::size_t j = 0; j < power.size(); ++j) columns[j] += limb * power[j];
+            AddProductColumns(columns.data(), power.data(), power.size(), limbs[k]);
         }
         return CarryColumns(columns, columns.size(), to_);
     }

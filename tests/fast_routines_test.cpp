@@ -62,12 +62,13 @@ TEST_CASE("Karatsuba and transform products equal schoolbook products") {
     for (const big::Radix& radix :
          {big::Radix::For(10), big::Radix::For(2), big::Radix::For(62), big::Radix(3, 13)}) {
         for (const auto& [sizeA, sizeB] : std::vector<std::pair<std::size_t, std::size_t>>{
+                 {2, 3},  // shorter than the schoolbook's four rows at a time
                  {39, 39},
                  {40, 40},
-                 {41, 1000},
-                 {63, 64},    // Karatsuba's first level, halves of unequal length
-                 {65, 200},   // the longer operand in pieces, the last one padded
-                 {447, 448},  // both sides of the transforms' threshold
+                 {41, 1000},    // rows left over after the fours
+                 {129, 130},    // Karatsuba's first level, halves of unequal length
+                 {65, 200},     // an operand short beside the other one's half
+                 {1535, 1536},  // both sides of the transforms' threshold
                  {333, 517},
                  {1024, 1025},
                  {3000, 2000},
