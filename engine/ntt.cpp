@@ -45,7 +45,10 @@
 #include "engine/ntt.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -130,16 +133,18 @@ struct Twiddle {
 // between products. Longer stages take each twiddle as a product of two: see LongStage.
 constexpr std::size_t kTableHalf = std::size_t{1} << 12;
 
-// Room for the longest table from the start, so that it grows in place: the pages that are not
-// written are never touched, and nothing is copied when it grows.
+// One table a prime, shared by the threads. It has room for its longest length from the start, so
+// it grows in place: the pages that are not written are never touched, nothing is copied, and a
+// growth only writes entries past those that other threads may be reading.
 struct TwiddleTable {
+    std::mutex growth;
     std::unique_ptr<Twiddle[]> entries;
-    std::size_t size = 0;
+    std::atomic<std::size_t> size{0};
 };
 
 template <class F>
 TwiddleTable& TwiddlesOf() {
-    thread_local TwiddleTable table;
+    static TwiddleTable table;
     return table;
 }
 
@@ -170,13 +175,17 @@ const Twiddle* Twiddles(std::size_t length) {
     constexpr std::size_t kRootStride = 64;
     length = std::min(length, 2 * kTableHalf);
     TwiddleTable& stored = TwiddlesOf<F>();
-    if (stored.size >= length) return stored.entries.get();
+    if (stored.size.load(std::memory_order_acquire) >= length) return stored.entries.get();
+    const std::lock_guard<std::mutex> lock(stored.growth);
     if (!stored.entries) stored.entries.reset(new Twiddle[2 * kTableHalf]);
     Twiddle* table = stored.entries.get();
-    const std::size_t kept = stored.size;  // entries of half-lengths below kept stay
-    stored.size = length;
+    const std::size_t kept = stored.size.load(std::memory_order_relaxed);  // these stay
+    if (kept >= length) return table;
     const std::size_t top = length / 2;  // the longest half-length
-    if (top == 0) return table;
+    if (top == 0) {
+        stored.size.store(length, std::memory_order_release);
+        return table;
+    }
     constexpr U64 p = F::kModulus;
     const U64 root = PowMod(F::kRoot, (p - 1) / length, p);
     U64 small[kRootStride];  // root^b in Montgomery form
@@ -192,6 +201,7 @@ const Twiddle* Twiddles(std::size_t length) {
     for (std::size_t h = top / 2; h >= 1 && 2 * h > kept; h /= 2) {
         for (std::size_t j = 0; j < h; ++j) table[h + j] = table[2 * h + 2 * j];
     }
+    stored.size.store(length, std::memory_order_release);
     return table;
 }
 
@@ -208,12 +218,16 @@ struct LongStage {
 
 template <class F>
 const LongStage& LongStageTwiddles(std::size_t h) {
-    thread_local std::vector<LongStage> stages;  // by log2(h / kTableHalf)
+    // By log2(h / kTableHalf), shared by the threads; each made once and then only read.
+    static std::array<LongStage, kMaxLog> stages;
+    static std::array<std::atomic<bool>, kMaxLog> made{};
+    static std::mutex making;
     std::size_t index = 0;
     while ((kTableHalf << (index + 1)) <= h) ++index;
-    if (stages.size() <= index) stages.resize(index + 1);
     LongStage& stage = stages[index];
-    if (!stage.forward.empty()) return stage;
+    if (made[index].load(std::memory_order_acquire)) return stage;
+    const std::lock_guard<std::mutex> lock(making);
+    if (made[index].load(std::memory_order_relaxed)) return stage;
     constexpr U64 p = F::kModulus;
     const std::size_t m = h / kTableHalf;
     const U64 root = PowMod(F::kRoot, (p - 1) / (2 * h), p);
@@ -223,6 +237,7 @@ const LongStage& LongStageTwiddles(std::size_t h) {
         stage.forward[r] = MakeTwiddle<F>(PowMod(root, r, p));
         stage.inverse[r] = MakeTwiddle<F>(PowMod(root, h - r, p));  // w^(h - r) = -w^-r
     }
+    made[index].store(true, std::memory_order_release);
     return stage;
 }
 
@@ -487,7 +502,7 @@ void SharedStage(U64* a, std::size_t n, std::size_t h, const Twiddle* roots, std
 }
 
 // Long transforms: the top stages shared out over the threads, then the blocks they leave, one a
-// thread (each thread makes its own long stages' twiddles, a few kilobytes).
+// thread.
 template <class F>
 void Forward(U64* a, std::size_t n) {
     const Twiddle* roots = Twiddles<F>(n);
