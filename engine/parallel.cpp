@@ -84,11 +84,13 @@ class Pool {
             RunHere(count, task);
             return;
         }
-        task_.store(&task, std::memory_order_relaxed);
-        count_.store(count, std::memory_order_relaxed);
-        pending_.store(count, std::memory_order_relaxed);
+        // The new step goes into next_ first: a worker still in the last step's claim loop can
+        // then no longer claim anything, whatever it reads of the new count.
         const std::uint64_t step = ++step_;
-        next_.store(step << 32, std::memory_order_release);
+        next_.store(step << 32, std::memory_order_relaxed);
+        task_.store(&task, std::memory_order_relaxed);
+        pending_.store(count, std::memory_order_relaxed);
+        count_.store(count, std::memory_order_release);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             generation_.store(step, std::memory_order_release);
@@ -132,7 +134,9 @@ class Pool {
             std::uint64_t claim = next_.load(std::memory_order_acquire);
             for (;;) {
                 if ((claim >> 32) != (step & 0xFFFFFFFFu)) return;
-                if ((claim & 0xFFFFFFFFu) >= count_.load(std::memory_order_relaxed)) return;
+                // Acquire: a count of a new step comes with that step in next_ (the claim
+                // below then fails).
+                if ((claim & 0xFFFFFFFFu) >= count_.load(std::memory_order_acquire)) return;
                 if (next_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
                                                 std::memory_order_acquire)) {
                     break;

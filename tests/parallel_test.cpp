@@ -22,6 +22,18 @@ TEST_CASE("the pool runs every task once, also when a task starts a step of its 
     }
 }
 
+TEST_CASE("many short steps in a row: no task runs twice or is left out, whatever the count") {
+    // A worker late for one step must not take a task of the next one.
+    std::vector<std::atomic<int>> runs(64);
+    for (int step = 0; step < 20000; ++step) {
+        const std::size_t count = 2 + static_cast<std::size_t>(step % 7) * 9;
+        ForEach(count, [&](std::size_t i) { runs[i]++; });
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            REQUIRE(runs[i].exchange(0) == (i < count ? 1 : 0));
+        }
+    }
+}
+
 TEST_CASE("a task's exception reaches the caller after the step, and the pool goes on") {
     std::atomic<int> done{0};
     CHECK_THROWS_AS(ForEach(8,
