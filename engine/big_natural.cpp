@@ -47,6 +47,7 @@
 #include "engine/big_natural.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace quorvan::big {
@@ -514,9 +515,9 @@ Limbs MultiplyKaratsuba(const Limbs& a, const Limbs& b, const Radix& radix) {
     if (small.empty()) return {};
     const std::size_t count = large.size() + small.size() - 1;
     std::vector<Column> columns(count);
-    std::vector<Column> scratch(4 * large.size() + 64);
+    const std::unique_ptr<Column[]> scratch(new Column[4 * large.size() + 64]);  // not zeroed
     KaratsubaColumns(large.data(), large.size(), small.data(), small.size(), columns.data(),
-                     scratch.data());
+                     scratch.get());
     return CarryColumns(columns, count, radix);
 }
 

@@ -39,6 +39,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -50,6 +53,8 @@ namespace {
 constexpr double kBasecaseTargetLimbs = 127;
 constexpr std::size_t kMinBasecaseLimbs = 64;
 constexpr std::size_t kMaxBasecaseLimbs = 160;
+// Basecase tables kept for the next conversions: some 50 KB each.
+constexpr std::size_t kKeptBasePowers = 8;
 // The shortest power with which parts of a number are converted on the pool's threads: below it
 // a step of the pool costs more than it saves.
 constexpr std::size_t kMinSharedLimbs = 128;
@@ -72,6 +77,40 @@ int ShiftableBits(const Radix& from, const Radix& to) {
     return bits;
 }
 
+// from^k in radix `to` for k < count: the basecase's table. The last few pairs' tables are kept
+// (a conversion of 10^4 digits spends a tenth of its time making one), and shared by threads.
+std::shared_ptr<const std::vector<Limbs>> BasePowers(const Radix& from, const Radix& to,
+                                                     std::size_t count) {
+    struct Kept {
+        std::uint32_t from;
+        std::uint32_t to;
+        std::shared_ptr<const std::vector<Limbs>> powers;
+    };
+    static std::mutex mutex;
+    static std::deque<Kept> kept;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const Kept& table : kept) {
+            if (table.from == from.value() && table.to == to.value() &&
+                table.powers->size() >= count) {
+                return table.powers;
+            }
+        }
+    }
+    auto powers = std::make_shared<std::vector<Limbs>>();
+    powers->reserve(count);
+    powers->push_back({1});
+    while (powers->size() < count) {
+        Limbs power = powers->back();
+        MultiplyAdd(power, from.value(), 0, to);
+        powers->push_back(std::move(power));
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    kept.push_front({from.value(), to.value(), powers});
+    if (kept.size() > kKeptBasePowers) kept.pop_back();
+    return powers;
+}
+
 class DivideAndConquer {
   public:
     DivideAndConquer(const Radix& from, const Radix& to)
@@ -79,7 +118,8 @@ class DivideAndConquer {
           to_(to),
           basecase_(BasecaseLimbs(from, to)),
           shiftBits_(ShiftableBits(from, to)),
-          powerBase_(from.value() >> shiftBits_) {}
+          powerBase_(from.value() >> shiftBits_),
+          basePowers_(BasePowers(from, to, basecase_)) {}
 
     Limbs ConvertWhole(const std::uint32_t* limbs, std::size_t count) {
         wholeCount_ = count;
@@ -139,7 +179,6 @@ class DivideAndConquer {
     Limbs ConvertShared(const std::uint32_t* limbs, std::size_t count, std::size_t level,
                         bool lastUse) {
         const std::size_t blockLevel = level > kSharedLevels ? level - kSharedLevels : 0;
-        GrowBasePowers(basecase_);
         std::vector<std::vector<Limbs>> full(level + 1);
         {
             const std::size_t blockCount = basecase_ << blockLevel;
@@ -214,36 +253,26 @@ class DivideAndConquer {
     // Sum of limb_k * from^k over the powers from^k in radix `to`, summed in 64-bit columns (each
     // below basecase * 2^42) and carried once: no division chain from limb to limb as in Horner.
     Limbs Basecase(const std::uint32_t* limbs, std::size_t count) {
-        GrowBasePowers(count);
+        const std::vector<Limbs>& basePowers = *basePowers_;
         thread_local std::vector<std::uint64_t> columns;
-        columns.assign(basePowers_[count - 1].size() + 1, 0);
+        columns.assign(basePowers[count - 1].size() + 1, 0);
         std::size_t k = 0;
         for (; k + 4 <= count; k += 4) {  // four rows at a time: a column loaded once for four
             const std::uint32_t* rows[4];
             std::size_t lengths[4];
             std::uint64_t factors[4];
             for (std::size_t r = 0; r < 4; ++r) {
-                rows[r] = basePowers_[k + r].data();
-                lengths[r] = basePowers_[k + r].size();
+                rows[r] = basePowers[k + r].data();
+                lengths[r] = basePowers[k + r].size();
                 factors[r] = limbs[k + r];
             }
             AddProductColumns4(columns.data(), rows, lengths, factors);
         }
         for (; k < count; ++k) {
-            const Limbs& power = basePowers_[k];
+            const Limbs& power = basePowers[k];
             AddProductColumns(columns.data(), power.data(), power.size(), limbs[k]);
         }
         return CarryColumns(columns, columns.size(), to_);
-    }
-
-    // from^k for k < count, as many as the longest piece so far needs.
-    void GrowBasePowers(std::size_t count) {
-        if (basePowers_.empty()) basePowers_.push_back({1});
-        while (basePowers_.size() < count) {
-            Limbs power = basePowers_.back();
-            MultiplyAdd(power, from_.value(), 0, to_);
-            basePowers_.push_back(std::move(power));
-        }
     }
 
     // powerBase_^(basecase_ * 2^level) in radix `to`: from^(basecase_ * 2^level) but for the
@@ -264,7 +293,7 @@ class DivideAndConquer {
     const std::size_t basecase_;  // source limbs converted by Basecase
     const int shiftBits_;         // from = 2^shiftBits_ * powerBase_ when `to` is 2^b, else 0
     const std::uint32_t powerBase_;
-    std::vector<Limbs> basePowers_;  // from^k in radix `to`, k < basecase_
+    std::shared_ptr<const std::vector<Limbs>> basePowers_;  // from^k in radix `to`, k < basecase_
     std::vector<FixedFactor> powers_;
     std::size_t wholeCount_ = 0;  // limbs of the whole number
     // While ConvertShared's part is converted: the results of its full parts by level (taken
