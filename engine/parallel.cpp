@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -67,11 +66,17 @@ inline void Relax() {
 class Pool {
   public:
     explicit Pool(std::size_t threads) {
-        for (std::size_t i = 1; i < std::min(threads, kMaxThreads); ++i) {
+        const std::size_t workers = std::min(threads, kMaxThreads) - 1;
+        try {
+            workers_.reserve(workers);  // so that adding a started thread cannot fail
+        } catch (const std::bad_alloc&) {
+            return;  // no pool: every step runs on its caller's thread
+        }
+        for (std::size_t i = 0; i < workers; ++i) {
             try {
                 workers_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had: the ones started will do
+            } catch (...) {
+                break;  // no more threads to be had (or no memory): the ones started will do
             }
         }
         for (std::thread& worker : workers_) worker.detach();  // they live as long as the process

@@ -77,20 +77,31 @@ int ShiftableBits(const Radix& from, const Radix& to) {
     return bits;
 }
 
+struct KeptTable {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::shared_ptr<const std::vector<Limbs>> powers;
+};
+
+struct KeptTables {
+    std::mutex mutex;
+    std::deque<KeptTable> tables;
+};
+
+KeptTables& Kept() {
+    static KeptTables kept;
+    return kept;
+}
+
 // from^k in radix `to` for k < count: the basecase's table. The last few pairs' tables are kept
 // (a conversion of 10^4 digits spends a tenth of its time making one), and shared by threads.
 std::shared_ptr<const std::vector<Limbs>> BasePowers(const Radix& from, const Radix& to,
                                                      std::size_t count) {
-    struct Kept {
-        std::uint32_t from;
-        std::uint32_t to;
-        std::shared_ptr<const std::vector<Limbs>> powers;
-    };
-    static std::mutex mutex;
-    static std::deque<Kept> kept;
+    std::mutex& mutex = Kept().mutex;
+    std::deque<KeptTable>& kept = Kept().tables;
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        for (const Kept& table : kept) {
+        for (const KeptTable& table : kept) {
             if (table.from == from.value() && table.to == to.value() &&
                 table.powers->size() >= count) {
                 return table.powers;
@@ -303,6 +314,14 @@ class DivideAndConquer {
 };
 
 }  // namespace
+
+void ReleaseKeptTables() {
+    std::deque<KeptTable> released;
+    {
+        const std::lock_guard<std::mutex> lock(Kept().mutex);
+        released.swap(Kept().tables);
+    }
+}
 
 std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
     // A product at a level joins a converted part (log F per source limb) and a power (log F, or

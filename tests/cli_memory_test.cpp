@@ -11,6 +11,7 @@
 
 #include "cli/convert_run.h"
 #include "doctest.h"
+#include "engine/radix_conversion.h"
 #include "tests/failing_allocations.h"
 #include "tests/random_digits.h"
 
@@ -49,6 +50,7 @@ RunResult RunFailing(const quorvan::cli::Options& options, const std::string& in
     REQUIRE((in && out && err));
     std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
+    quorvan::big::ReleaseKeptTables();  // every run makes its tables anew, and may fail there
     g_allocationsLeft = n;
     const int status = quorvan::cli::Run(options, in, out, err);
     g_allocationsLeft = -1;
@@ -72,7 +74,7 @@ TEST_CASE(
     };
     const std::vector<Case> cases = {
         {7, 3, true, draw.Digits(7, 450) + "." + draw.Digits(7, 420)},  // two legs, both fast
-        {10, 2, false, "9" + draw.Digits(10, 700)},                     // fast integer, shifts
+        {10, 2, false, "9" + draw.Digits(10, 3000)},                    // fast integer, shifts
         {2, 10, true, "1." + draw.Digits(2, 600)},                      // fast fraction
         {62, 36, false, "zZ.Az"},                                       // limb routines
     };

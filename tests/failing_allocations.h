@@ -2,24 +2,25 @@
 // memory. Include it in one file of a test program only: it defines the program's operator new.
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace quorvan::test {
 // How many allocations succeed before one fails; -1: none fails. After the failure it is -1 again,
-// like a single large request refused.
-inline long g_allocationsLeft = -1;
+// like a single large request refused. Atomic: the engine's worker threads allocate too.
+inline std::atomic<long> g_allocationsLeft{-1};
 }  // namespace quorvan::test
 
 void* operator new(std::size_t size) {
-    long& left = quorvan::test::g_allocationsLeft;
-    if (left == 0) {
-        left = -1;
-        throw std::bad_alloc();
+    std::atomic<long>& left = quorvan::test::g_allocationsLeft;
+    long now = left.load();
+    while (now > 0 && !left.compare_exchange_weak(now, now - 1)) {
     }
-    if (left > 0) --left;
+    if (now == 0 && left.compare_exchange_strong(now, -1)) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Not inlined: where GCC sees free() on what operator new returned, it warns of a mismatch.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
