@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -46,6 +47,7 @@
 #include "engine/digits.h"
 #include "engine/limb_routines.h"
 #include "engine/ntt.h"
+#include "engine/parallel.h"
 #include "engine/radix_conversion.h"
 
 namespace quorvan::fast {
@@ -258,6 +260,14 @@ void RemoveTrailingZeros(std::string& text, std::size_t keep) {
     while (text.size() > keep && text.back() == '0') text.pop_back();
 }
 
+// Whether `digits` digits of `base` are too few to gain from the pool's threads (parallel.h): in
+// a fresh process, starting them and their fresh pages cost more than they save below some
+// 10^6 bits (3 10^5 decimal digits), measured on whole processes of quorvan-convert.
+bool Short(std::size_t digits, int base) {
+    constexpr double kThreadedBits = 1 << 20;
+    return static_cast<double>(digits) * std::log2(static_cast<double>(base)) < kThreadedBits;
+}
+
 // Source limbs to digit text of `to`, at least `minDigits` long. The scratch is trimmed before
 // the text is written: a long number's text and its transforms need not be held at once.
 std::string ConvertLimbs(Limbs source, const Radix& from, int to, std::size_t minDigits) {
@@ -274,11 +284,13 @@ std::string ConvertLimbs(Limbs source, const Radix& from, int to, std::size_t mi
 }  // namespace
 
 std::string IntegerBetween(std::string_view digits, int from, int to) {
+    const parallel::OneThread alone(Short(digits.size(), from));
     const Radix source = Radix::For(from);
     return ConvertLimbs(DigitsToLimbs(digits, source), source, to, 1);
 }
 
 std::string IntegerBetween(std::string&& digits, int from, int to, std::size_t minDigits) {
+    const parallel::OneThread alone(Short(digits.size(), from));
     const Radix source = Radix::For(from);
     Limbs limbs = DigitsToLimbs(digits, source);
     std::string().swap(digits);
@@ -286,6 +298,7 @@ std::string IntegerBetween(std::string&& digits, int from, int to, std::size_t m
 }
 
 std::string IntegerToDecimal(std::string_view digits, int base) {
+    const parallel::OneThread alone(Short(digits.size(), base));
     const Radix source = Radix::For(base);
     return ConvertLimbs(DigitsToLimbs(digits, source), source, 10, 0);
 }
@@ -295,6 +308,7 @@ std::string IntegerFromDecimal(std::string_view decimal, int base) {
 }
 
 std::string FractionToDecimal(std::string_view digits, int base) {
+    const parallel::OneThread alone(Short(digits.size(), base));
     const std::size_t len = digits.size();
     if (len == 0) return std::string();
     const auto places =
@@ -321,6 +335,7 @@ std::string FractionToDecimal(std::string_view digits, int base) {
 }
 
 std::string FractionFromDecimal(std::string_view decimal, int base) {
+    const parallel::OneThread alone(Short(decimal.size(), 10));
     const big::ScratchScope scratch;
     const std::size_t len = decimal.size();
     const auto budget =

@@ -63,6 +63,20 @@ inline void Relax() {
 #endif
 }
 
+// A step on the caller's thread alone, with the outcome of a shared one: every task runs, and
+// the first exception is rethrown at the end.
+void RunHere(std::size_t count, const std::function<void(std::size_t)>& task) {
+    std::exception_ptr error;
+    for (std::size_t i = 0; i < count; ++i) {
+        try {
+            task(i);
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
 class Pool {
   public:
     explicit Pool(std::size_t threads) {
@@ -117,20 +131,6 @@ class Pool {
     }
 
   private:
-    // The step on the caller's thread alone, with the same outcome: every task runs, and the
-    // first exception is rethrown at the end.
-    static void RunHere(std::size_t count, const std::function<void(std::size_t)>& task) {
-        std::exception_ptr error;
-        for (std::size_t i = 0; i < count; ++i) {
-            try {
-                task(i);
-            } catch (...) {
-                if (!error) error = std::current_exception();
-            }
-        }
-        if (error) std::rethrow_exception(error);
-    }
-
     // Takes tasks of step `step` until none is left. next_ holds the step in its high half and
     // the next task in its low half, so a worker late for a step can never take a task of the
     // next one.
@@ -197,11 +197,22 @@ Pool& ThePool() {
     return *pool;
 }
 
+thread_local int t_oneThreadScopes = 0;
+
 }  // namespace
 
-std::size_t Threads() { return ThePool().threads(); }
+OneThread::OneThread(bool active) : active_(active) {
+    if (active_) ++t_oneThreadScopes;
+}
+
+OneThread::~OneThread() {
+    if (active_) --t_oneThreadScopes;
+}
+
+std::size_t Threads() { return t_oneThreadScopes > 0 ? 1 : ThePool().threads(); }
 
 void ForEach(std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (t_oneThreadScopes > 0) return RunHere(count, task);
     ThePool().ForEach(count, task);
 }
 

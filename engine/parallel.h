@@ -7,8 +7,22 @@
 namespace quorvan::parallel {
 
 // Threads that can work on one conversion: the caller's and the pool's workers (1: no pool, as
-// on a machine or under an affinity mask with one processor).
+// on a machine or under an affinity mask with one processor, or within a OneThread scope).
 std::size_t Threads();
+
+// While one that is active lives on a thread (they nest), what that thread starts stays on it:
+// Threads() is 1 and ForEach runs every task itself. For conversions too short to gain from
+// the pool in a fresh process, which pays for starting the threads and for their fresh pages.
+class OneThread {
+  public:
+    explicit OneThread(bool active);
+    ~OneThread();
+    OneThread(const OneThread&) = delete;
+    OneThread& operator=(const OneThread&) = delete;
+
+  private:
+    bool active_;
+};
 
 // Runs task(0) .. task(count - 1), spread over the pool's threads and the caller's, and returns
 // when all are done. The first exception thrown by a task is rethrown here.

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/digits.h"
 #include "engine/fast_routines.h"
 #include "engine/limb_routines.h"
+#include "engine/parallel.h"
 #include "tests/random_digits.h"
 
 using quorvan::DigitChar;
@@ -202,4 +204,23 @@ TEST_CASE("long fractions agree with the closed forms on the fast routines") {
                   FractionFromDecimalReference(decimal, base));
         }
     }
+}
+
+TEST_CASE("numbers long enough for the pool's threads agree with GMP and with one thread") {
+    // Past 2^20 bits the fast routines share their work out (with more than one processor): the
+    // levels' full parts at once, the long transforms' stages and runs.
+    for (const auto& [from, to, length] : std::vector<std::tuple<int, int, int>>{
+             {10, 2, 330000}, {62, 10, 180000}, {2, 10, 1100000}, {10, 7, 330000}}) {
+        const std::string digits = draw.Digits(from, length);
+        CAPTURE(from);
+        CAPTURE(to);
+        CHECK(Convert(digits, from, to) == GmpDigits(GmpValue(digits, from), to));
+    }
+    const std::string decimal = draw.Digits(10, 330000);
+    CHECK(quorvan::fast::FractionFromDecimal(decimal, 62) ==
+          FractionFromDecimalReference(decimal, 62));
+    const std::string binary = draw.Digits(2, 1100000);
+    const std::string shared = quorvan::fast::FractionToDecimal(binary, 2);
+    const quorvan::parallel::OneThread alone(true);
+    CHECK(shared == quorvan::fast::FractionToDecimal(binary, 2));
 }
