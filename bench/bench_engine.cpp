@@ -14,12 +14,14 @@
 //   digits       n, the digits of the input
 //   seconds      wall seconds a conversion (best batch)
 //   cpu s        CPU seconds a conversion, every thread of the process counted (best batch)
-//   threads      threads one conversion may use (the caller's and the engine's pool)
+//   threads      threads the conversion shares its work out to (the caller's and the engine's
+//                pool's; 1 for numbers too short to gain from them)
 //   gmp s        GMP's wall seconds a conversion of the same text (best batch; integers only)
 //   ratio        seconds / gmp s
 //   growth       the local exponent k of seconds ~ n^k against the previous size
 //   B/digit      the most heap memory the conversion held at once, per digit; this program counts
-//                its own allocations, on a conversion's first run (later runs reuse what it kept)
+//                its own allocations, on a first run with nothing kept from earlier conversions
+//                (later runs reuse what it kept)
 //   peak MB      the process's peak resident memory so far
 //
 //   bench_engine [--min-digits N] [--max-digits N] [--pairs A:B,C:D,...]
@@ -43,9 +45,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/big_natural.h"
 #include "engine/converter.h"
 #include "engine/digits.h"
-#include "engine/parallel.h"
+#include "engine/fast_routines.h"
+#include "engine/radix_conversion.h"
 #include "tests/random_digits.h"
 
 // Heap accounting: every allocation carries its size in front of it. The counters are atomic:
@@ -214,9 +218,9 @@ bool ParsePairs(const char* text, std::vector<BasePair>& pairs) {
 }
 
 void PrintRow(const char* pair, bool fraction, std::size_t n, const BatchTimer& ours,
-              const BatchTimer* gmp, double previous, std::size_t heapBytes) {
+              const BatchTimer* gmp, double previous, std::size_t heapBytes, std::size_t threads) {
     std::printf("%-7s %-8s %9zu %10.3e %10.3e %7zu", pair, fraction ? "fraction" : "integer", n,
-                ours.WallPerRun(), ours.CpuPerRun(), quorvan::parallel::Threads());
+                ours.WallPerRun(), ours.CpuPerRun(), threads);
     if (gmp != nullptr) {
         std::printf(" %10.3e %6.2f", gmp->WallPerRun(), ours.WallPerRun() / gmp->WallPerRun());
     } else {
@@ -272,12 +276,15 @@ int main(int argc, char** argv) {
                 const auto convert = [&] {
                     result = quorvan::ConvertNumber(text, from, to, false);
                 };
-                // Counted on a first run: later ones reuse the buffers that it kept.
+                const std::size_t threads = quorvan::fast::ThreadsFor(n, from);
+                // Counted on a first run from nothing kept: later ones reuse what it kept.
+                quorvan::big::ReleaseScratch();
+                quorvan::big::ReleaseKeptTables();
                 const std::size_t heapBytes = HeapBytesOf(convert);
                 BatchTimer ours(convert);
                 if (fraction) {
                     TimeAlternately({&ours});
-                    PrintRow(pair, fraction, n, ours, nullptr, previous, heapBytes);
+                    PrintRow(pair, fraction, n, ours, nullptr, previous, heapBytes, threads);
                 } else {
                     GmpConversion gmpConversion(text, from, to);
                     gmpConversion();
@@ -288,7 +295,7 @@ int main(int argc, char** argv) {
                     }
                     BatchTimer gmp(std::ref(gmpConversion));
                     TimeAlternately({&ours, &gmp});
-                    PrintRow(pair, fraction, n, ours, &gmp, previous, heapBytes);
+                    PrintRow(pair, fraction, n, ours, &gmp, previous, heapBytes, threads);
                 }
                 previous = ours.WallPerRun();
                 if (n > maxDigits / 10) break;

@@ -297,6 +297,13 @@ Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const
 
 ScratchScope::ScratchScope() { ++g_scratch.scopes; }
 
+void ReleaseScratch() {
+    if (g_scratch.scopes > 0) return;  // a conversion on this thread still uses them
+    g_scratch.product = ntt::Spectrum();
+    std::vector<U64>().swap(g_scratch.secondOperand);
+    std::vector<ntt::Spectrum>().swap(g_scratch.spare);
+}
+
 ScratchScope::~ScratchScope() {
     if (--g_scratch.scopes == 0) TrimScratch();
 }

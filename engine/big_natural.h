@@ -155,6 +155,9 @@ class ScratchScope {
     ScratchScope& operator=(const ScratchScope&) = delete;
 };
 
+// Frees this thread's transform buffers kept for the next conversion (see ScratchScope).
+void ReleaseScratch();
+
 // A factor that multiplies many numbers of about its own size (a power in a conversion table):
 // the transform it makes for a product or its square is kept, when the caller asks, for the
 // products that follow at the same transform length.

@@ -283,6 +283,10 @@ std::string ConvertLimbs(Limbs source, const Radix& from, int to, std::size_t mi
 
 }  // namespace
 
+std::size_t ThreadsFor(std::size_t digits, int base) {
+    return Short(digits, base) ? 1 : parallel::Threads();
+}
+
 std::string IntegerBetween(std::string_view digits, int from, int to) {
     const parallel::OneThread alone(Short(digits.size(), from));
     const Radix source = Radix::For(from);

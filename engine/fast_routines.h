@@ -9,6 +9,10 @@
 
 namespace quorvan::fast {
 
+// The threads a conversion of `digits` digits of `base` shares its work out to: 1 for numbers
+// too short to gain from the pool (parallel.h), else the pool's.
+std::size_t ThreadsFor(std::size_t digits, int base);
+
 // As limbs::IntegerToDecimal: "" for a zero value.
 std::string IntegerToDecimal(std::string_view digits, int base);
 
