@@ -12,6 +12,9 @@
 // so a worker spins for a moment after each before it sleeps: waking a sleeping thread costs tens
 // of microseconds, more than a mid-sized step. One step runs at a time; a step started while
 // another runs (another thread's conversion, or a task that splits again) runs on its caller.
+// The counter holds the step in its high half, so that a worker late for one step can never
+// claim a task of the next. Numbers too short to gain from the pool keep off it altogether
+// (OneThread, at the fast routines' entry points): a fresh process does not even start it.
 
 #include "engine/parallel.h"
 
@@ -34,7 +37,7 @@ namespace quorvan::parallel {
 namespace {
 
 constexpr std::size_t kMaxThreads = 16;
-// Polls of a worker for the next step before it sleeps: some hundred microseconds.
+// Polls of a worker for the next step before it sleeps: up to a millisecond.
 constexpr int kSpinPolls = 20000;
 
 std::size_t ProcessorsAvailable() {
