@@ -8,15 +8,19 @@
 // 2^42 (ntt.cpp): a transform point carries two limbs, which halves the transform length.
 //
 // Products:
-// - schoolbook below kTransformMinLimbs limbs in the shorter operand: columns are summed in
-//   64 bits and carried once at the end;
+// - Karatsuba below kTransformMinLimbs limbs in the shorter operand, on the product's columns
+//   summed in 64 bits and carried once at the end, down to schoolbook pieces of
+//   kKaratsubaBaseLimbs that take four rows at a time (vector instructions). Measured: the
+//   schoolbook alone beats the transforms up to some 200 limbs, Karatsuba up to some 1500;
 // - number-theoretic transform (ntt.cpp) above, of the smallest power-of-two length that holds
 //   the whole product in points of two limbs, so the cyclic convolution is the plain one;
+// - when one factor is far longer than the other, the longer one in pieces, each making a
+//   transform of a shorter length with the other (whose transform is made once), where that
+//   costs less than one product of the full length: a number's top part times a power is
+//   often such a product, and its full length is often nearly twice what its terms need;
 // - when the shorter operand has more limbs than MaxTransformTerms (2^64 / r^2, some 4 million
 //   limbs for the widest radix), it is cut into pieces of that size, which keeps every
 //   coefficient below 2^64 r^2.
-// No Karatsuba tier: the transform overtakes the schoolbook product near kTransformMinLimbs, and
-// the radix change's basecase (radix_conversion.cpp) covers the sizes below its first level.
 //
 // Carries: a coefficient comes from the transform as low + high * p1 (both below 2^62). It is
 // split on its own into pair0 + pair1 r^2 + top r^4 (by a two-word division by r^2, or by shifts
@@ -60,6 +64,9 @@ using U128 = unsigned __int128;
 // kKaratsubaBaseLimbs up to kTransformMinLimbs, transforms above.
 constexpr std::size_t kKaratsubaBaseLimbs = 64;
 constexpr std::size_t kTransformMinLimbs = 1536;
+// A product of a long factor by a short one goes in pieces when that takes less than this share
+// of the transform work of one product of the full length.
+constexpr double kPiecesGain = 0.85;
 
 const Limbs& Shorter(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? a : b; }
 const Limbs& Longer(const Limbs& a, const Limbs& b) { return a.size() <= b.size() ? b : a; }
@@ -142,13 +149,18 @@ std::size_t MaxColumnTerms(const Radix& radix) {
 std::size_t Points(std::size_t limbs) { return (limbs + 1) / 2; }
 
 // a's limbs, two to a point, padded with zeros to `length` points.
-void Pack(const Limbs& a, const Radix& radix, std::size_t length, U64* points) {
-    const std::size_t pairs = a.size() / 2;
+void Pack(const std::uint32_t* a, std::size_t count, const Radix& radix, std::size_t length,
+          U64* points) {
+    const std::size_t pairs = count / 2;
     const U64 r = radix.value();
     for (std::size_t i = 0; i < pairs; ++i) points[i] = a[2 * i] + r * a[2 * i + 1];
     std::size_t used = pairs;
-    if (a.size() % 2 != 0) points[used++] = a.back();
+    if (count % 2 != 0) points[used++] = a[count - 1];
     std::fill(points + used, points + length, 0);
+}
+
+void Pack(const Limbs& a, const Radix& radix, std::size_t length, U64* points) {
+    Pack(a.data(), a.size(), radix, length, points);
 }
 
 // The spectrum of a's limbs, two to a point, padded with zeros to `length` points.
@@ -532,10 +544,68 @@ namespace {
 
 // The transform product of a and b, with room for `headroom` more limbs. The second factor is
 // transformed one prime at a time: the product takes one and a half spectra, not two.
+// Transform work of a product of `length` points, in butterflies.
+double TransformCost(std::size_t length) {
+    double stages = 0;
+    while ((std::size_t{1} << static_cast<int>(stages)) < length) ++stages;
+    return static_cast<double>(length) * stages;
+}
+
+// For a factor far longer than the other: the length of the shorter transforms that the longer
+// factor's pieces make with it, or 0 when one product of the full length costs less. A piece
+// takes two transforms (its own and the inverse), the shorter factor one for all; the full
+// product three, of a length that may be nearly twice what its terms need.
+std::size_t PieceLength(std::size_t longPoints, std::size_t shortPoints, std::size_t length) {
+    std::size_t best = 0;
+    double bestCost = 3 * TransformCost(length) * kPiecesGain;
+    for (std::size_t piece = ntt::TransformLength(2 * shortPoints); piece < length; piece *= 2) {
+        const std::size_t piecePoints = piece - shortPoints + 1;
+        const std::size_t pieces = (longPoints + piecePoints - 1) / piecePoints;
+        const double cost = static_cast<double>(2 * pieces + 1) * TransformCost(piece);
+        if (cost < bestCost) {
+            best = piece;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
+// longer * shorter with the longer factor cut into pieces of transforms of `length` points each,
+// the shorter factor's transform made once.
+Limbs MultiplyInShortTransforms(const Limbs& longer, const Limbs& shorter, std::size_t length,
+                                const Radix& radix, std::size_t headroom) {
+    ntt::Spectrum shortTransform = TakeSpare(length);
+    Transform(shorter, radix, length, shortTransform);
+    const std::size_t pieceLimbs = 2 * (length - Points(shorter.size()) + 1);
+    Limbs result;
+    result.reserve(longer.size() + shorter.size() + 2 + headroom);
+    ntt::Spectrum& product = g_scratch.product;
+    for (std::size_t start = 0; start < longer.size(); start += pieceLimbs) {
+        const std::size_t count = std::min(pieceLimbs, longer.size() - start);
+        product.Resize(length);
+        Pack(longer.data() + start, count, radix, length, product.Values());
+        product.Forward();
+        product.MultiplyBy(shortTransform);
+        product.ToCoefficients();
+        AddShifted(result,
+                   CarryCoefficients(product, Points(count) + Points(shorter.size()) - 1, radix),
+                   start, radix);
+    }
+    KeepSpare(std::move(shortTransform));
+    Normalise(result);
+    return result;
+}
+
 Limbs MultiplyByTransforms(const Limbs& a, const Limbs& b, const Radix& radix,
                            std::size_t headroom) {
     const std::size_t terms = Points(a.size()) + Points(b.size()) - 1;
     const std::size_t length = ntt::TransformLength(terms);
+    if (&a != &b) {
+        const Limbs& small = Shorter(a, b);
+        const Limbs& large = Longer(a, b);
+        const std::size_t piece = PieceLength(Points(large.size()), Points(small.size()), length);
+        if (piece > 0) return MultiplyInShortTransforms(large, small, piece, radix, headroom);
+    }
     ntt::Spectrum& product = g_scratch.product;
     Transform(a, radix, length, product);
     if (&a == &b) {

@@ -69,6 +69,7 @@ TEST_CASE("Karatsuba and transform products equal schoolbook products") {
                  {129, 130},    // Karatsuba's first level, halves of unequal length
                  {65, 200},     // an operand short beside the other one's half
                  {1535, 1536},  // both sides of the transforms' threshold
+                 {1601, 9001},  // the longer factor in pieces of shorter transforms, odd ends
                  {333, 517},
                  {1024, 1025},
                  {3000, 2000},
