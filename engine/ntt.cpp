@@ -41,6 +41,12 @@
 // reference machine, for no measurable gain in speed). Transforms longer than a block that fits the
 // first-level cache do one stage over the whole array and recurse into the halves; inside a block
 // two stages go in one pass, so each value is loaded and stored once for two stages.
+//
+// Threads: a transform of kParallelPoints or more shares its top stages out over the pool's
+// threads (parallel.h), each stage in equal runs of butterflies, then its blocks, one a task;
+// the pointwise products and the Chinese remainder share their runs. A few pieces a thread, so
+// that a thread the system holds back leaves the others less to wait for. The tables of roots
+// are shared by the threads and only grow.
 
 #include "engine/ntt.h"
 
