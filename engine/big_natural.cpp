@@ -574,6 +574,11 @@ std::size_t PieceLength(std::size_t longPoints, std::size_t shortPoints, std::si
 // the shorter factor's transform made once.
 Limbs MultiplyInShortTransforms(const Limbs& longer, const Limbs& shorter, std::size_t length,
                                 const Radix& radix, std::size_t headroom) {
+    // Longer buffers kept from earlier products go first: beside the shorter factor's transform
+    // they would raise the peak, while the pieces need only `length` points.
+    if (g_scratch.product.capacity() > length) g_scratch.product = ntt::Spectrum();
+    if (g_scratch.secondOperand.capacity() > length)
+        std::vector<U64>().swap(g_scratch.secondOperand);
     ntt::Spectrum shortTransform = TakeSpare(length);
     Transform(shorter, radix, length, shortTransform);
     const std::size_t pieceLimbs = 2 * (length - Points(shorter.size()) + 1);
