@@ -149,7 +149,6 @@ class DivideAndConquer {
         std::size_t level = 0;
         while ((basecase_ << (level + 1)) < count) ++level;
         const std::size_t lowCount = basecase_ << level;
-        const std::uint64_t shift = static_cast<std::uint64_t>(shiftBits_) * lowCount;
         FixedFactor& power = PowerAt(level);
         // Below the products whose transforms the threads share, parts go to the threads.
         if (!shared && fullParts_ == nullptr && power.value().size() >= kMinSharedLimbs &&
@@ -159,8 +158,6 @@ class DivideAndConquer {
         Limbs result;
         {
             const Limbs high = Convert(limbs + lowCount, count - lowCount, false, shared);
-            // Room for the shift, so that it moves the limbs in place.
-            const std::size_t headroom = shift > 0 ? shift / TargetBits() + 1 : 0;
             // Every full part of a level is a product of the same length: its power keeps the
             // transform for them, but not for a top part's one-off length or its last product.
             const bool full = count == basecase_ << (level + 1);
@@ -171,10 +168,9 @@ class DivideAndConquer {
                 powers_[level - 1].TransformBytes() >= kDroppedTransformBytes) {
                 powers_[level - 1].DropTransform();
             }
-            result = power.MultiplyBy(high, headroom, full && !lastUse && !shared);
+            result = TimesPower(high, level, full && !lastUse && !shared);
         }
         if (lastUse) powers_[level].Release();
-        if (shift > 0) ShiftLeftBits(result, shift, to_);
         AddShifted(result, Convert(limbs, lowCount, lastUse, shared), 0, to_);
         return result;
     }
@@ -230,14 +226,21 @@ class DivideAndConquer {
         return result;
     }
 
-    // high * F^(basecase_ 2^level) + low, high and low converted (the join of a full part).
-    Limbs JoinParts(Limbs high, Limbs low, std::size_t level, bool keep) {
-        const std::size_t lowCount = basecase_ << level;
-        const std::uint64_t shift = static_cast<std::uint64_t>(shiftBits_) * lowCount;
+    // high * F^(basecase_ 2^level), high converted: the product with the level's power, then the
+    // shift for the power of two that the power leaves out. `keep`: see FixedFactor::MultiplyBy.
+    Limbs TimesPower(const Limbs& high, std::size_t level, bool keep) {
+        const std::uint64_t shift = static_cast<std::uint64_t>(shiftBits_) * (basecase_ << level);
+        // Room for the shift, so that it moves the limbs in place.
         const std::size_t headroom = shift > 0 ? shift / TargetBits() + 1 : 0;
         Limbs result = powers_[level].MultiplyBy(high, headroom, keep);
-        Limbs().swap(high);
         if (shift > 0) ShiftLeftBits(result, shift, to_);
+        return result;
+    }
+
+    // high * F^(basecase_ 2^level) + low, high and low converted (the join of a full part).
+    Limbs JoinParts(Limbs high, Limbs low, std::size_t level, bool keep) {
+        Limbs result = TimesPower(high, level, keep);
+        Limbs().swap(high);
         AddShifted(result, low, 0, to_);
         return result;
     }
