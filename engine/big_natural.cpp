@@ -370,13 +370,13 @@ void Normalise(Limbs& a) {
 
 QUORVAN_VECTOR_CLONES
 void AddProductColumns(std::uint64_t* columns, const std::uint32_t* a, std::size_t n,
-                       std::uint64_t factor) {
-    for (std::size_t j = 0; j < n; ++j) columns[j] += factor * a[j];
+                       std::uint32_t factor) {
+    for (std::size_t j = 0; j < n; ++j) columns[j] += U64{factor} * a[j];
 }
 
 QUORVAN_VECTOR_CLONES
 void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[4],
-                        const std::size_t lengths[4], const std::uint64_t factors[4]) {
+                        const std::size_t lengths[4], const std::uint32_t factors[4]) {
     const std::uint32_t* r0 = rows[0];
     const std::uint32_t* r1 = rows[1];
     const std::uint32_t* r2 = rows[2];
@@ -385,14 +385,18 @@ void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[
     const U64 f1 = factors[1];
     const U64 f2 = factors[2];
     const U64 f3 = factors[3];
-    for (std::size_t j = 0; j < lengths[0]; ++j) {
+    // The lengths are read once: read in the loop, a store to a column could change them (both
+    // are 64-bit), and the loop would not be vectorised.
+    const std::size_t n0 = lengths[0];
+    const std::size_t n1 = lengths[1];
+    const std::size_t n2 = lengths[2];
+    const std::size_t n3 = lengths[3];
+    for (std::size_t j = 0; j < n0; ++j) {
         columns[j] += f0 * r0[j] + f1 * r1[j] + f2 * r2[j] + f3 * r3[j];
     }
-    for (std::size_t r = 1; r < 4; ++r) {
-        for (std::size_t j = lengths[r - 1]; j < lengths[r]; ++j) {
-            for (std::size_t k = r; k < 4; ++k) columns[j] += factors[k] * rows[k][j];
-        }
-    }
+    for (std::size_t j = n0; j < n1; ++j) columns[j] += f1 * r1[j] + f2 * r2[j] + f3 * r3[j];
+    for (std::size_t j = n1; j < n2; ++j) columns[j] += f2 * r2[j] + f3 * r3[j];
+    for (std::size_t j = n2; j < n3; ++j) columns[j] += f3 * r3[j];
 }
 
 Limbs CarryColumns(const std::vector<U64>& columns, std::size_t count, const Radix& radix) {

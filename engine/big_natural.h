@@ -130,14 +130,15 @@ Limbs Power(std::uint32_t base, std::uint64_t exponent, const Radix& radix);
 #define QUORVAN_VECTOR_CLONES
 #endif
 
-// columns[j] += factor * a[j] for j < n.
+// columns[j] += factor * a[j] for j < n. The factors are 32-bit so that the compiler multiplies
+// with one instruction a lane (a 64-bit factor takes three).
 void AddProductColumns(std::uint64_t* columns, const std::uint32_t* a, std::size_t n,
-                       std::uint64_t factor);
+                       std::uint32_t factor);
 
 // columns[j] += sum of factors[r] * rows[r][j] over the four rows, for j below each row's
 // length; lengths[0] <= lengths[1] <= lengths[2] <= lengths[3].
 void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[4],
-                        const std::size_t lengths[4], const std::uint64_t factors[4]);
+                        const std::size_t lengths[4], const std::uint32_t factors[4]);
 
 // Coefficients below 2^63 (a product's un-carried columns) carried into normalised limbs.
 Limbs CarryColumns(const std::vector<std::uint64_t>& columns, std::size_t count,

@@ -274,7 +274,7 @@ class DivideAndConquer {
         for (; k + 4 <= count; k += 4) {  // four rows at a time: a column loaded once for four
             const std::uint32_t* rows[4];
             std::size_t lengths[4];
-            std::uint64_t factors[4];
+            std::uint32_t factors[4];
             for (std::size_t r = 0; r < 4; ++r) {
                 rows[r] = basePowers[k + r].data();
                 lengths[r] = basePowers[k + r].size();
