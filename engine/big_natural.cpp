@@ -399,14 +399,29 @@ void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[
     for (std::size_t j = n2; j < n3; ++j) columns[j] += f3 * r3[j];
 }
 
+// A power-of-two radix carries by shifts, a chain of two instructions a limb instead of a
+// division's dozen. (Splitting every column off the chain, as the transforms' carries do, took
+// three divisions a column and was slower here than the one on the chain.)
 Limbs CarryColumns(const std::vector<U64>& columns, std::size_t count, const Radix& radix) {
-    Limbs out;
-    out.reserve(count + 2);
+    const U64 r = radix.value();
+    Limbs out(count + 2);
     U64 carry = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        out.push_back(radix.DivMod(columns[i] + carry, carry));
+    std::size_t i = 0;
+    if ((r & (r - 1)) == 0) {
+        const int bits = __builtin_ctzll(r);
+        for (; i < count; ++i) {
+            const U64 v = columns[i] + carry;  // below 2^63 + 2^43
+            out[i] = static_cast<std::uint32_t>(v & (r - 1));
+            carry = v >> bits;
+        }
+    } else {
+        for (; i < count; ++i) out[i] = radix.DivMod(columns[i] + carry, carry);
     }
-    while (carry > 0) out.push_back(radix.DivMod(carry, carry));
+    for (; carry > 0; ++i) {
+        if (i == out.size()) out.push_back(0);
+        out[i] = radix.DivMod(carry, carry);
+    }
+    out.resize(i);
     Normalise(out);
     return out;
 }
