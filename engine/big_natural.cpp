@@ -51,6 +51,7 @@
 #include "engine/big_natural.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -83,6 +84,7 @@ thread_local Scratch g_scratch;
 
 // Scratch kept between conversions: enough for numbers of a few million digits.
 constexpr std::size_t kKeptScratchBytes = std::size_t{48} << 20;
+std::atomic<std::size_t> g_keptScratchBytes{kKeptScratchBytes};
 // The longest transform of a power that is kept for reuse once the power is done with.
 constexpr std::size_t kReleasedKeptBytes = std::size_t{8} << 20;
 
@@ -103,17 +105,18 @@ ntt::Spectrum TakeSpare(std::size_t length) {
     return taken;
 }
 
-// Keeps the largest buffers up to kKeptScratchBytes, frees the rest. Allocates nothing: it runs
+// Keeps the largest buffers up to g_keptScratchBytes, frees the rest. Allocates nothing: it runs
 // in destructors, also while a failed allocation unwinds.
 void TrimScratch() noexcept {
+    const std::size_t limit = g_keptScratchBytes.load(std::memory_order_relaxed);
     std::size_t kept = g_scratch.secondOperand.capacity() * sizeof(U64);
-    if (kept > kKeptScratchBytes / 2) {
+    if (kept > limit / 2) {
         std::vector<U64>().swap(g_scratch.secondOperand);
         kept = 0;
     }
-    const auto keep = [&kept](ntt::Spectrum& buffer) {
+    const auto keep = [&kept, limit](ntt::Spectrum& buffer) {
         const std::size_t bytes = buffer.capacity() * 2 * sizeof(U64);
-        if (kept + bytes > kKeptScratchBytes) {
+        if (kept + bytes > limit) {
             buffer = ntt::Spectrum();
         } else {
             kept += bytes;
@@ -308,6 +311,10 @@ Limbs CarryCoefficients(const ntt::Spectrum& spectrum, std::size_t points, const
 }  // namespace
 
 ScratchScope::ScratchScope() { ++g_scratch.scopes; }
+
+void SetKeptScratchBytes(std::size_t bytes) {
+    g_keptScratchBytes.store(bytes, std::memory_order_relaxed);
+}
 
 void ReleaseScratch() {
     if (g_scratch.scopes > 0) return;  // a conversion on this thread still uses them

@@ -159,6 +159,11 @@ class ScratchScope {
 // Frees this thread's transform buffers kept for the next conversion (see ScratchScope).
 void ReleaseScratch();
 
+// How many bytes of transform buffers are kept for the next conversion (kKeptScratchBytes unless
+// set). Where freed memory stays in the heap for the next allocation anyway, keeping them gains
+// nothing, and the blocks that follow a conversion (its text) would take fresh pages instead.
+void SetKeptScratchBytes(std::size_t bytes);
+
 // A factor that multiplies many numbers of about its own size (a power in a conversion table):
 // the transform it makes for a product or its square is kept, when the caller asks, for the
 // products that follow at the same transform length.
