@@ -1,7 +1,9 @@
 #include "cli/convert_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -10,6 +12,11 @@
 #include "engine/converter.h"
 #include "engine/memory_budget.h"
 #include "input/text_check.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace quorvan::cli {
 namespace {
@@ -27,7 +34,7 @@ struct Where {
 // end and skipped instead of ending the run.
 class LineReader {
   public:
-    explicit LineReader(std::FILE* in) : in_(in) {}
+    explicit LineReader(std::FILE* in) : in_(in), unread_(UnreadFileBytes(in)) {}
 
     enum class Result { kLine, kTooLong, kEnd, kReadError };
 
@@ -47,6 +54,7 @@ class LineReader {
             const auto* feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
             const std::size_t piece = feed ? static_cast<std::size_t>(feed - start) : end_ - begin_;
             if (!tooLong) {
+                if (!feed && line.empty()) ReserveRest(line, piece);
                 try {
                     line.append(start, piece);
                 } catch (const std::exception&) {  // bad_alloc, or length_error past max_size
@@ -63,13 +71,47 @@ class LineReader {
     }
 
   private:
+    static constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+
+    // What is left of a regular file from its current offset, or kUnknown (a pipe, a terminal).
+    static std::size_t UnreadFileBytes(std::FILE* in) {
+#if defined(__unix__) || defined(__APPLE__)
+        struct stat status {};
+        const int fd = fileno(in);
+        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return kUnknown;
+        const off_t offset = lseek(fd, 0, SEEK_CUR);
+        if (offset < 0 || offset > status.st_size) return kUnknown;
+        return static_cast<std::size_t>(status.st_size - offset);
+#else
+        (void)in;
+        return kUnknown;
+#endif
+    }
+
+    // A line longer than the buffer, read from a file of more than kReservedLineBytes, is given
+    // the room of the rest of the file at once (a long number is most often the whole file):
+    // grown by doubling, it would be copied into ever fresher memory and then once more to fit
+    // (10^6 digits: a seventh fewer fresh pages). Shorter ones grow as they come; the blocks
+    // they leave behind serve the conversion. A reservation that fails is no fault: the line
+    // grows as it can.
+    void ReserveRest(std::string& line, std::size_t piece) {
+        constexpr std::size_t kReservedLineBytes = std::size_t{256} << 10;
+        if (unread_ == kUnknown || piece + unread_ <= kReservedLineBytes) return;
+        try {
+            line.reserve(piece + unread_);
+        } catch (const std::exception&) {
+        }
+    }
+
     bool Fill() {
         begin_ = 0;
         end_ = std::fread(buffer_, 1, sizeof buffer_, in_);
+        if (unread_ != kUnknown) unread_ -= std::min(unread_, end_);
         return end_ > 0;
     }
 
     std::FILE* in_;
+    std::size_t unread_;  // bytes of the file after the buffer, or kUnknown
     char buffer_[1 << 16];
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
