@@ -5,6 +5,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 
 PROGRAM = sys.argv[1]
 failures = 0
@@ -144,6 +145,20 @@ back, _, _ = run(["62", "10"], out.encode())
 if code != 0 or back.split("\n")[:-1] != lines:
     failures += 1
     print("FAIL stream of 20000 lines does not round-trip")
+
+# Standard input from a file, where a long line is given the rest of the file's room at once:
+# the same lines as through a pipe, with long ones first, in the middle and last (no line feed).
+long_number = "9" * 300000
+text = "\n".join([long_number, "12", "7" * 70000, long_number, "5", long_number]).encode()
+piped, _, piped_code = run(["10", "16"], text)
+with tempfile.TemporaryFile() as stdin_file:
+    stdin_file.write(text)
+    stdin_file.seek(0)
+    from_file = subprocess.run([PROGRAM, "10", "16"], stdin=stdin_file, capture_output=True,
+                               timeout=60)
+check("a file's long lines convert as a pipe's", piped_code == 0 and from_file.returncode == 0
+      and from_file.stdout.decode("latin-1") == piped and piped.count("\n") == 6,
+      f"{from_file.returncode} {piped_code}")
 
 print(f"{passes} passed, {failures} failed")
 sys.exit(1 if failures else 0)
