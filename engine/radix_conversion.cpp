@@ -32,7 +32,9 @@
 // of the power, just fits a power-of-two transform of two-limb points: with the power at level i
 // about chunk * 2^i * log F / log T limbs, chunk * log F / log T <= 127 gives products of at most
 // 128 * 2^i points. A chunk of 128 source limbs for 10^6 -> 62^3 would make every transform
-// twice as long as needed.
+// twice as long as needed. A number short enough for Karatsuba's products alone (10^4 digits)
+// takes a chunk fitted to its length instead, within a factor of 1.4 of that size, so that all
+// its splits are into halves (ChunkFor): 5 to 17% fewer instructions at 2000 to 10^4 digits.
 
 #include "engine/radix_conversion.h"
 
@@ -122,12 +124,36 @@ std::shared_ptr<const std::vector<Limbs>> BasePowers(const Radix& from, const Ra
     return powers;
 }
 
+// Target limbs of a number below which all its products are Karatsuba's (the transforms start
+// at 1536 limbs a factor, and the top product's factors are about half the number each).
+constexpr double kBalancedTargetLimbs = 3072;
+
+// The basecase's chunk for a number of `count` source limbs. For a long one it is the fitted
+// BasecaseLimbs, which keeps every level's products just within their transforms. A number
+// whose products are all below the transforms takes count / 2^j instead, for the j that brings
+// it nearest the fitted size, so that every split is into halves: with the fitted chunk, the
+// top split of a number just past a doubling pays for its level's power with a short top part
+// (10^4 digits 62 -> 10: 2256 + 1078 limbs, against 1680 + 1654).
+std::size_t ChunkFor(const Radix& from, const Radix& to, std::size_t count) {
+    const std::size_t fitted = BasecaseLimbs(from, to);
+    const double targetLimbs = static_cast<double>(count) *
+                               std::log(static_cast<double>(from.value())) /
+                               std::log(static_cast<double>(to.value()));
+    if (count <= fitted || targetLimbs > kBalancedTargetLimbs) return fitted;
+    std::size_t halvings = 0;  // count / 2^halvings >= fitted > count / 2^(halvings + 1)
+    while ((count >> (halvings + 1)) >= fitted) ++halvings;
+    const std::size_t larger = (count + (std::size_t{1} << halvings) - 1) >> halvings;
+    const std::size_t smaller = (count + (std::size_t{2} << halvings) - 1) >> (halvings + 1);
+    // Nearer in ratio: larger / fitted against fitted / smaller.
+    return larger * smaller <= fitted * fitted ? larger : smaller;
+}
+
 class DivideAndConquer {
   public:
-    DivideAndConquer(const Radix& from, const Radix& to)
+    DivideAndConquer(const Radix& from, const Radix& to, std::size_t count)
         : from_(from),
           to_(to),
-          basecase_(BasecaseLimbs(from, to)),
+          basecase_(ChunkFor(from, to, count)),
           shiftBits_(ShiftableBits(from, to)),
           powerBase_(from.value() >> shiftBits_),
           basePowers_(BasePowers(from, to, basecase_)) {}
@@ -339,7 +365,7 @@ std::size_t BasecaseLimbs(const Radix& from, const Radix& to) {
 Limbs ConvertRadix(const Limbs& source, const Radix& from, const Radix& to) {
     std::size_t count = source.size();
     while (count > 0 && source[count - 1] == 0) --count;
-    return DivideAndConquer(from, to).ConvertWhole(source.data(), count);
+    return DivideAndConquer(from, to, count).ConvertWhole(source.data(), count);
 }
 
 }  // namespace quorvan::big
