@@ -406,9 +406,10 @@ void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[
     for (std::size_t j = n2; j < n3; ++j) columns[j] += f3 * r3[j];
 }
 
-// A power-of-two radix carries by shifts, a chain of two instructions a limb instead of a
-// division's dozen. (Splitting every column off the chain, as the transforms' carries do, took
-// three divisions a column and was slower here than the one on the chain.)
+// The carry from column to column is a chain; with a division by the radix on it, each limb
+// waits some dozen cycles for the one before. A power-of-two radix carries by shifts instead;
+// another runs four chains at once. (Splitting every column off the chain, as the transforms'
+// carries do, took three divisions a column and was slower here.)
 Limbs CarryColumns(const std::vector<U64>& columns, std::size_t count, const Radix& radix) {
     const U64 r = radix.value();
     Limbs out(count + 2);
@@ -422,7 +423,26 @@ Limbs CarryColumns(const std::vector<U64>& columns, std::size_t count, const Rad
             carry = v >> bits;
         }
     } else {
-        for (; i < count; ++i) out[i] = radix.DivMod(columns[i] + carry, carry);
+        // Four chains at once, one a quarter of the columns, so that their divisions overlap;
+        // each quarter's last carry then runs into the next quarter's limbs, where it dies out
+        // within a few limbs.
+        const std::size_t quarter = count / 4;
+        U64 carries[4] = {0, 0, 0, 0};
+        for (std::size_t j = 0; j < quarter; ++j) {
+            for (std::size_t q = 0; q < 4; ++q) {
+                const std::size_t at = q * quarter + j;
+                out[at] = radix.DivMod(columns[at] + carries[q], carries[q]);
+            }
+        }
+        carry = carries[3];
+        for (i = 4 * quarter; i < count; ++i) out[i] = radix.DivMod(columns[i] + carry, carry);
+        for (std::size_t q = 0; q < 3; ++q) {
+            U64 spill = carries[q];
+            for (std::size_t at = (q + 1) * quarter; spill > 0 && at < count; ++at) {
+                out[at] = radix.DivMod(out[at] + spill, spill);
+            }
+            carry += spill;  // past every later limb: only when they all carried on
+        }
     }
     for (; carry > 0; ++i) {
         if (i == out.size()) out.push_back(0);

@@ -95,6 +95,39 @@ TEST_CASE("Karatsuba and transform products equal schoolbook products") {
     }
 }
 
+TEST_CASE("carried columns keep the value of the uncarried ones") {
+    // Columns below 2^62, carried in four chains at once (a power-of-two radix by shifts):
+    // normalised limbs with the same residues. A run of top limbs after a large first column
+    // makes the first chain's carry run on through every later quarter into the top.
+    constexpr std::uint64_t kPrimes[] = {1000000007, 998244353};
+    for (const big::Radix& radix :
+         {big::Radix::For(10), big::Radix::For(62), big::Radix(3, 13), big::Radix::For(2)}) {
+        std::vector<std::vector<std::uint64_t>> cases;
+        for (const std::size_t count : {1, 3, 4, 5, 9, 40, 203}) {
+            std::vector<std::uint64_t> columns(count);
+            for (auto& column : columns) column = draw.engine()() >> 2;
+            cases.push_back(columns);
+        }
+        std::vector<std::uint64_t> spilling(13, radix.value() - 1);
+        spilling[0] = spilling[1] = (std::uint64_t{1} << 62) - 1;
+        cases.push_back(spilling);
+        for (const std::vector<std::uint64_t>& columns : cases) {
+            CAPTURE(radix.value());
+            CAPTURE(columns.size());
+            const big::Limbs limbs = big::CarryColumns(columns, columns.size(), radix);
+            CHECK((limbs.empty() || limbs.back() != 0));
+            for (const std::uint32_t limb : limbs) CHECK(limb < radix.value());
+            for (const std::uint64_t q : kPrimes) {
+                unsigned __int128 expected = 0;
+                for (std::size_t i = columns.size(); i-- > 0;) {
+                    expected = (expected * radix.value() + columns[i]) % q;
+                }
+                CHECK(Residue(limbs, radix, q) == static_cast<std::uint64_t>(expected));
+            }
+        }
+    }
+}
+
 TEST_CASE("products longer than the table of roots agree modulo primes") {
     // 2^19 points: the stages above 2^13 points take their roots as products of two, some of them
     // shared out over the threads. The schoolbook product is out of reach; a wrong coefficient
