@@ -26,7 +26,11 @@ std::string GroupDigits(std::string_view plain, int n) {
 }
 
 void RemoveSpaces(std::string& text) {
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    // Most texts have none: a search is faster than rewriting every byte in place.
+    const std::size_t first = text.find(' ');
+    if (first == std::string::npos) return;
+    text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), ' '),
+               text.end());
 }
 
 }  // namespace quorvan
