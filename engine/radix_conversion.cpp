@@ -33,8 +33,9 @@
 // about chunk * 2^i * log F / log T limbs, chunk * log F / log T <= 127 gives products of at most
 // 128 * 2^i points. A chunk of 128 source limbs for 10^6 -> 62^3 would make every transform
 // twice as long as needed. A number short enough for Karatsuba's products alone (10^4 digits)
-// takes a chunk fitted to its length instead, within a factor of 1.4 of that size, so that all
-// its splits are into halves (ChunkFor): 5 to 17% fewer instructions at 2000 to 10^4 digits.
+// takes a chunk fitted to its length instead, between half that size and that size, so that
+// all its splits are into halves (ChunkFor): up to 17% fewer instructions at 2000 to 10^4
+// digits.
 
 #include "engine/radix_conversion.h"
 
@@ -130,22 +131,21 @@ constexpr double kBalancedTargetLimbs = 3072;
 
 // The basecase's chunk for a number of `count` source limbs. For a long one it is the fitted
 // BasecaseLimbs, which keeps every level's products just within their transforms. A number
-// whose products are all below the transforms takes count / 2^j instead, for the j that brings
-// it nearest the fitted size, so that every split is into halves: with the fitted chunk, the
-// top split of a number just past a doubling pays for its level's power with a short top part
-// (10^4 digits 62 -> 10: 2256 + 1078 limbs, against 1680 + 1654).
+// whose products are all below the transforms takes the smallest count / 2^j that is at most
+// the fitted size, so that every split is into halves: with the fitted chunk, the top split of a
+// number just past a doubling pays for its level's power with a short top part (10^4 digits
+// 62 -> 10: 2256 + 1078 limbs, against 1680 + 1654). Never larger than the fitted size: the
+// next larger count / 2^j was faster still for some lengths (5%), but its table of powers, kept
+// between conversions, takes up to twice the memory.
 std::size_t ChunkFor(const Radix& from, const Radix& to, std::size_t count) {
     const std::size_t fitted = BasecaseLimbs(from, to);
     const double targetLimbs = static_cast<double>(count) *
                                std::log(static_cast<double>(from.value())) /
                                std::log(static_cast<double>(to.value()));
     if (count <= fitted || targetLimbs > kBalancedTargetLimbs) return fitted;
-    std::size_t halvings = 0;  // count / 2^halvings >= fitted > count / 2^(halvings + 1)
-    while ((count >> (halvings + 1)) >= fitted) ++halvings;
-    const std::size_t larger = (count + (std::size_t{1} << halvings) - 1) >> halvings;
-    const std::size_t smaller = (count + (std::size_t{2} << halvings) - 1) >> (halvings + 1);
-    // Nearer in ratio: larger / fitted against fitted / smaller.
-    return larger * smaller <= fitted * fitted ? larger : smaller;
+    std::size_t halvings = 1;  // fitted 2^(halvings - 1) < count <= fitted 2^halvings
+    while ((fitted << halvings) < count) ++halvings;
+    return (count + (std::size_t{1} << halvings) - 1) >> halvings;
 }
 
 class DivideAndConquer {

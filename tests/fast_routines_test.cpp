@@ -176,8 +176,8 @@ TEST_CASE("integers: fast and limb routines agree for every base around limb and
 
 TEST_CASE("integers: fast and limb routines agree around the basecase of the radix change") {
     // Lengths at the basecase and its doublings (where the divide-and-conquer levels begin), and
-    // between them (where a short number's chunk is fitted to its length, larger or smaller than
-    // the basecase), in both directions, for bases with power-of-two, small and large radices.
+    // between them (where a short number's chunk is fitted to its length, below the basecase),
+    // in both directions, for bases with power-of-two, small and large radices.
     for (const int base : {2, 3, 7, 16, 36, 39, 61, 62}) {
         const big::Radix radix = big::Radix::For(base);
         const big::Radix decimal = big::Radix::For(10);
