@@ -527,6 +527,7 @@ void SchoolbookColumns(const std::uint32_t* a, std::size_t na, const std::uint32
 
 // out[0, na + nb - 1) = columns of a[0, na) * b[0, nb), na >= nb >= 1; scratch holds 4 na + 64
 // values.
+QUORVAN_VECTOR_CLONES
 void KaratsubaColumns(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,
                       std::size_t nb, Column* out, Column* scratch) {
     if (nb <= kKaratsubaBaseLimbs) return SchoolbookColumns(a, na, b, nb, out);
@@ -559,15 +560,16 @@ void KaratsubaColumns(const std::uint32_t* a, std::size_t na, const std::uint32_
     auto* sumA = reinterpret_cast<std::uint32_t*>(scratch);
     std::uint32_t* sumB = sumA + low;
     Column* middle = scratch + low;  // the two sums take low values' room
-    for (std::size_t i = 0; i < low; ++i) {
-        sumA[i] = a[i] + (i < highA ? a[low + i] : 0);
-        sumB[i] = b[i] + (i < highB ? b[low + i] : 0);
-    }
+    // Loops without a test inside, which the compiler vectorises.
+    std::copy(a + highA, a + low, sumA + highA);
+    for (std::size_t i = 0; i < highA; ++i) sumA[i] = a[i] + a[low + i];
+    std::copy(b + highB, b + low, sumB + highB);
+    for (std::size_t i = 0; i < highB; ++i) sumB[i] = b[i] + b[low + i];
     const std::size_t middleSize = 2 * low - 1;
     KaratsubaColumns(sumA, low, sumB, low, middle, middle + middleSize);
-    for (std::size_t i = 0; i < middleSize; ++i) middle[i] -= out[i];
-    const std::size_t topSize = highA + highB - 1;
-    for (std::size_t i = 0; i < topSize; ++i) middle[i] -= out[2 * low + i];
+    const std::size_t topSize = highA + highB - 1;  // at most middleSize
+    for (std::size_t i = 0; i < topSize; ++i) middle[i] -= out[i] + out[2 * low + i];
+    for (std::size_t i = topSize; i < middleSize; ++i) middle[i] -= out[i];
     Column* target = out + low;
     for (std::size_t i = 0; i < middleSize; ++i) target[i] += middle[i];
 }
