@@ -33,8 +33,8 @@
 // bit-reversed order back to natural order, values in [0, 4p). The pair never needs a
 // bit-reversal permutation. The twiddle table holds, for every half-length h, the powers
 // w_(2h)^j (j < h) at index h + j; that layout does not depend on the transform length, so one
-// table, grown in place up to 2^13 points (128 KB a prime), serves all, and the inverse reads the
-// same table backwards. Stages of longer transforms take each root as the product of a table
+// table up to 2^13 points (128 KB a prime, made by the compiler) serves all, and the inverse reads
+// the same table backwards. Stages of longer transforms take each root as the product of a table
 // entry and one of a few powers kept for that stage: two products a butterfly, in stages that
 // stream through memory anyway, instead of a table of up to 32 bytes a point (twice the spectrum;
 // 4 MB for a million-digit number, which a fresh process pays in page faults, 11 ms on the
@@ -46,7 +46,8 @@
 // threads (parallel.h), each stage in equal runs of butterflies, then its blocks, one a task;
 // the pointwise products and the Chinese remainder share their runs. A few pieces a thread, so
 // that a thread the system holds back leaves the others less to wait for. The tables of roots
-// are shared by the threads and only grow.
+// are shared by the threads: the short stages' one is constant, the long stages' ones are made
+// once each and then only read.
 
 #include "engine/ntt.h"
 
@@ -135,24 +136,36 @@ struct Twiddle {
     U64 quotient;
 };
 
-// The table holds the twiddles of half-lengths up to kTableHalf (128 KB a prime) and stays
-// between products. Longer stages take each twiddle as a product of two: see LongStage.
+// The table holds the twiddles of half-lengths up to kTableHalf (128 KB a prime). Longer stages
+// take each twiddle as a product of two: see LongStage.
 constexpr std::size_t kTableHalf = std::size_t{1} << 12;
 
-// One table a prime, shared by the threads. It has room for its longest length from the start, so
-// it grows in place: the pages that are not written are never touched, nothing is copied, and a
-// growth only writes entries past those that other threads may be reading.
-struct TwiddleTable {
-    std::mutex growth;
-    std::unique_ptr<Twiddle[]> entries;
-    std::atomic<std::size_t> size{0};
+// The table, index h + j holding w_(2h)^j with w the root of order 2h, made by the compiler: in
+// the program's read-only data a fresh process maps it from the file some 16 pages a fault (the
+// system's fault-around), where a table made at run time took a fault every 4 KB page, 64 of
+// them for a transform of 2^13 points: 5% of a 10^5-digit conversion's whole process. Each
+// twiddle of the longest half-length is the one before times the root; the shorter half-lengths
+// take every other twiddle of the next longer one.
+template <class F>
+struct RootTable {
+    Twiddle entries[2 * kTableHalf];
+
+    constexpr RootTable() : entries() {
+        constexpr U64 p = F::kModulus;
+        const U64 root = PowMod(F::kRoot, (p - 1) / (2 * kTableHalf), p);
+        U64 w = 1;
+        for (std::size_t j = 0; j < kTableHalf; ++j) {
+            entries[kTableHalf + j] = Twiddle{w, static_cast<U64>((static_cast<U128>(w) << 64) / p)};
+            w = MulMod(w, root, p);
+        }
+        for (std::size_t h = kTableHalf / 2; h >= 1; h /= 2) {
+            for (std::size_t j = 0; j < h; ++j) entries[h + j] = entries[2 * h + 2 * j];
+        }
+    }
 };
 
 template <class F>
-TwiddleTable& TwiddlesOf() {
-    static TwiddleTable table;
-    return table;
-}
+constexpr RootTable<F> kRootTable{};
 
 // w * 2^64 = quotient * p + (w * 2^64 mod p), so the quotient is the exact division
 // (-(w * 2^64 mod p)) / p, which modulo 2^64 is a product with -1 / p.
@@ -171,44 +184,11 @@ Twiddle Negated(const Twiddle& w) {
     return Twiddle{F::kModulus - w.value, ~w.quotient};
 }
 
-// Twiddles for transforms up to `length` (at most 2 kTableHalf): index h + j holds w_(2h)^j, w
-// the root of order 2h. The inverse transform takes its roots from the same table:
-// w_(2h)^-j = -w_(2h)^(h - j). The layout does not depend on the length, so a longer table keeps
-// the entries it has and adds the new half-lengths: the longest from powers of its root
-// (kRootStride independent products a step, not one chain), the others as its even powers.
+// Twiddles for transforms of any length, of the half-lengths up to kTableHalf. The inverse
+// transform takes its roots from the same table: w_(2h)^-j = -w_(2h)^(h - j).
 template <class F>
-const Twiddle* Twiddles(std::size_t length) {
-    constexpr std::size_t kRootStride = 64;
-    length = std::min(length, 2 * kTableHalf);
-    TwiddleTable& stored = TwiddlesOf<F>();
-    if (stored.size.load(std::memory_order_acquire) >= length) return stored.entries.get();
-    const std::lock_guard<std::mutex> lock(stored.growth);
-    if (!stored.entries) stored.entries.reset(new Twiddle[2 * kTableHalf]);
-    Twiddle* table = stored.entries.get();
-    const std::size_t kept = stored.size.load(std::memory_order_relaxed);  // these stay
-    if (kept >= length) return table;
-    const std::size_t top = length / 2;  // the longest half-length
-    if (top == 0) {
-        stored.size.store(length, std::memory_order_release);
-        return table;
-    }
-    constexpr U64 p = F::kModulus;
-    const U64 root = PowMod(F::kRoot, (p - 1) / length, p);
-    U64 small[kRootStride];  // root^b in Montgomery form
-    for (std::size_t b = 0; b < kRootStride; ++b) small[b] = ToMontgomery(PowMod(root, b, p), p);
-    const U64 step = ToMontgomery(PowMod(root, kRootStride, p), p);
-    U64 big = 1;  // root^j0, plain
-    for (std::size_t j0 = 0; j0 < top; j0 += kRootStride) {
-        for (std::size_t b = 0; b < kRootStride && j0 + b < top; ++b) {
-            table[top + j0 + b] = MakeTwiddle<F>(F::Fold(F::MontMul(big, small[b]), p));
-        }
-        big = F::Fold(F::MontMul(big, step), p);
-    }
-    for (std::size_t h = top / 2; h >= 1 && 2 * h > kept; h /= 2) {
-        for (std::size_t j = 0; j < h; ++j) table[h + j] = table[2 * h + 2 * j];
-    }
-    stored.size.store(length, std::memory_order_release);
-    return table;
+const Twiddle* Twiddles() {
+    return kRootTable<F>.entries;
 }
 
 // A stage of half-length h above kTableHalf takes the twiddle of j = q * m + r (m = h /
@@ -511,7 +491,7 @@ void SharedStage(U64* a, std::size_t n, std::size_t h, const Twiddle* roots, std
 // thread.
 template <class F>
 void Forward(U64* a, std::size_t n) {
-    const Twiddle* roots = Twiddles<F>(n);
+    const Twiddle* roots = Twiddles<F>();
     const std::size_t pieces = Pieces(n);
     if (pieces == 1) return ForwardBlock<F>(a, n, roots);
     std::size_t blocks = 1;
@@ -525,7 +505,7 @@ void Forward(U64* a, std::size_t n) {
 
 template <class F>
 void Inverse(U64* a, std::size_t n) {
-    const Twiddle* roots = Twiddles<F>(n);
+    const Twiddle* roots = Twiddles<F>();
     const std::size_t pieces = Pieces(n);
     if (pieces == 1) return InverseBlock<F>(a, n, roots);
     parallel::ForEach(
