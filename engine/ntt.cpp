@@ -155,7 +155,8 @@ struct RootTable {
         const U64 root = PowMod(F::kRoot, (p - 1) / (2 * kTableHalf), p);
         U64 w = 1;
         for (std::size_t j = 0; j < kTableHalf; ++j) {
-            entries[kTableHalf + j] = Twiddle{w, static_cast<U64>((static_cast<U128>(w) << 64) / p)};
+            entries[kTableHalf + j] =
+                Twiddle{w, static_cast<U64>((static_cast<U128>(w) << 64) / p)};
             w = MulMod(w, root, p);
         }
         for (std::size_t h = kTableHalf / 2; h >= 1; h /= 2) {
