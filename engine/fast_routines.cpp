@@ -76,6 +76,23 @@ int BitsOfPowerOfTwo(int base) {
     return bits;
 }
 
+// Eight binary digits at p, the first the most significant, as a byte: read at once, each
+// digit's low bit gathered to its place by one multiply. False when one of them is not '0' or
+// '1'; the caller then reads them one by one.
+bool EightBinaryDigits(const char* p, std::uint32_t& value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    U64 x;
+    std::memcpy(&x, p, 8);  // the first digit in the lowest byte
+    if ((x & 0xFEFEFEFEFEFEFEFE) != 0x3030303030303030) return false;
+    value = static_cast<std::uint32_t>(((x & 0x0101010101010101) * 0x8040201008040201) >> 56);
+    return true;
+#else
+    (void)p;
+    (void)value;
+    return false;
+#endif
+}
+
 // Digit text, most significant first, as limbs of `radix`.
 Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
     // Leading zeros are worth nothing and would take limbs until Normalise drops them.
@@ -89,8 +106,16 @@ Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
     for (std::uint32_t& limb : limbs) {
         const std::size_t start = end >= k ? end - k : 0;
         std::uint32_t value = 0;
+        std::size_t from = start;
+        if (bits == 1) {  // binary: eight digits at a time while eight are left
+            std::uint32_t eight = 0;
+            while (end - from >= 8 && EightBinaryDigits(digits.data() + from, eight)) {
+                value = (value << 8) | eight;
+                from += 8;
+            }
+        }
         if (bits > 0) {  // a power of two: digits are bit fields
-            for (std::size_t i = start; i < end; ++i) {
+            for (std::size_t i = from; i < end; ++i) {
                 value = (value << bits) | values[static_cast<unsigned char>(digits[i])];
             }
         } else {
