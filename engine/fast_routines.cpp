@@ -178,7 +178,19 @@ std::string LimbsToDigits(const Limbs& limbs, const Radix& radix, std::size_t wi
     const std::size_t digits = limbs.empty() ? 0 : (limbs.size() - 1) * k + topDigits;
     std::string text(std::max(digits, width), '0');
     char* end = text.data() + text.size();
-    for (std::size_t i = 0; i < limbs.size(); ++i, end -= k) {
+    std::size_t i = 0;
+    if (radix.base() == 2 && k <= 24) {
+        // Whole bytes from the table, 24 digits for a limb of 21: the three in front belong to
+        // the next limb, which writes them again. The limbs with fewer than 24 digits in front of
+        // their end, the top one among them, take the exact path below.
+        for (; i + 1 < limbs.size() && end - text.data() >= 24; ++i, end -= k) {
+            U64 x = limbs[i];
+            for (char* block = end - 8; block >= end - 24; block -= 8, x >>= 8) {
+                std::memcpy(block, kByteDigits.digits[x & 0xFF], 8);
+            }
+        }
+    }
+    for (; i < limbs.size(); ++i, end -= k) {
         WriteLimb(limbs[i], i + 1 < limbs.size() ? k : topDigits, radix.base(), end);
     }
     return text;
