@@ -726,12 +726,15 @@ void ShiftLeftBits(Limbs& a, std::uint64_t bits, const Radix& radix) {
     const std::uint32_t mask = radix.value() - 1;
     const std::size_t count = a.size();
     a.resize(count + whole + 1, 0);
-    // From the top down, so that every source limb is read before it is overwritten.
-    for (std::size_t i = count + 1; i-- > 0;) {
-        const std::uint32_t upper = i < count ? (a[i] << part) & mask : 0;
-        const std::uint32_t lower = (i > 0 && part > 0) ? a[i - 1] >> (limbBits - part) : 0;
-        a[i + whole] = upper | lower;
+    // From the top down, so that every source limb is read before it is overwritten; the ends
+    // apart, so that the loop has no test inside. With part 0 the lower bits shift out whole.
+    std::uint32_t* limbs = a.data();
+    const int down = limbBits - part;
+    limbs[count + whole] = limbs[count - 1] >> down;
+    for (std::size_t i = count - 1; i > 0; --i) {
+        limbs[i + whole] = ((limbs[i] << part) & mask) | (limbs[i - 1] >> down);
     }
+    limbs[whole] = (limbs[0] << part) & mask;
     std::fill(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(whole), 0);
     Normalise(a);
 }
