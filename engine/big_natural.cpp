@@ -414,56 +414,50 @@ void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[
 }
 
 // The carry from column to column is a chain; with a division by the radix on it, each limb
-// waits some dozen cycles for the one before. So four chains run at once, one a quarter of the
-// columns, and their divisions overlap; each quarter's last carry then runs into the next
-// quarter's limbs, where it dies out within a few limbs. A power-of-two radix divides by shifts.
-// (Splitting every column off the chain, as the transforms' carries do, took three divisions a
-// column and was slower here.) `split(v, carry)` returns v mod r and sets carry to v / r.
-namespace {
-
-template <class Split>
-Limbs CarryColumnsWith(const std::vector<U64>& columns, std::size_t count, const Split& split) {
+// waits some dozen cycles for the one before. A power-of-two radix carries by shifts instead;
+// another runs four chains at once. (Splitting every column off the chain, as the transforms'
+// carries do, took three divisions a column and was slower here.)
+Limbs CarryColumns(const std::vector<U64>& columns, std::size_t count, const Radix& radix) {
+    const U64 r = radix.value();
     Limbs out(count + 2);
-    const std::size_t quarter = count / 4;
-    U64 carries[4] = {0, 0, 0, 0};
-    for (std::size_t j = 0; j < quarter; ++j) {
-        for (std::size_t q = 0; q < 4; ++q) {
-            const std::size_t at = q * quarter + j;
-            out[at] = split(columns[at] + carries[q], carries[q]);  // below 2^63 + 2^43
+    U64 carry = 0;
+    std::size_t i = 0;
+    if ((r & (r - 1)) == 0) {
+        const int bits = __builtin_ctzll(r);
+        for (; i < count; ++i) {
+            const U64 v = columns[i] + carry;  // below 2^63 + 2^43
+            out[i] = static_cast<std::uint32_t>(v & (r - 1));
+            carry = v >> bits;
         }
-    }
-    U64 carry = carries[3];
-    std::size_t i = 4 * quarter;
-    for (; i < count; ++i) out[i] = split(columns[i] + carry, carry);
-    for (std::size_t q = 0; q < 3; ++q) {
-        U64 spill = carries[q];
-        for (std::size_t at = (q + 1) * quarter; spill > 0 && at < count; ++at) {
-            out[at] = split(out[at] + spill, spill);
+    } else {
+        // Four chains at once, one a quarter of the columns, so that their divisions overlap;
+        // each quarter's last carry then runs into the next quarter's limbs, where it dies out
+        // within a few limbs.
+        const std::size_t quarter = count / 4;
+        U64 carries[4] = {0, 0, 0, 0};
+        for (std::size_t j = 0; j < quarter; ++j) {
+            for (std::size_t q = 0; q < 4; ++q) {
+                const std::size_t at = q * quarter + j;
+                out[at] = radix.DivMod(columns[at] + carries[q], carries[q]);
+            }
         }
-        carry += spill;  // past every later limb: only when they all carried on
+        carry = carries[3];
+        for (i = 4 * quarter; i < count; ++i) out[i] = radix.DivMod(columns[i] + carry, carry);
+        for (std::size_t q = 0; q < 3; ++q) {
+            U64 spill = carries[q];
+            for (std::size_t at = (q + 1) * quarter; spill > 0 && at < count; ++at) {
+                out[at] = radix.DivMod(out[at] + spill, spill);
+            }
+            carry += spill;  // past every later limb: only when they all carried on
+        }
     }
     for (; carry > 0; ++i) {
         if (i == out.size()) out.push_back(0);
-        out[i] = split(carry, carry);
+        out[i] = radix.DivMod(carry, carry);
     }
     out.resize(i);
     Normalise(out);
     return out;
-}
-
-}  // namespace
-
-Limbs CarryColumns(const std::vector<U64>& columns, std::size_t count, const Radix& radix) {
-    const U64 r = radix.value();
-    if ((r & (r - 1)) == 0) {
-        const int bits = __builtin_ctzll(r);
-        return CarryColumnsWith(columns, count, [bits, r](U64 v, U64& carry) {
-            carry = v >> bits;
-            return static_cast<std::uint32_t>(v & (r - 1));
-        });
-    }
-    return CarryColumnsWith(columns, count,
-                            [&radix](U64 v, U64& carry) { return radix.DivMod(v, carry); });
 }
 
 Limbs MultiplySchoolbook(const Limbs& a, const Limbs& b, const Radix& radix) {
