@@ -80,10 +80,18 @@ int ShiftableBits(const Radix& from, const Radix& to) {
     return bits;
 }
 
+// from^k in radix `to` for k < count, the basecase's rows. A power that ends in zero limbs (10^k
+// in radix 2^21 ends in some 6k/21 of them) is held without them: row k holds the limbs from
+// offsets[k] on. Rows 4j to 4j + 3, which the basecase adds at once, share the offset of row 4j.
+struct BaseTable {
+    std::vector<Limbs> rows;
+    std::vector<std::size_t> offsets;
+};
+
 struct KeptTable {
     std::uint32_t from;
     std::uint32_t to;
-    std::shared_ptr<const std::vector<Limbs>> powers;
+    std::shared_ptr<const BaseTable> powers;
 };
 
 struct KeptTables {
@@ -96,28 +104,33 @@ KeptTables& Kept() {
     return kept;
 }
 
-// from^k in radix `to` for k < count: the basecase's table. The last few pairs' tables are kept
-// (a conversion of 10^4 digits spends a tenth of its time making one), and shared by threads.
-std::shared_ptr<const std::vector<Limbs>> BasePowers(const Radix& from, const Radix& to,
-                                                     std::size_t count) {
+// The basecase's table for k < count. The last few pairs' tables are kept (a conversion of 10^4
+// digits spends a tenth of its time making one), and shared by threads.
+std::shared_ptr<const BaseTable> BasePowers(const Radix& from, const Radix& to,
+                                            std::size_t count) {
     std::mutex& mutex = Kept().mutex;
     std::deque<KeptTable>& kept = Kept().tables;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         for (const KeptTable& table : kept) {
             if (table.from == from.value() && table.to == to.value() &&
-                table.powers->size() >= count) {
+                table.powers->rows.size() >= count) {
                 return table.powers;
             }
         }
     }
-    auto powers = std::make_shared<std::vector<Limbs>>();
-    powers->reserve(count);
-    powers->push_back({1});
-    while (powers->size() < count) {
-        Limbs power = powers->back();
-        MultiplyAdd(power, from.value(), 0, to);
-        powers->push_back(std::move(power));
+    auto powers = std::make_shared<BaseTable>();
+    powers->rows.reserve(count);
+    powers->offsets.reserve(count);
+    Limbs power{1};
+    std::size_t offset = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0) MultiplyAdd(power, from.value(), 0, to);
+        if (k % 4 == 0) {
+            while (power[offset] == 0) ++offset;
+        }
+        powers->rows.emplace_back(power.begin() + static_cast<std::ptrdiff_t>(offset), power.end());
+        powers->offsets.push_back(offset);
     }
     const std::lock_guard<std::mutex> lock(mutex);
     kept.push_front({from.value(), to.value(), powers});
@@ -293,24 +306,25 @@ class DivideAndConquer {
     // Sum of limb_k * from^k over the powers from^k in radix `to`, summed in 64-bit columns (each
     // below basecase * 2^42) and carried once: no division chain from limb to limb as in Horner.
     Limbs Basecase(const std::uint32_t* limbs, std::size_t count) {
-        const std::vector<Limbs>& basePowers = *basePowers_;
+        const BaseTable& table = *basePowers_;
         thread_local std::vector<std::uint64_t> columns;
-        columns.assign(basePowers[count - 1].size() + 1, 0);
+        columns.assign(table.offsets[count - 1] + table.rows[count - 1].size() + 1, 0);
         std::size_t k = 0;
         for (; k + 4 <= count; k += 4) {  // four rows at a time: a column loaded once for four
             const std::uint32_t* rows[4];
             std::size_t lengths[4];
             std::uint32_t factors[4];
             for (std::size_t r = 0; r < 4; ++r) {
-                rows[r] = basePowers[k + r].data();
-                lengths[r] = basePowers[k + r].size();
+                rows[r] = table.rows[k + r].data();
+                lengths[r] = table.rows[k + r].size();
                 factors[r] = limbs[k + r];
             }
-            AddProductColumns4(columns.data(), rows, lengths, factors);
+            AddProductColumns4(columns.data() + table.offsets[k], rows, lengths, factors);
         }
         for (; k < count; ++k) {
-            const Limbs& power = basePowers[k];
-            AddProductColumns(columns.data(), power.data(), power.size(), limbs[k]);
+            const Limbs& power = table.rows[k];
+            AddProductColumns(columns.data() + table.offsets[k], power.data(), power.size(),
+                              limbs[k]);
         }
         return CarryColumns(columns, columns.size(), to_);
     }
@@ -333,7 +347,7 @@ class DivideAndConquer {
     const std::size_t basecase_;  // source limbs converted by Basecase
     const int shiftBits_;         // from = 2^shiftBits_ * powerBase_ when `to` is 2^b, else 0
     const std::uint32_t powerBase_;
-    std::shared_ptr<const std::vector<Limbs>> basePowers_;  // from^k in radix `to`, k < basecase_
+    std::shared_ptr<const BaseTable> basePowers_;  // from^k in radix `to`, k < basecase_
     std::vector<FixedFactor> powers_;
     std::size_t wholeCount_ = 0;  // limbs of the whole number
     // While ConvertShared's part is converted: the results of its full parts by level (taken
