@@ -20,9 +20,10 @@
 // The power table holds F^(chunk * 2^i) in radix T, each the square of the one before,
 // built per call up to the level the number needs. Every full split at level i multiplies by
 // the same power, so each entry is a FixedFactor that keeps its transform; the squaring that
-// makes the next entry reuses that transform too. Tables are not kept between calls, and within
-// one a power is freed after its last product: the low part of the whole number, and of that
-// low part and so on, is converted last, so along that chain each level is done with.
+// makes the next entry reuses that transform too. Within a call a power is freed after its last
+// product: the low part of the whole number, and of that low part and so on, is converted last,
+// so along that chain each level is done with. Only a short number's powers (Karatsuba's
+// products alone, some 12 KB at most) are kept for the next calls, by pair and chunk.
 //
 // The basecase sums limb_k * F^k over a table of the powers F^k in radix T: products of 32-bit
 // numbers added into 64-bit columns, which the compiler vectorises, and one carry pass at the
@@ -45,6 +46,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -94,9 +96,19 @@ struct KeptTable {
     std::shared_ptr<const BaseTable> powers;
 };
 
+// The divide and conquer's powers of a short number (values only, level by level), kept like the
+// basecase tables: squaring them anew took a tenth of a 10^4-digit conversion to binary.
+struct KeptPowers {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::size_t chunk;
+    std::shared_ptr<const std::vector<Limbs>> values;
+};
+
 struct KeptTables {
     std::mutex mutex;
     std::deque<KeptTable> tables;
+    std::deque<KeptPowers> powers;
 };
 
 KeptTables& Kept() {
@@ -142,6 +154,37 @@ std::shared_ptr<const BaseTable> BasePowers(const Radix& from, const Radix& to,
 // at 1536 limbs a factor, and the top product's factors are about half the number each).
 constexpr double kBalancedTargetLimbs = 3072;
 
+double TargetLimbs(const Radix& from, const Radix& to, std::size_t count) {
+    return static_cast<double>(count) * std::log(static_cast<double>(from.value())) /
+           std::log(static_cast<double>(to.value()));
+}
+
+// The kept powers for a chunk, or null.
+std::shared_ptr<const std::vector<Limbs>> FindPowers(const Radix& from, const Radix& to,
+                                                     std::size_t chunk) {
+    const std::lock_guard<std::mutex> lock(Kept().mutex);
+    for (const KeptPowers& kept : Kept().powers) {
+        if (kept.from == from.value() && kept.to == to.value() && kept.chunk == chunk) {
+            return kept.values;
+        }
+    }
+    return nullptr;
+}
+
+void KeepPowers(const Radix& from, const Radix& to, std::size_t chunk,
+                std::shared_ptr<const std::vector<Limbs>> values) {
+    const std::lock_guard<std::mutex> lock(Kept().mutex);
+    std::deque<KeptPowers>& kept = Kept().powers;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->from == from.value() && it->to == to.value() && it->chunk == chunk) {
+            kept.erase(it);
+            break;
+        }
+    }
+    kept.push_front({from.value(), to.value(), chunk, std::move(values)});
+    if (kept.size() > kKeptBasePowers) kept.pop_back();
+}
+
 // The basecase's chunk for a number of `count` source limbs. For a long one it is the fitted
 // BasecaseLimbs, which keeps every level's products just within their transforms. A number
 // whose products are all below the transforms takes the smallest count / 2^j that is at most
@@ -152,10 +195,7 @@ constexpr double kBalancedTargetLimbs = 3072;
 // between conversions, takes up to twice the memory.
 std::size_t ChunkFor(const Radix& from, const Radix& to, std::size_t count) {
     const std::size_t fitted = BasecaseLimbs(from, to);
-    const double targetLimbs = static_cast<double>(count) *
-                               std::log(static_cast<double>(from.value())) /
-                               std::log(static_cast<double>(to.value()));
-    if (count <= fitted || targetLimbs > kBalancedTargetLimbs) return fitted;
+    if (count <= fitted || TargetLimbs(from, to, count) > kBalancedTargetLimbs) return fitted;
     std::size_t halvings = 1;  // fitted 2^(halvings - 1) < count <= fitted 2^halvings
     while ((fitted << halvings) < count) ++halvings;
     return (count + (std::size_t{1} << halvings) - 1) >> halvings;
@@ -169,11 +209,23 @@ class DivideAndConquer {
           basecase_(ChunkFor(from, to, count)),
           shiftBits_(ShiftableBits(from, to)),
           powerBase_(from.value() >> shiftBits_),
-          basePowers_(BasePowers(from, to, basecase_)) {}
+          basePowers_(BasePowers(from, to, basecase_)),
+          keepPowers_(TargetLimbs(from, to, count) <= kBalancedTargetLimbs) {
+        if (keepPowers_) keptPowers_ = FindPowers(from, to, basecase_);
+    }
 
     Limbs ConvertWhole(const std::uint32_t* limbs, std::size_t count) {
         wholeCount_ = count;
-        return Convert(limbs, count, true);
+        Limbs result = Convert(limbs, count, true);
+        if (!madePowers_.empty()) {
+            try {
+                KeepPowers(from_, to_, basecase_,
+                           std::make_shared<const std::vector<Limbs>>(std::move(madePowers_)));
+            } catch (const std::bad_alloc&) {
+                // Only the next conversion's head start is lost.
+            }
+        }
+        return result;
     }
 
   private:
@@ -331,13 +383,21 @@ class DivideAndConquer {
 
     // powerBase_^(basecase_ * 2^level) in radix `to`: from^(basecase_ * 2^level) but for the
     // power of two that Convert shifts by.
+    // A short number's powers come from, or go to, the kept ones.
     FixedFactor& PowerAt(std::size_t level) {
-        if (powers_.empty()) {
-            powers_.emplace_back(Power(powerBase_, basecase_, to_), to_);
-        }
         while (powers_.size() <= level) {
-            Limbs square = powers_.back().Square();
-            powers_.emplace_back(std::move(square), to_);
+            const std::size_t next = powers_.size();
+            Limbs power;
+            if (keptPowers_ && next < keptPowers_->size()) {
+                power = (*keptPowers_)[next];
+            } else {
+                power = next == 0 ? Power(powerBase_, basecase_, to_) : powers_.back().Square();
+                if (keepPowers_) {
+                    if (madePowers_.empty() && keptPowers_) madePowers_ = *keptPowers_;
+                    madePowers_.push_back(power);
+                }
+            }
+            powers_.emplace_back(std::move(power), to_);
         }
         return powers_[level];
     }
@@ -349,6 +409,9 @@ class DivideAndConquer {
     const std::uint32_t powerBase_;
     std::shared_ptr<const BaseTable> basePowers_;  // from^k in radix `to`, k < basecase_
     std::vector<FixedFactor> powers_;
+    const bool keepPowers_;  // a short number: its powers are kept for the next ones
+    std::shared_ptr<const std::vector<Limbs>> keptPowers_;  // the powers kept before, if any
+    std::vector<Limbs> madePowers_;                          // the powers to keep from this one
     std::size_t wholeCount_ = 0;  // limbs of the whole number
     // While ConvertShared's part is converted: the results of its full parts by level (taken
     // when used), and where the part starts.
@@ -360,9 +423,11 @@ class DivideAndConquer {
 
 void ReleaseKeptTables() {
     std::deque<KeptTable> released;
+    std::deque<KeptPowers> releasedPowers;
     {
         const std::lock_guard<std::mutex> lock(Kept().mutex);
         released.swap(Kept().tables);
+        releasedPowers.swap(Kept().powers);
     }
 }
 

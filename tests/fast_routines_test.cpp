@@ -203,6 +203,24 @@ TEST_CASE("integers: fast and limb routines agree around the basecase of the rad
     }
 }
 
+TEST_CASE("short numbers take the powers that earlier ones of their chunk kept") {
+    // Source lengths c 2^j share a chunk: a longer number adds levels to the kept powers, a
+    // shorter one takes the lower levels of them, and a base pair or chunk takes only its own.
+    for (const int base : {2, 7, 62}) {
+        const int perLimb = big::Radix::For(base).digits();
+        big::ReleaseKeptTables();
+        for (const int limbCount : {300, 1200, 600, 2400, 300, 301}) {
+            const std::string digits = Shapes(base, limbCount * perLimb)[4];
+            const std::string decimal = Shapes(10, limbCount * 6)[4];
+            CAPTURE(base);
+            CAPTURE(limbCount);
+            CHECK(fast::IntegerToDecimal(digits, base) == limbs::IntegerToDecimal(digits, base));
+            CHECK(fast::IntegerFromDecimal(decimal, base) ==
+                  limbs::IntegerFromDecimal(decimal, base));
+        }
+    }
+}
+
 TEST_CASE("integers go straight between two bases with the digits of the two legs") {
     for (int i = 0; i < 200; ++i) {
         const int from = draw.Int(2, 62);
