@@ -3,6 +3,7 @@
 // change in the window, and printed exactly as the number field would show it.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct Options {
 // on `err` naming its line or argument, and the next one goes on; a failed write or read ends
 // the run. Returns the exit status: 0 when every number was converted and written, else 1.
 int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// Called with a number's length and base before it is converted (after its check): a program can
+// prepare its memory for a long one there. None by default.
+using BeforeConversion = void (*)(std::size_t length, int base);
+void SetBeforeConversion(BeforeConversion hook);
 
 // Flushes `out` and reports a failed write on `err`; true when everything written arrived.
 bool FinishOutput(std::FILE* out, std::FILE* err);

@@ -15,14 +15,35 @@
 // For the same reason malloc keeps blocks below 8 MB in its heap, where a freed block serves the
 // next one, instead of mapping each of them afresh (its default from 128 KB on), and gives memory
 // back from 16 MB free on: a sixth fewer fresh pages for 10^6 digits, and a lower peak.
+//
+// The heap itself is made of small pages: a 10^5-digit conversion 10 -> 2 touches some 250 of
+// them, 2.7 ms of a process of 8 ms. So before a long number (from 2^18 bits on) is converted,
+// the heap's next bytes, about three a bit of the number (what the conversions measured used of
+// it), are offered huge pages once: that heap gets one fault a 2 MB page. The free top of the
+// heap is taken up to the next huge-page boundary by a block that stays allocated and is never
+// written (so none of its pages becomes resident); blocks then stretch the heap over the bytes
+// wanted, which are advised and freed again; the trim threshold grows by them, so that they
+// stay in the heap. 10^5 digits 10 -> 2: 126 fresh pages instead of 308, and 0.91 of GMP's
+// program's time instead of 1.09; 10^6 digits: half the fresh pages. The peak grows by what the
+// huge pages leave unused: 10^5 digits 3.6 MB instead of 2.3, 10^6 digits 10.7 MB instead of
+// 8.1 (a number shorter than 2^18 bits keeps small pages: a huge page would cost more than it
+// saves there).
 
+#include "cli/process_memory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <new>
 
 #include "engine/big_natural.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -48,6 +69,64 @@ const bool g_mallocTuned = [] {
 }();
 #endif
 
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
+#define QUORVAN_HUGE_HEAP 1
+constexpr double kHugeHeapMinBits = 1 << 18;
+constexpr double kHeapBytesPerBit = 3;
+constexpr std::size_t kMaxHugeHeapBytes = std::size_t{64} << 20;
+// The blocks that stretch the heap: below kMappedBlockBytes, so that malloc takes them from it.
+constexpr std::size_t kStretchBytes = std::size_t{4} << 20;
+// malloc's chunk header before a block, and its smallest chunk.
+constexpr std::uintptr_t kChunkHeader = 2 * sizeof(std::size_t);
+constexpr std::uintptr_t kMinFiller = 64;
+
+// The block that moved the heap to a huge-page boundary (never freed). Volatile: the compiler
+// would drop an allocation that nothing reads.
+void* volatile g_heapFiller = nullptr;
+
+std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t step) {
+    return (value + step - 1) / step * step;
+}
+
+// Offers huge pages for the heap's next `bytes` (see the top of this file).
+void OfferHugeHeap(std::size_t bytes) {
+    const void* end = sbrk(0);
+    if (end == reinterpret_cast<void*>(-1)) return;
+    // The free top chunk ends at the break; the next block of the heap starts a header after it.
+    const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(end) - mallinfo2().keepcost;
+    std::uintptr_t boundary = RoundUp(top + kChunkHeader, kHugePageBytes);
+    if (boundary - kChunkHeader - top < kMinFiller) boundary += kHugePageBytes;
+    // Never freed nor written: it only moves the heap's next block to the boundary. Should
+    // malloc take it from elsewhere, the blocks below start short of the boundary, and only the
+    // huge pages whole within them are advised.
+    g_heapFiller = std::malloc(boundary - kChunkHeader - top - kChunkHeader);
+    const std::size_t trim = kTrimBytes + bytes;
+    if (trim > static_cast<std::size_t>(std::numeric_limits<int>::max())) return;
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(trim));
+    void* blocks[kMaxHugeHeapBytes / kStretchBytes + 1];
+    std::size_t count = 0;
+    std::size_t stretched = 0;
+    while (stretched < bytes && count < std::size(blocks)) {
+        void* block = std::malloc(kStretchBytes);
+        if (block == nullptr) break;
+        blocks[count++] = block;
+        stretched += kStretchBytes;
+    }
+    if (count > 0) {
+        const auto first = reinterpret_cast<std::uintptr_t>(blocks[0]);
+        const std::uintptr_t start = RoundUp(first, kHugePageBytes);
+        const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(blocks[count - 1]);
+        // Contiguous blocks only, as a heap that grows by the break gives them.
+        if (last == first + (count - 1) * (kStretchBytes + kChunkHeader)) {
+            const std::uintptr_t stop = std::min<std::uintptr_t>(
+                (last + kStretchBytes) / kHugePageBytes * kHugePageBytes, start + bytes);
+            if (stop > start) madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);
+        }
+    }
+    while (count > 0) std::free(blocks[--count]);
+}
+#endif
+
 void* Allocate(std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (size >= kHugeBlockBytes) {
@@ -62,6 +141,26 @@ void* Allocate(std::size_t size) {
 }
 
 }  // namespace
+
+namespace quorvan::cli {
+
+void PrepareHeapFor(std::size_t length, int base) {
+#if defined(QUORVAN_HUGE_HEAP)
+    static bool offered = false;
+    const double bits = static_cast<double>(length) * std::log2(static_cast<double>(base));
+    if (offered || bits < kHugeHeapMinBits) return;
+    offered = true;
+    OfferHugeHeap(static_cast<std::size_t>(std::min(
+        static_cast<double>(RoundUp(static_cast<std::uintptr_t>(bits * kHeapBytesPerBit),
+                                    kHugePageBytes)),
+        static_cast<double>(kMaxHugeHeapBytes))));
+#else
+    (void)length;
+    (void)base;
+#endif
+}
+
+}  // namespace quorvan::cli
 
 void* operator new(std::size_t size) {
     if (void* block = Allocate(size)) return block;

@@ -8,6 +8,7 @@
 
 #include "cli/available_memory.h"
 #include "cli/convert_run.h"
+#include "cli/process_memory.h"
 #include "engine/digits.h"
 #include "engine/memory_budget.h"
 
@@ -104,5 +105,6 @@ Options ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     quorvan::memory::SetAvailableBytesProbe(quorvan::cli::AvailableBytes);
+    quorvan::cli::SetBeforeConversion(quorvan::cli::PrepareHeapFor);
     return quorvan::cli::Run(options, stdin, stdout, stderr);
 }
