@@ -23,7 +23,8 @@
 // makes the next entry reuses that transform too. Within a call a power is freed after its last
 // product: the low part of the whole number, and of that low part and so on, is converted last,
 // so along that chain each level is done with. Only a short number's powers (Karatsuba's
-// products alone, some 12 KB at most) are kept for the next calls, by pair and chunk.
+// products, or the shortest transforms; some 24 KB at most) are kept for the next calls, by pair
+// and chunk.
 //
 // The basecase sums limb_k * F^k over a table of the powers F^k in radix T: products of 32-bit
 // numbers added into 64-bit columns, which the compiler vectorises, and one carry pass at the
@@ -33,10 +34,10 @@
 // of the power, just fits a power-of-two transform of two-limb points: with the power at level i
 // about chunk * 2^i * log F / log T limbs, chunk * log F / log T <= 127 gives products of at most
 // 128 * 2^i points. A chunk of 128 source limbs for 10^6 -> 62^3 would make every transform
-// twice as long as needed. A number short enough for Karatsuba's products alone (10^4 digits)
-// takes a chunk fitted to its length instead, between half that size and that size, so that
-// all its splits are into halves (ChunkFor): up to 17% fewer instructions at 2000 to 10^4
-// digits.
+// twice as long as needed. A number short enough for Karatsuba's products and the shortest
+// transforms (up to some 4 10^4 digits) takes a chunk fitted to its length instead, between half
+// that size and that size, so that all its splits are into halves (ChunkFor): up to 17% fewer
+// instructions at 2000 to 10^4 digits, and 16% less time at 10^5 binary digits to decimal.
 
 #include "engine/radix_conversion.h"
 
@@ -150,9 +151,12 @@ std::shared_ptr<const BaseTable> BasePowers(const Radix& from, const Radix& to,
     return powers;
 }
 
-// Target limbs of a number below which all its products are Karatsuba's (the transforms start
-// at 1536 limbs a factor, and the top product's factors are about half the number each).
-constexpr double kBalancedTargetLimbs = 3072;
+// Target limbs of a number whose splits are all into halves (ChunkFor): its products are
+// Karatsuba's (the transforms start at 1536 limbs a factor, and the top product's factors are
+// about half the number each) or the shortest transforms, where an even split gains more than a
+// product that just fits its transform (10^5 digits 2 -> 10, 5017 limbs: 16% faster; with twice
+// this bound some lengths were slower).
+constexpr double kBalancedTargetLimbs = 6144;
 
 double TargetLimbs(const Radix& from, const Radix& to, std::size_t count) {
     return static_cast<double>(count) * std::log(static_cast<double>(from.value())) /
@@ -187,7 +191,7 @@ void KeepPowers(const Radix& from, const Radix& to, std::size_t chunk,
 
 // The basecase's chunk for a number of `count` source limbs. For a long one it is the fitted
 // BasecaseLimbs, which keeps every level's products just within their transforms. A number
-// whose products are all below the transforms takes the smallest count / 2^j that is at most
+// of at most kBalancedTargetLimbs takes the smallest count / 2^j that is at most
 // the fitted size, so that every split is into halves: with the fitted chunk, the top split of a
 // number just past a doubling pays for its level's power with a short top part (10^4 digits
 // 62 -> 10: 2256 + 1078 limbs, against 1680 + 1654). Never larger than the fitted size: the
