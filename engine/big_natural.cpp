@@ -417,7 +417,7 @@ void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[
 // waits some dozen cycles for the one before. A power-of-two radix carries by shifts instead;
 // another runs four chains at once. (Splitting every column off the chain, as the transforms'
 // carries do, took three divisions a column and was slower here.)
-Limbs CarryColumns(const U64* columns, std::size_t count, const Radix& radix) {
+Limbs CarryColumns(const std::vector<U64>& columns, std::size_t count, const Radix& radix) {
     const U64 r = radix.value();
     Limbs out(count + 2);
     U64 carry = 0;
@@ -476,7 +476,7 @@ Limbs MultiplySchoolbook(const Limbs& a, const Limbs& b, const Radix& radix) {
             U64* column = columns.data() + i;
             for (std::size_t j = 0; j < large.size(); ++j) column[j] += factor * large[j];
         }
-        AddShifted(result, CarryColumns(columns.data(), columns.size(), radix), start, radix);
+        AddShifted(result, CarryColumns(columns, columns.size(), radix), start, radix);
     }
     return result;
 }
@@ -655,12 +655,11 @@ Limbs MultiplyKaratsuba(const Limbs& a, const Limbs& b, const Radix& radix) {
     const Limbs& large = Longer(a, b);
     if (small.empty()) return {};
     const std::size_t count = large.size() + small.size() - 1;
-    // Neither is zeroed: the columns are all written.
-    const std::unique_ptr<Column[]> columns(new Column[count]);
-    const std::unique_ptr<Column[]> scratch(new Column[4 * large.size() + 64]);
-    KaratsubaColumns(large.data(), large.size(), small.data(), small.size(), columns.get(),
+    std::vector<Column> columns(count);
+    const std::unique_ptr<Column[]> scratch(new Column[4 * large.size() + 64]);  // not zeroed
+    KaratsubaColumns(large.data(), large.size(), small.data(), small.size(), columns.data(),
                      scratch.get());
-    return CarryColumns(columns.get(), count, radix);
+    return CarryColumns(columns, count, radix);
 }
 
 namespace {

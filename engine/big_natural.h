@@ -141,7 +141,8 @@ void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[
                         const std::size_t lengths[4], const std::uint32_t factors[4]);
 
 // Coefficients below 2^63 (a product's un-carried columns) carried into normalised limbs.
-Limbs CarryColumns(const std::uint64_t* columns, std::size_t count, const Radix& radix);
+Limbs CarryColumns(const std::vector<std::uint64_t>& columns, std::size_t count,
+                   const Radix& radix);
 
 // While one is open (they nest), products reuse their transform buffers instead of allocating
 // them anew. When the outermost one closes, the buffers stay for the next conversion up to

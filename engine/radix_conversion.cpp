@@ -382,7 +382,7 @@ class DivideAndConquer {
             AddProductColumns(columns.data() + table.offsets[k], power.data(), power.size(),
                               limbs[k]);
         }
-        return CarryColumns(columns.data(), columns.size(), to_);
+        return CarryColumns(columns, columns.size(), to_);
     }
 
     // powerBase_^(basecase_ * 2^level) in radix `to`: from^(basecase_ * 2^level) but for the

@@ -114,7 +114,7 @@ TEST_CASE("carried columns keep the value of the uncarried ones") {
         for (const std::vector<std::uint64_t>& columns : cases) {
             CAPTURE(radix.value());
             CAPTURE(columns.size());
-            const big::Limbs limbs = big::CarryColumns(columns.data(), columns.size(), radix);
+            const big::Limbs limbs = big::CarryColumns(columns, columns.size(), radix);
             CHECK((limbs.empty() || limbs.back() != 0));
             for (const std::uint32_t limb : limbs) CHECK(limb < radix.value());
             for (const std::uint64_t q : kPrimes) {
