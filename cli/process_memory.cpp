@@ -73,7 +73,9 @@ const bool g_mallocTuned = [] {
 #define QUORVAN_HUGE_HEAP 1
 constexpr double kHugeHeapMinBits = 1 << 18;
 constexpr double kHeapBytesPerBit = 3;
-constexpr std::size_t kMaxHugeHeapBytes = std::size_t{64} << 20;
+// At 10^7 digits, where the heap's pages are a few per cent of the time, 64 MB of huge pages
+// raised the peak by up to 29 MB.
+constexpr std::size_t kMaxHugeHeapBytes = std::size_t{8} << 20;
 // The blocks that stretch the heap: below kMappedBlockBytes, so that malloc takes them from it.
 constexpr std::size_t kStretchBytes = std::size_t{4} << 20;
 // malloc's chunk header before a block, and its smallest chunk.
