@@ -36,7 +36,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <limits>
 #include <new>
 
 #include "engine/big_natural.h"
@@ -102,9 +101,7 @@ void OfferHugeHeap(std::size_t bytes) {
     // malloc take it from elsewhere, the blocks below start short of the boundary, and only the
     // huge pages whole within them are advised.
     g_heapFiller = std::malloc(boundary - kChunkHeader - top - kChunkHeader);
-    const std::size_t trim = kTrimBytes + bytes;
-    if (trim > static_cast<std::size_t>(std::numeric_limits<int>::max())) return;
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(trim));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kTrimBytes + bytes));
     void* blocks[kMaxHugeHeapBytes / kStretchBytes + 1];
     std::size_t count = 0;
     std::size_t stretched = 0;
@@ -152,10 +149,9 @@ void PrepareHeapFor(std::size_t length, int base) {
     const double bits = static_cast<double>(length) * std::log2(static_cast<double>(base));
     if (offered || bits < kHugeHeapMinBits) return;
     offered = true;
-    OfferHugeHeap(static_cast<std::size_t>(std::min(
-        static_cast<double>(RoundUp(static_cast<std::uintptr_t>(bits * kHeapBytesPerBit),
-                                    kHugePageBytes)),
-        static_cast<double>(kMaxHugeHeapBytes))));
+    const std::uintptr_t wanted =
+        RoundUp(static_cast<std::uintptr_t>(bits * kHeapBytesPerBit), kHugePageBytes);
+    OfferHugeHeap(std::min<std::size_t>(wanted, kMaxHugeHeapBytes));
 #else
     (void)length;
     (void)base;

@@ -104,6 +104,10 @@ struct KeptPowers {
     std::uint32_t to;
     std::size_t chunk;
     std::shared_ptr<const std::vector<Limbs>> values;
+
+    bool Of(const Radix& f, const Radix& t, std::size_t c) const {
+        return from == f.value() && to == t.value() && chunk == c;
+    }
 };
 
 struct KeptTables {
@@ -168,9 +172,7 @@ std::shared_ptr<const std::vector<Limbs>> FindPowers(const Radix& from, const Ra
                                                      std::size_t chunk) {
     const std::lock_guard<std::mutex> lock(Kept().mutex);
     for (const KeptPowers& kept : Kept().powers) {
-        if (kept.from == from.value() && kept.to == to.value() && kept.chunk == chunk) {
-            return kept.values;
-        }
+        if (kept.Of(from, to, chunk)) return kept.values;
     }
     return nullptr;
 }
@@ -180,7 +182,7 @@ void KeepPowers(const Radix& from, const Radix& to, std::size_t chunk,
     const std::lock_guard<std::mutex> lock(Kept().mutex);
     std::deque<KeptPowers>& kept = Kept().powers;
     for (auto it = kept.begin(); it != kept.end(); ++it) {
-        if (it->from == from.value() && it->to == to.value() && it->chunk == chunk) {
+        if (it->Of(from, to, chunk)) {
             kept.erase(it);
             break;
         }
