@@ -7,9 +7,6 @@
 
 namespace quorvan::ui {
 
-// The usage text of the Help window, GBK with CR LF line ends.
-std::string HelpText();
-
 class CHelpDlg final : public Dialog {
   public:
     CHelpDlg();

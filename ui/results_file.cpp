@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/results_format.h"
+
 namespace quorvan::ui {
 
 namespace {
-constexpr char kHeaderFormat[] = " 转换日期:\t %s\n 转换结果:\n\n";
-
 std::string ReasonFor(int error) {
     switch (error) {
         case ENOSPC:
@@ -43,7 +43,7 @@ SaveOutcome WriteResultsFile(const std::wstring& path, std::string_view clockTex
     // Text mode: every line feed becomes CR LF in the file.
     std::FILE* file = _wfopen(path.c_str(), L"wt");
     if (!file) return {false, ReasonFor(errno)};
-    bool written = std::fprintf(file, kHeaderFormat, std::string(clockText).c_str()) >= 0;
+    bool written = std::fprintf(file, kResultsHeaderFormat, std::string(clockText).c_str()) >= 0;
     if (written && !log.empty())
         written = std::fwrite(log.data(), 1, log.size(), file) == log.size();
     const int writeError = errno;
