@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # Builds quorvan.exe and starts it: under Wine on Linux, in a Wine prefix of its own that is set
 # up once with the fonts that the Chinese interface needs. With arguments it runs the
-# command-line converter instead.
+# command-line converter instead, and with "web" it builds the web edition and serves it.
 #   scripts/run.sh                  the window
 #   scripts/run.sh 16 8 FF          prints 377 (quorvan-convert FROM TO NUMBER...)
+#   scripts/run.sh web              builds build-web/site and serves it on http://localhost:8080/
+#                                   (PORT=8000 scripts/run.sh web for another port)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "web" ]; then
+  scripts/install-deps.sh web
+  # emcc runs Node tools that need Debian's own Node modules.
+  export NODE_PATH=/usr/share/nodejs
+  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build-web --target site >/dev/null
+  port=${PORT:-8080}
+  echo "Quorvan on the web: http://localhost:${port}/ (static files in build-web/site; Ctrl+C stops)"
+  exec python3 -m http.server "$port" --directory build-web/site
+fi
 
 if [ $# -gt 0 ]; then
   scripts/install-deps.sh build

@@ -1,0 +1,511 @@
+"use strict";
+// The web page in the system's Chromium, driven as a user drives it: keys, clicks, the clipboard
+// and downloads. The native quorvan-convert gives the expected digits; Python's GBK codec gives the
+// expected bytes of the results file.
+//   QUORVAN_SITE=build-wasm/site QUORVAN_CONVERT=build/quorvan-convert node --test tests/web
+const { describe, it, before, after, beforeEach, afterEach } = require("node:test");
+const assert = require("node:assert/strict");
+const { spawn, execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const puppeteer = require("puppeteer-core");
+
+const site = path.resolve(process.env.QUORVAN_SITE || "build-wasm/site");
+const convertProgram = path.resolve(process.env.QUORVAN_CONVERT || "build/quorvan-convert");
+const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
+
+// The native converter's lines for `numbers` from `from` to `to`.
+function convert(from, to, numbers, grouped = false) {
+  const args = [...(grouped ? ["--group"] : []), String(from), String(to)];
+  const output = execFileSync(convertProgram, args, {
+    input: numbers.join("\n") + "\n",
+    maxBuffer: 64 << 20,
+  });
+  return output.toString().split("\n").slice(0, numbers.length);
+}
+
+function gbkBytes(text) {
+  return execFileSync("python3", ["-c", "import sys; sys.stdout.buffer.write(sys.stdin.read().encode('gbk'))"], {
+    input: text,
+  });
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site], {
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    server.stdout.on("data", (chunk) => {
+      const port = /port (\d+)/.exec(chunk.toString());
+      if (port) resolve({ server, url: `http://127.0.0.1:${port[1]}/` });
+    });
+    server.on("exit", (code) => reject(new Error(`http.server ended with ${code}`)));
+  });
+}
+
+let browser;
+let server;
+let url;
+let page;
+
+before(async () => {
+  ({ server, url } = await startServer());
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"],
+  });
+  await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, [
+    "clipboard-read",
+    "clipboard-write",
+    "clipboard-sanitized-write",
+  ]);
+});
+
+after(async () => {
+  await browser?.close();
+  server?.kill();
+});
+
+const errors = [];
+beforeEach(async () => {
+  page = await browser.newPage();
+  page.on("pageerror", (error) => errors.push(error.message));
+  page.on("dialog", (dialog) => dialog.accept());
+  await page.setViewport({ width: 1000, height: 700 });
+  await page.goto(url);
+  await page.waitForSelector("html[data-ready]");
+});
+
+afterEach(async () => {
+  await page.close({ runBeforeUnload: false });
+  assert.deepEqual(errors.splice(0), [], "no script error on the page");
+});
+
+// ---- Helpers acting as the user does ---------------------------------------------------------------
+
+// Equal texts, reported by their first difference rather than in full (they can be long).
+function assertSameText(actual, expected, label) {
+  if (actual === expected) return;
+  let at = 0;
+  while (at < actual.length && actual[at] === expected[at]) ++at;
+  assert.fail(
+    `${label}: ${actual.length} characters shown, ${expected.length} expected, first difference at ${at}: ` +
+      `${JSON.stringify(actual.slice(at, at + 20))} for ${JSON.stringify(expected.slice(at, at + 20))}`,
+  );
+}
+
+const value = (id) => page.$eval(`#${id}`, (element) => element.value);
+const refusals = () => page.$eval("#number", (field) => Number(field.dataset.refusals || 0));
+const statusFields = async () => ({
+  group: await value("status-group"),
+  message: await value("status-message"),
+  info: await value("status-info"),
+});
+
+async function idle() {
+  await page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false", {
+    timeout: 60_000,
+  });
+}
+
+// Picks the base in the list with the arrow keys, one conversion a key, as a user does.
+async function pickBase(base) {
+  await page.focus("#base");
+  const current = Number(await value("base"));
+  const key = base > current ? "ArrowDown" : "ArrowUp";
+  for (let i = 0; i < Math.abs(base - current); ++i) {
+    await page.keyboard.press(key);
+    await idle();
+  }
+}
+
+// Picks the base with the mouse through the list's change event (one conversion only).
+async function selectBase(base) {
+  await page.select("#base", String(base));
+  await idle();
+}
+
+async function typeNumber(text) {
+  await page.focus("#number");
+  await page.keyboard.type(text);
+}
+
+async function clickMenu(menuId, itemId) {
+  await page.click(`#${menuId}`);
+  await page.click(`#${itemId}`);
+}
+
+async function setClipboard(text) {
+  await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+}
+const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+
+async function pasteWithKeys() {
+  await page.focus("#number");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyV", { commands: ["Paste"] });
+  await page.keyboard.up("Control");
+}
+
+// ---- Tests ------------------------------------------------------------------------------------------
+
+describe("start", () => {
+  it("shows the window's first state", async () => {
+    assert.equal(await page.title(), "Quorvan");
+    assert.equal(await page.$eval("link[rel=icon]", (link) => link.getAttribute("href")), "favicon.ico");
+    const options = await page.$$eval("#base option", (all) => all.map((o) => [o.value, o.text]));
+    assert.equal(options.length, 61);
+    assert.deepEqual(options[0], ["2", "2进制"]);
+    assert.deepEqual(options[8], ["10", "10进制"]);
+    assert.deepEqual(options[60], ["62", "62进制"]);
+    assert.equal(await value("base"), "10");
+    assert.deepEqual(await statusFields(), { group: "数字不分组显示", message: "WELCOME TO USE !", info: "" });
+    assert.equal(await value("number"), "");
+    assert.equal(await page.$eval("#group", (box) => box.checked), false);
+    assert.equal(await page.$eval("#save", (item) => item.disabled), true);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "number");
+    const colours = await page.evaluate(() => ({
+      window: getComputedStyle(document.getElementById("window")).backgroundColor,
+      number: getComputedStyle(document.getElementById("number")).color,
+      clock: getComputedStyle(document.getElementById("clock")).color,
+    }));
+    assert.deepEqual(colours, { window: "rgb(225, 240, 255)", number: "rgb(255, 0, 255)", clock: "rgb(255, 100, 0)" });
+  });
+
+  it("shows the local date, time and weekday, and the clock ticks", async () => {
+    const clock = await value("clock");
+    const fields = /^☆ (\d+)年(\d\d)月(\d\d)日 (\d\d):(\d\d):(\d\d) 星期(.) ☆$/.exec(clock);
+    assert.ok(fields, clock);
+    const now = await page.evaluate(() => {
+      const d = new Date();
+      return [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getDay()];
+    });
+    assert.deepEqual(fields.slice(1, 4).map(Number), now.slice(0, 3));
+    assert.equal(fields[7], "日一二三四五六"[now[3]]);
+    await page.waitForFunction((first) => document.getElementById("clock").value !== first, { timeout: 3000 }, clock);
+  });
+});
+
+describe("typing", () => {
+  it("lets only the digits of the base and one point in, beeping and flashing for the rest", async () => {
+    await typeNumber("12a3.4.5");
+    assert.equal(await value("number"), "123.45");
+    assert.equal(await refusals(), 2);
+    await page.keyboard.sendCharacter("中");
+    await page.keyboard.press("Enter");
+    assert.equal(await value("number"), "123.45");
+    assert.equal(await refusals(), 3);
+
+    // In base 16 the capital letters up to F are digits, small letters are not.
+    await selectBase(16);
+    const converted = await value("number");
+    await typeNumber("fFg");
+    assert.equal(await value("number"), converted + "F");
+    // The conversion re-armed the point: one more may be typed, the text then has two and goes.
+    await page.keyboard.type(".");
+    assert.equal(await value("number"), "");
+    assert.equal(await value("status-message"), "请检查：小数点过多！");
+  });
+
+  it("takes a point again only after Clear", async () => {
+    await typeNumber("1.5");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.type(".");
+    assert.equal(await value("number"), "1");
+    await page.click("#clear");
+    await typeNumber("2.5");
+    assert.equal(await value("number"), "2.5");
+  });
+});
+
+describe("the change check and the Paste command", () => {
+  it("refuses a pasted text with a foreign character or a second point, and empties the clipboard", async () => {
+    await setClipboard("12x4");
+    await pasteWithKeys();
+    assert.equal(await value("number"), "");
+    assert.equal(await value("status-message"), "请检查：粘贴数据有误！");
+    assert.equal(await clipboard(), "");
+
+    await setClipboard("1.5");
+    await pasteWithKeys();
+    assert.equal(await value("number"), "1.5");
+    await page.keyboard.press("End");
+    await setClipboard(".7");
+    await pasteWithKeys();
+    assert.equal(await value("number"), "");
+    assert.equal(await value("status-message"), "请检查：小数点过多！");
+  });
+
+  it("replaces the whole text from the menu, checked first", async () => {
+    await typeNumber("99");
+    for (const [pasted, number, message] of [
+      ["12 345.5", "12 345.5", ""],
+      ["1A", "", "粘贴数据有误！请检查"],
+      ["1.2.3", "", "粘贴小数点过多！请检查"],
+      ["777", "777", ""],
+    ]) {
+      await setClipboard(pasted);
+      await clickMenu("menu-edit", "paste");
+      await page.waitForFunction((n) => document.getElementById("number").value === n, {}, number);
+      assert.equal(await value("status-message"), message, pasted);
+      assert.equal(await clipboard(), message ? "" : pasted);
+    }
+  });
+
+  it("copies the field's text, group spaces included", async () => {
+    await typeNumber("1234567");
+    await page.click("#group");
+    await idle();
+    await clickMenu("menu-edit", "copy");
+    await page.waitForFunction(async () => (await navigator.clipboard.readText()) === "1 234 567");
+  });
+});
+
+describe("base changes", () => {
+  it("converts as quorvan-convert does, one leg or two, integers and fractions", async () => {
+    const cases = [
+      [10, 16, "255.75"],
+      [10, 2, "1023.0625"],
+      [2, 10, "1010.0101"],
+      [7, 62, "6543210.123456"],
+      [62, 7, "Zz09.aZ"],
+      [36, 3, "QUORVAN.5"],
+      [16, 8, ".FF"],
+      [5, 5, "43"],
+    ];
+    for (const [from, to, number] of cases) {
+      await page.click("#clear");
+      await selectBase(from);
+      await typeNumber(number);
+      await selectBase(to);
+      assertSameText(await value("number"), convert(from, to, [number])[0], `${number} ${from}->${to}`);
+      if (from !== to) assert.equal(await value("status-info"), `${from}进制数转${to}进制数`);
+    }
+  });
+
+  it("converts at every step of the keyboard through the list", async () => {
+    // Each arrow key is a change of the list: an integer goes through every base on the way.
+    await typeNumber("123456789");
+    await pickBase(14);
+    assert.equal(await value("number"), convert(10, 14, ["123456789"])[0]);
+    assert.equal(await value("status-info"), "13进制数转14进制数");
+    await pickBase(11);
+    assert.equal(await value("number"), convert(10, 11, ["123456789"])[0]);
+  });
+
+  it("refuses 0, the point alone and an empty field", async () => {
+    await selectBase(16);
+    for (const number of ["0", ".", "0.", ""]) {
+      await page.click("#clear");
+      if (number) await typeNumber(number);
+      await selectBase(number === "" ? 8 : 10);
+      assert.equal(await value("number"), "");
+      assert.equal(await value("status-message"), "请输入有效数据");
+    }
+    assert.equal(await page.$eval("#save", (item) => item.disabled), true, "nothing logged");
+  });
+
+  it("groups and ungroups, and keeps grouping across conversions", async () => {
+    await typeNumber("1234567.1234567");
+    await page.click("#group");
+    await idle();
+    assert.equal(await value("number"), "1 234 567.123 456 7");
+    assert.equal(await value("status-group"), "数字分组显示");
+    await selectBase(2);
+    assert.equal(await value("number"), convert(10, 2, ["1234567.1234567"], true)[0]);
+    await page.click("#group");
+    await idle();
+    assert.equal(await value("number"), convert(10, 2, ["1234567.1234567"])[0]);
+    assert.equal(await value("status-group"), "数字不分组显示");
+  });
+
+  it("gives the same digits as quorvan-convert for random numbers typed in", async () => {
+    const alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    let seed = 20261216;
+    const random = (n) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return Math.floor(seed / 65536) % n;
+    };
+    for (let i = 0; i < 24; ++i) {
+      const from = 2 + random(61);
+      let to = 2 + random(61);
+      if (to === from) to = from === 10 ? 16 : 10;
+      let number = alphabet[1 + random(from - 1)];
+      for (let n = random(40); n > 0; --n) number += alphabet[random(from)];
+      if (random(2)) {
+        number += ".";
+        for (let n = 1 + random(20); n > 0; --n) number += alphabet[random(from)];
+      }
+      await page.click("#clear");
+      await selectBase(from);
+      await typeNumber(number);
+      await selectBase(to);
+      assertSameText(await value("number"), convert(from, to, [number])[0], `${number} ${from}->${to}`);
+    }
+  });
+});
+
+describe("Clear and Esc", () => {
+  it("empty the field and the message, and leave the base and the grouping alone", async () => {
+    await typeNumber("12");
+    await page.click("#group");
+    await idle();
+    await selectBase(16);
+    await typeNumber("x");
+    await setClipboard("1.2.3");
+    await clickMenu("menu-edit", "paste");
+    await page.waitForFunction(() => document.getElementById("status-message").value !== "");
+    await typeNumber("5");
+
+    await page.focus("#base");
+    await page.keyboard.press("Escape");
+    assert.equal(await value("number"), "");
+    assert.deepEqual(await statusFields(), { group: "数字分组显示", message: "", info: "清除数据" });
+    assert.equal(await value("base"), "16");
+    assert.equal(await page.$eval("#group", (box) => box.checked), true);
+
+    await typeNumber("A");
+    await page.click("#clear");
+    assert.equal(await value("number"), "");
+  });
+});
+
+describe("results file", () => {
+  async function downloadsTo(directory) {
+    const session = await page.createCDPSession();
+    await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
+  }
+
+  async function waitForFile(directory) {
+    for (let i = 0; i < 100; ++i) {
+      const files = fs.readdirSync(directory).filter((name) => !name.endsWith(".crdownload"));
+      if (files.length) return path.join(directory, files[0]);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    throw new Error("no download");
+  }
+
+  it("saves every conversion since the last save in GBK with CR LF, then asks no more on leaving", async () => {
+    const directory = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-download-"));
+    await downloadsTo(directory);
+    await typeNumber("255");
+    await selectBase(16);
+    await page.click("#group");
+    await idle();
+    await typeNumber("ABCDE");
+    await selectBase(2);
+    assert.equal(await page.$eval("#save", (item) => item.disabled), false);
+
+    await clickMenu("menu-file", "save");
+    const file = fs.readFileSync(await waitForFile(directory));
+    const clock = /^ 转换日期:\t (☆ .* ☆)\r\n/.exec(new TextDecoder("gbk").decode(file));
+    assert.ok(clock, "the date line");
+    const binary = convert(16, 2, ["FFABCDE"], true)[0];
+    const expected = gbkBytes(
+      ` 转换日期:\t ${clock[1]}\n 转换结果:\n\n` +
+        " 10进制数:\n255\n 转16进制数:\nFF\n\n" +
+        ` 16进制数:\nFFABCDE\n 转2进制数:\n${binary}\n\n`,
+    );
+    assert.deepEqual(file, Buffer.from(expected.toString("latin1").replace(/\n/g, "\r\n"), "latin1"));
+    assert.equal(await page.$eval("#save", (item) => item.disabled), true);
+    fs.rmSync(directory, { recursive: true });
+
+    // Nothing unsaved: the page goes without a question.
+    let asked = false;
+    page.on("dialog", () => (asked = true));
+    await page.reload();
+    assert.equal(asked, false);
+  });
+
+  it("asks before the page goes while conversions are unsaved", async () => {
+    await typeNumber("7");
+    await selectBase(8);
+    let asked = null;
+    page.removeAllListeners("dialog");
+    page.on("dialog", async (dialog) => {
+      asked = dialog.type();
+      await dialog.dismiss();
+    });
+    await page.click("#number");  // the browser asks only after the user has touched the page
+    await page.evaluate(() => location.reload()).catch(() => {});
+    await page.waitForFunction(() => true);
+    for (let i = 0; i < 50 && !asked; ++i) await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.equal(asked, "beforeunload");
+    assert.equal(await value("number"), "7", "staying keeps the number");
+  });
+});
+
+describe("Help and About", () => {
+  it("show the usage text and the version in dialogs that Esc closes, leaving the number", async () => {
+    await typeNumber("42");
+    await clickMenu("menu-help", "view-help");
+    const help = await value("help-text");
+    assert.ok(help.startsWith("1.   本软件用于2进制到62进制之间实数的相互转换。\n\n"), help.slice(0, 40));
+    assert.ok(help.endsWith("\n" + " ".repeat(45) + "谢谢使用！"));
+    await page.keyboard.press("Escape");
+    assert.equal(await page.$eval("#help-dialog", (d) => d.open), false);
+    assert.equal(await value("number"), "42");
+
+    await clickMenu("menu-help", "about");
+    assert.equal(await page.$eval("#about-version", (e) => e.textContent), "Quorvan 5.5.0.3 版");
+    await page.click("#about-dialog button");
+    assert.equal(await page.$eval("#about-dialog", (d) => d.open), false);
+    assert.equal(await value("number"), "42");
+  });
+});
+
+describe("layout", () => {
+  it("fits a phone's width", async () => {
+    await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+    const sizes = await page.evaluate(() => ({
+      page: document.documentElement.scrollWidth,
+      number: document.getElementById("number").getBoundingClientRect().width,
+      clear: document.getElementById("clear").getBoundingClientRect().right,
+    }));
+    assert.ok(sizes.page <= 390, JSON.stringify(sizes));
+    assert.ok(sizes.number >= 360, JSON.stringify(sizes));
+    assert.ok(sizes.clear <= 390, JSON.stringify(sizes));
+  });
+});
+
+describe("a number of a million digits", () => {
+  it("pastes, converts 10 -> 16 in the worker while the clock ticks, and stays editable", async () => {
+    let seed = 7;
+    let number = "9";
+    const digits = [];
+    for (let i = 1; i < 1_000_000; ++i) {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      digits.push(String(Math.floor(seed / 65536) % 10));
+    }
+    number += digits.join("");
+    await setClipboard(number);
+    await clickMenu("menu-edit", "paste");
+    await page.waitForFunction(() => document.getElementById("number").value.length === 1_000_000);
+
+    const started = Date.now();
+    const clockBefore = await value("clock");
+    await page.select("#base", "16");
+    const busyShown = await page
+      .waitForSelector("#busy:not([hidden])", { timeout: 5000 })
+      .then(() => true)
+      .catch(() => false);
+    await idle();
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+    const seconds = (Date.now() - started) / 1000;
+    const shown = await value("number");
+    assertSameText(shown, convert(10, 16, [number])[0], "10^6 digits 10 -> 16");
+    console.log(`# 10^6 digits 10 -> 16 shown after ${seconds.toFixed(2)} s`);
+    if (seconds > 1) {
+      assert.ok(busyShown, "the busy indicator shows during a long conversion");
+      assert.notEqual(await value("clock"), clockBefore, "the clock ticked meanwhile");
+    }
+
+    await page.focus("#number");
+    await page.keyboard.press("End");
+    await page.keyboard.type("F");
+    assert.equal((await value("number")).length, shown.length + 1);
+  });
+});
