@@ -245,6 +245,9 @@ function startPage(engine) {
     if (refused) signalRefusal();
   }
 
+  // The field holds a faultless text between edits: deleting from it, or typing digits into it,
+  // leaves it faultless, and a long number need not be read again for each key.
+  let typedDigitsOnly = false;
   ui.number.addEventListener("beforeinput", (event) => {
     if (job) {
       event.preventDefault();
@@ -255,7 +258,9 @@ function startPage(engine) {
     } else if (event.inputType === "insertText" && event.data !== null) {
       const { refused, points } = filterTyped(event.data);
       if (!refused) {
-        state.pointsTyped = points;  // the browser inserts it; the input event checks the text
+        // The browser inserts it. Digits keep a faultless text faultless; a point may be a second.
+        typedDigitsOnly = points === state.pointsTyped;
+        state.pointsTyped = points;
       } else {
         event.preventDefault();
         insertTyped(event.data);
@@ -283,7 +288,11 @@ function startPage(engine) {
 
   ui.number.addEventListener("input", (event) => {
     if (event.isComposing || composition) return;
-    checkEditedText();
+    const keepsText =
+      event.inputType.startsWith("delete") || (event.inputType === "insertText" && typedDigitsOnly);
+    typedDigitsOnly = false;
+    if (keepsText) state.number = ui.number.value;
+    else checkEditedText();
   });
 
   // ---- Menus -----------------------------------------------------------------------------------

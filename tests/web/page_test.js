@@ -441,7 +441,11 @@ describe("results file", () => {
 describe("Help and About", () => {
   it("show the usage text and the version in dialogs that Esc closes, leaving the number", async () => {
     await typeNumber("42");
-    await clickMenu("menu-help", "view-help");
+    // Alt and the underlined letters, as in the window's menu bar.
+    await page.keyboard.down("Alt");
+    await page.keyboard.press("KeyH");
+    await page.keyboard.up("Alt");
+    await page.keyboard.press("KeyV");
     const help = await value("help-text");
     assert.ok(help.startsWith("1.   本软件用于2进制到62进制之间实数的相互转换。\n\n"), help.slice(0, 40));
     assert.ok(help.endsWith("\n" + " ".repeat(45) + "谢谢使用！"));
