@@ -52,8 +52,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
+
+#include "engine/sizes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -149,10 +152,11 @@ void KeepSpare(ntt::Spectrum&& buffer) noexcept {
     }
 }
 
-// How many products of two limbs a 64-bit column of the schoolbook product may sum.
+// How many products of two limbs a 64-bit column of the schoolbook product may sum (for a short
+// radix more than a 32-bit size_t counts: then as many as it does).
 std::size_t MaxColumnTerms(const Radix& radix) {
     const U64 top = static_cast<U64>(radix.value() - 1);
-    return static_cast<std::size_t>(((U64{1} << 63) - 1) / (top * top));
+    return static_cast<std::size_t>(std::min<U64>(((U64{1} << 63) - 1) / (top * top), SIZE_MAX));
 }
 
 // Transform points taken by `limbs` limbs, two to a point.
@@ -375,7 +379,8 @@ std::size_t Radix::MaxTransformTerms() const {
     // 2^64 r^2 (which the carries rely on) and far below the transform's 2^kCoefficientBits.
     const U64 square = static_cast<U64>(value_) * value_;
     static_assert(64 + 2 * 21 < ntt::kCoefficientBits, "carries' bound within the transform's");
-    return static_cast<std::size_t>(~U64{0} / square);
+    // Radices below 2^16 allow more than a 32-bit size_t counts: then as many as it does.
+    return static_cast<std::size_t>(std::min<U64>(~U64{0} / square, SIZE_MAX));
 }
 
 void Normalise(Limbs& a) {
@@ -795,11 +800,11 @@ void ShiftLeftBits(Limbs& a, std::uint64_t bits, const Radix& radix) {
     int limbBits = 0;
     while ((std::uint32_t{1} << limbBits) < radix.value()) ++limbBits;
     if ((std::uint32_t{1} << limbBits) != radix.value()) throw std::invalid_argument("radix");
-    const auto whole = static_cast<std::size_t>(bits / limbBits);
+    const std::size_t count = a.size();
+    const std::size_t whole = CheckedSize(bits / limbBits);
     const int part = static_cast<int>(bits % limbBits);
     const std::uint32_t mask = radix.value() - 1;
-    const std::size_t count = a.size();
-    a.resize(count + whole + 1, 0);
+    a.resize(CheckedSize(whole, 1, count + std::uint64_t{1}), 0);
     // From the top down, so that every source limb is read before it is overwritten; the ends
     // apart, so that the loop has no test inside. With part 0 the lower bits shift out whole.
     std::uint32_t* limbs = a.data();

@@ -49,6 +49,7 @@
 #include "engine/ntt.h"
 #include "engine/parallel.h"
 #include "engine/radix_conversion.h"
+#include "engine/sizes.h"
 
 namespace quorvan::fast {
 namespace {
@@ -101,7 +102,7 @@ Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
     const std::size_t k = radix.digits();
     const std::uint32_t base = radix.base();
     const int bits = BitsOfPowerOfTwo(radix.base());
-    Limbs limbs((digits.size() + k - 1) / k);
+    Limbs limbs(digits.size() / k + (digits.size() % k != 0 ? 1 : 0));
     std::size_t end = digits.size();
     for (std::uint32_t& limb : limbs) {
         const std::size_t start = end >= k ? end - k : 0;
@@ -175,7 +176,7 @@ std::string LimbsToDigits(const Limbs& limbs, const Radix& radix, std::size_t wi
     if (!limbs.empty()) {
         for (std::uint32_t top = limbs.back(); top > 0; top /= radix.base()) ++topDigits;
     }
-    const std::size_t digits = limbs.empty() ? 0 : (limbs.size() - 1) * k + topDigits;
+    const std::size_t digits = limbs.empty() ? 0 : CheckedSize(limbs.size() - 1, k, topDigits);
     std::string text(std::max(digits, width), '0');
     char* end = text.data() + text.size();
     std::size_t i = 0;
@@ -352,8 +353,8 @@ std::string FractionToDecimal(std::string_view digits, int base) {
     const parallel::OneThread alone(Short(digits.size(), base));
     const std::size_t len = digits.size();
     if (len == 0) return std::string();
-    const auto places =
-        static_cast<std::size_t>(limbs::FracLimbCount(base, static_cast<std::int64_t>(len))) * 5;
+    const std::size_t places = CheckedSize(
+        static_cast<U64>(limbs::FracLimbCount(base, static_cast<std::int64_t>(len))), 5);
     const Radix radix = Radix::For(base);
     Limbs sum;
     {
@@ -379,8 +380,8 @@ std::string FractionFromDecimal(std::string_view decimal, int base) {
     const parallel::OneThread alone(Short(decimal.size(), 10));
     const big::ScratchScope scratch;
     const std::size_t len = decimal.size();
-    const auto budget =
-        static_cast<std::size_t>(limbs::FracDigitBudget(base, static_cast<std::int64_t>(len)));
+    const std::size_t budget =
+        CheckedSize(static_cast<U64>(limbs::FracDigitBudget(base, static_cast<std::int64_t>(len))));
     if (len == 0 || budget == 0) return std::string();
     const Radix radix = Radix::For(10);
     const Limbs scaled =

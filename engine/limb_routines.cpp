@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "engine/digits.h"
+#include "engine/sizes.h"
 
 namespace quorvan::limbs {
 namespace {
@@ -165,8 +166,8 @@ std::string IntegerToDecimal(std::string_view digits, int base) {
 }
 
 std::string FractionToDecimal(std::string_view digits, int base) {
-    const auto m =
-        static_cast<std::size_t>(FracLimbCount(base, static_cast<std::int64_t>(digits.size())));
+    const std::size_t m = CheckedSize(
+        static_cast<std::uint64_t>(FracLimbCount(base, static_cast<std::int64_t>(digits.size()))));
     // Fixed point: limb 0 holds units, limbs 1..M hold five places each, most significant first.
     std::vector<Limb> power(m + 1, 0);
     std::vector<Limb> sum(m + 1, 0);
@@ -241,8 +242,8 @@ std::string FractionFromDecimal(std::string_view decimal, int base) {
         limb[i / kLimbDigits] += v * kPlaceWeight[i % kLimbDigits];
     }
 
-    const auto budget =
-        static_cast<std::size_t>(FracDigitBudget(base, static_cast<std::int64_t>(len)));
+    const std::size_t budget = CheckedSize(
+        static_cast<std::uint64_t>(FracDigitBudget(base, static_cast<std::int64_t>(len))));
     std::size_t end = limb.size();  // limbs at and after `end` are zero
     while (end > 0 && limb[end - 1] == 0) --end;
     std::string out;

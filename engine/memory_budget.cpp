@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 #include "engine/limb_routines.h"
 
@@ -87,9 +89,14 @@ std::uint64_t ConversionBytes(std::string_view text, int from, int to, bool grou
 }
 
 void CheckConversionFits(std::string_view text, int from, int to, bool grouped) {
-    if (g_probe == nullptr || text.size() < kCheckedLength) return;
+    // Whatever the probe says, a process has no more than its address space: where that is 32
+    // bits (4 GB), it bounds every conversion, probe or not.
+    constexpr std::uint64_t kAddressSpace = std::numeric_limits<std::size_t>::max();
+    constexpr bool kAddressSpaceBounds = kAddressSpace < UINT64_MAX;
+    if (text.size() < kCheckedLength || (g_probe == nullptr && !kAddressSpaceBounds)) return;
     const std::uint64_t needed = ConversionBytes(text, from, to, grouped);
-    const std::uint64_t available = g_probe();
+    const std::uint64_t available =
+        g_probe == nullptr ? kAddressSpace : std::min(g_probe(), kAddressSpace);
     if (needed > available) throw NotEnoughMemory(needed, available);
 }
 

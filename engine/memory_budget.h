@@ -11,7 +11,8 @@
 namespace quorvan::memory {
 
 // Bytes the process can still allocate. The program that hosts the engine supplies it (the
-// engine makes no system calls); without one, every conversion is let through.
+// engine makes no system calls); without one, every conversion that the address space can hold
+// is let through (on a 64-bit target, every conversion).
 using AvailableBytesProbe = std::uint64_t (*)();
 void SetAvailableBytesProbe(AvailableBytesProbe probe);
 
@@ -34,7 +35,8 @@ class NotEnoughMemory : public std::bad_alloc {
     std::uint64_t available_;
 };
 
-// Throws NotEnoughMemory when the conversion needs more than the probe says is available.
+// Throws NotEnoughMemory when the conversion needs more than the probe says is available, or
+// more than a 32-bit address space holds.
 void CheckConversionFits(std::string_view text, int from, int to, bool grouped);
 
 }  // namespace quorvan::memory

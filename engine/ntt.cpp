@@ -56,6 +56,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -72,6 +73,7 @@ constexpr std::size_t kBlockPoints = std::size_t{1} << 12;  // 32 KB: one block 
 // Long transforms share their work out in at most kMaxPieces pieces.
 constexpr std::size_t kMaxPieces = 16;
 constexpr std::size_t kPiecesPerThread = 4;
+static_assert(kMaxLengthLog <= kMaxLog, "transforms of the primes' roots only");
 
 constexpr U64 kPrime1 = kHighWeight;                 // 69 * 2^55 + 1, generator 5
 constexpr U64 kPrime2 = 29ull * (U64{1} << 57) + 1;  // generator 3
@@ -569,14 +571,14 @@ void Combine(U64* first, U64* second, std::size_t n, U64 factor1, U64 factor2) {
 }
 
 void CheckLength(std::size_t length) {
-    if (length == 0 || (length & (length - 1)) != 0 || length > (std::size_t{1} << kMaxLog)) {
-        throw std::length_error("transform length");
-    }
+    if (length > kMaxLength) throw std::bad_array_new_length();
+    if (length == 0 || (length & (length - 1)) != 0) throw std::length_error("transform length");
 }
 
 }  // namespace
 
 std::size_t TransformLength(std::size_t terms) {
+    if (terms > kMaxLength) throw std::bad_array_new_length();
     std::size_t length = 1;
     while (length < terms) length *= 2;
     return length;

@@ -3,9 +3,11 @@
 // of the big naturals. See ntt.cpp for the primes, the arithmetic and the layout.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,7 +28,13 @@ constexpr int kPartBits = 62;
 // (parallel.h); shorter ones run on their caller's thread.
 constexpr std::size_t kParallelPoints = std::size_t{1} << 12;
 
-// The smallest power of two that holds `terms` coefficients (at least 1).
+// The longest transform: both primes have roots of order 2^55, and a spectrum (a point takes 8
+// bytes under each prime) must fit the address space: 2^27 points (2 GB) where size_t has 32 bits.
+constexpr int kMaxLengthLog = std::min(std::numeric_limits<std::size_t>::digits - 5, 55);
+constexpr std::size_t kMaxLength = std::size_t{1} << kMaxLengthLog;
+
+// The smallest power of two that holds `terms` coefficients (at least 1). More than kMaxLength
+// terms throw std::bad_array_new_length: a product that long cannot be held in memory.
 std::size_t TransformLength(std::size_t terms);
 
 // A sequence held as its transforms under both primes, or, after ToCoefficients, as the exact
