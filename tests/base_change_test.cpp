@@ -6,17 +6,17 @@
 #include "doctest.h"
 #include "engine/converter.h"
 #include "engine/texts.h"
+#include "tests/text_bytes.h"
 
 using namespace quorvan;
+using test::kEnterValidDataBytes;
+using test::kGroupedOffBytes;
+using test::kGroupedOnBytes;
 
 namespace {
 
-// GBK bytes of the texts, written out so that a wrong execution charset shows here.
-constexpr char kEnterValidDataGbk[] = "\xC7\xEB\xCA\xE4\xC8\xEB\xD3\xD0\xD0\xA7\xCA\xFD\xBE\xDD";
-constexpr char kGroupedOnGbk[] = "\xCA\xFD\xD7\xD6\xB7\xD6\xD7\xE9\xCF\xD4\xCA\xBE";
-constexpr char kGroupedOffGbk[] = "\xCA\xFD\xD7\xD6\xB2\xBB\xB7\xD6\xD7\xE9\xCF\xD4\xCA\xBE";
-const std::string kBaseNumber = "\xBD\xF8\xD6\xC6\xCA\xFD";  // 进制数
-const std::string kTo = "\xD7\xAA";                          // 转
+const std::string kBaseNumber = test::kBaseNumberBytes;
+const std::string kTo = test::kToBytes;
 
 std::string SourceLine(int base) { return " " + std::to_string(base) + kBaseNumber + ":\n"; }
 std::string TargetLine(int base) { return " " + kTo + std::to_string(base) + kBaseNumber + ":\n"; }
@@ -72,10 +72,10 @@ struct Dialog {
 
 }  // namespace
 
-TEST_CASE("the texts are GBK") {
-    CHECK(std::string(texts::kEnterValidData) == kEnterValidDataGbk);
-    CHECK(std::string(texts::kGroupedOn) == kGroupedOnGbk);
-    CHECK(std::string(texts::kGroupedOff) == kGroupedOffGbk);
+TEST_CASE("the texts are GBK (UTF-8 in the WebAssembly build)") {
+    CHECK(std::string(texts::kEnterValidData) == kEnterValidDataBytes);
+    CHECK(std::string(texts::kGroupedOn) == kGroupedOnBytes);
+    CHECK(std::string(texts::kGroupedOff) == kGroupedOffBytes);
 }
 
 TEST_CASE("a conversion from base 10 and then between two other bases") {
@@ -110,7 +110,7 @@ TEST_CASE("the refused texts convert nothing but the new base becomes current") 
         d.state.g_nPointsTyped = 1;
         d.Pick(text, 16);
         CHECK(d.window.controlNumber.empty());
-        CHECK(d.fields.m_strMessage == kEnterValidDataGbk);
+        CHECK(d.fields.m_strMessage == kEnterValidDataBytes);
         CHECK(d.fields.m_strInfo == "earlier");
         CHECK(d.state.g_strLog.empty());
         CHECK_FALSE(d.window.saveEnabled);
@@ -141,7 +141,7 @@ TEST_CASE("picking the current base converts nothing") {
 
     d.Pick("0.", 10);  // the refusal still applies
     CHECK(d.window.controlNumber.empty());
-    CHECK(d.fields.m_strMessage == kEnterValidDataGbk);
+    CHECK(d.fields.m_strMessage == kEnterValidDataBytes);
 }
 
 TEST_CASE("a zero without a point is logged with its digit") {
@@ -159,7 +159,7 @@ TEST_CASE("grouping survives conversions, by three for decimal results from base
     CHECK(d.state.g_strLog == Entry(2, "11 1111 1111", 10, "1 023"));
     CHECK(d.state.g_strResult == "1023");
     CHECK(d.state.g_bBinaryByFour == 1);
-    CHECK(d.fields.m_strGroupState == kGroupedOnGbk);
+    CHECK(d.fields.m_strGroupState == kGroupedOnBytes);
 
     d.Pick(2);
     CHECK(d.window.controlNumber == "11 1111 1111");

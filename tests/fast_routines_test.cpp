@@ -61,7 +61,7 @@ std::uint64_t Residue(const big::Limbs& limbs, const big::Radix& radix, std::uin
 TEST_CASE("Karatsuba and transform products equal schoolbook products") {
     for (const big::Radix& radix :
          {big::Radix::For(10), big::Radix::For(2), big::Radix::For(62), big::Radix(3, 13)}) {
-        for (const auto& [sizeA, sizeB] : std::vector<std::pair<std::size_t, std::size_t>>{
+        for (const auto& sizes : std::vector<std::pair<std::size_t, std::size_t>>{
                  {2, 3},  // shorter than the schoolbook's four rows at a time
                  {39, 39},
                  {40, 40},
@@ -74,6 +74,8 @@ TEST_CASE("Karatsuba and transform products equal schoolbook products") {
                  {1024, 1025},
                  {3000, 2000},
                  {9000, 7000}}) {  // the last: transforms longer than a cache block
+            const std::size_t sizeA = sizes.first;  // CAPTURE cannot take structured bindings
+            const std::size_t sizeB = sizes.second;
             for (const bool allTop : {true, false}) {
                 CAPTURE(radix.value());
                 CAPTURE(sizeA);

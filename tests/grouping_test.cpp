@@ -7,6 +7,7 @@
 
 #include "doctest.h"
 #include "engine/converter.h"
+#include "tests/text_bytes.h"
 
 using namespace quorvan;
 
@@ -57,7 +58,7 @@ TEST_CASE("switching grouping on") {
         Toggle t;
         CHECK(t.Click(c.base, c.before) == c.after);
         CHECK(t.state.g_bGrouped == 1);
-        CHECK(t.fields.m_strGroupState == "\xCA\xFD\xD7\xD6\xB7\xD6\xD7\xE9\xCF\xD4\xCA\xBE");
+        CHECK(t.fields.m_strGroupState == test::kGroupedOnBytes);
     }
 }
 
@@ -66,7 +67,7 @@ TEST_CASE("switching grouping off removes every space") {
     t.state.g_bGrouped = 1;
     CHECK(t.Click(10, "1 234 567.123 456 7") == "1234567.1234567");
     CHECK(t.state.g_bGrouped == 0);
-    CHECK(t.fields.m_strGroupState == "\xCA\xFD\xD7\xD6\xB2\xBB\xB7\xD6\xD7\xE9\xCF\xD4\xCA\xBE");
+    CHECK(t.fields.m_strGroupState == test::kGroupedOffBytes);
 }
 
 TEST_CASE("group size") {

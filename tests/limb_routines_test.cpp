@@ -174,7 +174,9 @@ namespace {
 // Checks a table of f(base, length): one row per base, one column per length.
 void CheckTable(std::int64_t (*f)(int, std::int64_t), const std::vector<int>& lengths,
                 const std::vector<std::pair<int, std::vector<int>>>& rows) {
-    for (const auto& [base, values] : rows) {
+    for (const auto& row : rows) {
+        const int base = row.first;  // not a structured binding: CAPTURE takes it into a lambda
+        const std::vector<int>& values = row.second;
         for (std::size_t i = 0; i < lengths.size(); ++i) {
             CAPTURE(base);
             CAPTURE(lengths[i]);
