@@ -118,6 +118,7 @@ function startPage(engine) {
     const done = new Promise((resolve) => {
       job = { id: nextJobId++, resolve, focused: document.activeElement };
       ui.window.setAttribute("aria-busy", "true");
+      ui.busy.textContent = kind === "changeBase" ? "正在转换…" : "正在分组…";
       busyTimer = setTimeout(() => lockControls(true), kBusyDelayMs);
       worker.postMessage({ id: job.id, kind, index, state: { ...state } });
     });

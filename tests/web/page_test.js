@@ -502,7 +502,7 @@ describe("a number of a million digits", () => {
     const shown = await value("number");
     assertSameText(shown, convert(10, 16, [number])[0], "10^6 digits 10 -> 16");
     console.log(`# 10^6 digits 10 -> 16 shown after ${seconds.toFixed(2)} s`);
-    if (seconds > 1) {
+    if (seconds > 0.5) {
       assert.ok(busyShown, "the busy indicator shows during a long conversion");
       assert.notEqual(await value("clock"), clockBefore, "the clock ticked meanwhile");
     }
