@@ -5,7 +5,8 @@
 #   scripts/run.sh                  the window
 #   scripts/run.sh 16 8 FF          prints 377 (quorvan-convert FROM TO NUMBER...)
 #   scripts/run.sh web              builds build-web/site and serves it on http://localhost:8080/
-#                                   (PORT=8000 scripts/run.sh web for another port)
+#                                   (PORT=8000 for another port; HOST=0.0.0.0 to let other
+#                                   machines, a phone for one, reach it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,11 +14,12 @@ if [ "${1:-}" = "web" ]; then
   scripts/install-deps.sh web
   # emcc runs Node tools that need Debian's own Node modules.
   export NODE_PATH=/usr/share/nodejs
-  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    2> >(grep -v '^configure:' >&2) >/dev/null
   cmake --build build-web --target site >/dev/null
   port=${PORT:-8080}
   echo "Quorvan on the web: http://localhost:${port}/ (static files in build-web/site; Ctrl+C stops)"
-  exec python3 -m http.server "$port" --directory build-web/site
+  exec python3 -m http.server "$port" --bind "${HOST:-127.0.0.1}" --directory build-web/site
 fi
 
 if [ $# -gt 0 ]; then
