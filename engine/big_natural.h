@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ntt.h"
+#include "engine/wide_multiply.h"
 
 namespace quorvan::big {
 
@@ -30,9 +31,7 @@ class Divisor {
 
     // v / value() into `quotient`, returns v % value().
     std::uint64_t DivMod(std::uint64_t v, std::uint64_t& quotient) const {
-        std::uint64_t q =
-            static_cast<std::uint64_t>((static_cast<unsigned __int128>(v) * reciprocal_) >> 64) >>
-            shift_;
+        std::uint64_t q = MulHigh(v, reciprocal_) >> shift_;
         std::uint64_t r = v - q * value_;
         if (r >= value_) {
             r -= value_;

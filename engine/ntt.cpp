@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "engine/parallel.h"
+#include "engine/wide_multiply.h"
 
 namespace quorvan::ntt {
 namespace {
@@ -98,9 +99,16 @@ struct Field {
 
     // a * b / 2^64 mod p, in [0, 2p), for a * b < p * 2^64.
     static U64 MontMul(U64 a, U64 b) {
+#if QUORVAN_WIDE_MULTIPLY
         const U128 t = static_cast<U128>(a) * b;
         const U64 m = static_cast<U64>(t) * kNegInverse;
         return static_cast<U64>((t + static_cast<U128>(m) * kP) >> 64);
+#else
+        // The low halves of a * b and m * p add up to 0 or 2^64: a carry unless both are 0.
+        const U64 low = a * b;
+        const U64 m = low * kNegInverse;
+        return MulHigh(a, b) + MulHigh(m, kP) + static_cast<U64>(low != 0);
+#endif
     }
     // [0, 2 * bound) to [0, bound).
     static U64 Fold(U64 a, U64 bound) { return a - (bound & Mask(a >= bound)); }
@@ -233,7 +241,7 @@ const LongStage& LongStageTwiddles(std::size_t h) {
 // a * w mod p in [0, 2p), for any a below 2^64 (Shoup's product).
 template <class F>
 inline U64 MulTwiddle(U64 a, const Twiddle& w) {
-    const U64 estimate = static_cast<U64>((static_cast<U128>(a) * w.quotient) >> 64);
+    const U64 estimate = MulHigh(a, w.quotient);
     return a * w.value - estimate * F::kModulus;
 }
 

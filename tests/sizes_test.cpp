@@ -1,5 +1,6 @@
-// Sizes that a 32-bit size_t cannot hold (the WebAssembly build): refused as memory that cannot
-// be had, never wrapped round into short buffers or zero bounds.
+// What 32-bit targets (the WebAssembly build) do their own way: sizes that a 32-bit size_t
+// cannot hold are refused as memory that cannot be had, never wrapped round into short buffers;
+// the high halves of 64-bit products are made of 32-bit ones.
 
 #include "engine/sizes.h"
 
@@ -8,6 +9,7 @@
 
 #include "doctest.h"
 #include "engine/ntt.h"
+#include "engine/wide_multiply.h"
 
 namespace ntt = quorvan::ntt;
 using quorvan::CheckedSize;
@@ -29,4 +31,26 @@ TEST_CASE("sizes past size_t are refused as memory that cannot be had") {
     CHECK_THROWS_AS(ntt::TransformLength(ntt::kMaxLength + 1), std::bad_alloc);
     ntt::Spectrum spectrum;
     CHECK_THROWS_AS(spectrum.Resize(ntt::kMaxLength * 2), std::bad_alloc);
+}
+
+TEST_CASE("high halves of 64-bit products, at the carries between their 32-bit pieces") {
+    const std::uint64_t values[] = {0,
+                                    1,
+                                    0xFFFFFFFFu,
+                                    0x100000000u,
+                                    0x1FFFFFFFFu,
+                                    0xFFFFFFFF00000000u,
+                                    0xFFFFFFFFFFFFFFFFu,
+                                    0xFFFFFFFFFFFFFFFEu,
+                                    0x8000000000000001u,
+                                    0x45ABCDEF01234567u,
+                                    69ull * (std::uint64_t{1} << 55) + 1};
+    for (const std::uint64_t a : values) {
+        for (const std::uint64_t b : values) {
+            CAPTURE(a);
+            CAPTURE(b);
+            const auto exact = static_cast<unsigned __int128>(a) * b;
+            CHECK(quorvan::MulHigh(a, b) == static_cast<std::uint64_t>(exact >> 64));
+        }
+    }
 }
