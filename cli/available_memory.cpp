@@ -7,6 +7,9 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#elif defined(__EMSCRIPTEN__)
+#include <emscripten/heap.h>
+#include <malloc.h>
 #elif defined(__linux__)
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,6 +24,18 @@ std::uint64_t AvailableBytes() {
     status.dwLength = sizeof status;
     if (!GlobalMemoryStatusEx(&status)) return UINT64_MAX;
     return std::min<std::uint64_t>(status.ullAvailPageFile, status.ullAvailVirtual);
+}
+
+#elif defined(__EMSCRIPTEN__)
+
+// A WebAssembly module's memory grows on demand up to its maximum (4 GB, all that 32-bit
+// addresses reach): what it may still grow by, and what its heap holds free. A host that refuses
+// to grow it sooner makes an allocation fail, and the number is reported as not fitting.
+std::uint64_t AvailableBytes() {
+    const std::uint64_t unclaimed = emscripten_get_heap_max() - emscripten_get_heap_size();
+    // mallinfo counts in ints: free bytes past 2 GB come back as unsigned.
+    const std::uint64_t freeInHeap = static_cast<std::uint32_t>(mallinfo().fordblks);
+    return unclaimed + freeInHeap;
 }
 
 #elif defined(__linux__)

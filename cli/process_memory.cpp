@@ -50,8 +50,10 @@
 
 namespace {
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 constexpr std::size_t kHugeBlockBytes = 4 * kHugePageBytes;
+#endif
 
 #if defined(__GLIBC__)
 constexpr int kMappedBlockBytes = 8 << 20;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using quorvan::parallel::ForEach;
@@ -47,3 +48,17 @@ TEST_CASE("a task's exception reaches the caller after the step, and the pool go
     ForEach(8, [&](std::size_t) { after++; });
     CHECK(after == 8);
 }
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+TEST_CASE("without threads (WebAssembly) the pool is the caller alone") {
+    CHECK(quorvan::parallel::Threads() == 1);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<int> order;
+    ForEach(64, [&](std::size_t i) {
+        CHECK(std::this_thread::get_id() == caller);
+        order.push_back(static_cast<int>(i));
+    });
+    CHECK(order.size() == 64);
+    CHECK(order.back() == 63);
+}
+#endif
