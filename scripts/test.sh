@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the native tests in a release build and again under AddressSanitizer and
+# Runs every test: the native tests in a release build, the WebAssembly build's tests under node
+# (against the release build), the native tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the Windows program's tests under Wine and Xvfb, then the fuzz
 # target for a bounded time.
 #   FUZZ_SECONDS=60 (default) sets the fuzzing time; 0 skips it.
@@ -14,6 +15,15 @@ echo "== Release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --label-exclude huge
+
+echo "== WebAssembly (32-bit) build under node"
+# The engine as the web edition runs it, with 32-bit sizes on one thread: its tests under node,
+# and its quorvan-convert held to the release build's one above, byte for byte. emcc's tools
+# need Debian's acorn (NODE_PATH).
+NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-wasm -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=ON -DQUORVAN_NATIVE_CONVERT="$PWD/build/quorvan-convert" >/dev/null
+NODE_PATH=/usr/share/nodejs cmake --build build-wasm -j "$jobs"
+ctest --test-dir build-wasm --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVAN_SANITIZE=ON >/dev/null
