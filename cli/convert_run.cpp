@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -83,7 +84,10 @@ class LineReader {
         if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return kUnknown;
         const off_t offset = lseek(fd, 0, SEEK_CUR);
         if (offset < 0 || offset > status.st_size) return kUnknown;
-        return static_cast<std::size_t>(status.st_size - offset);
+        // A rest past half the address space (a 32-bit target) is too long to reserve for, and
+        // cut to size_t it would read as a short one.
+        const auto rest = static_cast<std::uint64_t>(status.st_size - offset);
+        return rest <= kUnknown / 2 ? static_cast<std::size_t>(rest) : kUnknown;
 #else
         (void)in;
         return kUnknown;
