@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the native tests in a release build, the WebAssembly build's tests under node
-# (against the release build), the native tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Windows program's tests under Wine and Xvfb, then the fuzz
-# target for a bounded time.
+# (against the release build), the web page in Chromium, the native tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows program's tests under Wine and
+# Xvfb, then the fuzz target for a bounded time.
 #   FUZZ_SECONDS=60 (default) sets the fuzzing time; 0 skips it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +24,13 @@ NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-wasm -G Ninja -DCMAKE_BU
   -DBUILD_TESTING=ON -DQUORVAN_NATIVE_CONVERT="$PWD/build/quorvan-convert" >/dev/null
 NODE_PATH=/usr/share/nodejs cmake --build build-wasm -j "$jobs"
 ctest --test-dir build-wasm --output-on-failure -j "$jobs"
+
+echo "== The web page in Chromium"
+# The site that the WebAssembly build made, served by Python's http.server and driven with
+# puppeteer-core (npm, pinned by tests/web/package-lock.json) in Debian's Chromium.
+npm ci --prefix tests/web --no-audit --no-fund >/dev/null
+QUORVAN_SITE="$PWD/build-wasm/site" QUORVAN_CONVERT="$PWD/build/quorvan-convert" \
+  node --test tests/web/page_test.js
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVAN_SANITIZE=ON >/dev/null

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <stdexcept>
 #include <string>
 
+#include "cli/available_memory.h"
 #include "engine/converter.h"
+#include "engine/memory_budget.h"
 #include "engine/texts.h"
 #include "input/keystroke.h"
 #include "input/text_check.h"
@@ -51,6 +54,14 @@ class PageWindow final : public ConverterWindow {
     bool saveEnabled = false;
 };
 
+Outcome OutOfMemory(const PageState& in, const char* message) {
+    Outcome out;
+    out.state = in;
+    out.state.message = message;
+    out.outOfMemory = true;
+    return out;
+}
+
 // Runs one converter handler on a copy of the page's state.
 template <typename Handler>
 Outcome RunOnState(const PageState& in, const char* outOfMemoryText, Handler handler) {
@@ -66,16 +77,19 @@ Outcome RunOnState(const PageState& in, const char* outOfMemoryText, Handler han
         Converter converter(state, fields, window);
         converter.MoveResults();  // the page reads the number field only
         handler(converter);
-        out.state = {state.g_nBase,           state.g_bGrouped,        state.g_nPointsTyped,
-                     std::move(fields.m_strNumber), std::move(fields.m_strInfo),
-                     std::move(fields.m_strMessage), std::move(fields.m_strGroupState)};
+        out.state = {state.g_nBase,
+                     state.g_bGrouped,
+                     state.g_nPointsTyped,
+                     std::move(fields.m_strNumber),
+                     std::move(fields.m_strInfo),
+                     std::move(fields.m_strMessage),
+                     std::move(fields.m_strGroupState)};
         out.logAdded = std::move(state.g_strLog);
         out.saveEnabled = window.saveEnabled;
     } catch (const std::bad_alloc&) {
-        out = Outcome{};
-        out.state = in;
-        out.state.message = outOfMemoryText;
-        out.outOfMemory = true;
+        out = OutOfMemory(in, outOfMemoryText);
+    } catch (const std::length_error&) {  // a text longer than a 32-bit size holds
+        out = OutOfMemory(in, outOfMemoryText);
     }
     return out;
 }
@@ -151,6 +165,9 @@ std::string Text(const std::string& name) {
 
 EMSCRIPTEN_BINDINGS(quorvan) {
     using namespace emscripten;
+    // A number that needs more than the module's memory can still grow by is refused before its
+    // conversion starts, rather than when an allocation fails halfway.
+    quorvan::memory::SetAvailableBytesProbe(quorvan::cli::AvailableBytes);
     using quorvan::web::Outcome;
     using quorvan::web::PageState;
     value_object<PageState>("PageState")

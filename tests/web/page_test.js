@@ -489,8 +489,24 @@ describe("a number of a million digits", () => {
     await clickMenu("menu-edit", "paste");
     await page.waitForFunction(() => document.getElementById("number").value.length === 1_000_000);
 
+    // The page's thread stays free while the worker converts: a timer of 20 ms keeps running
+    // until the result arrives (showing it then takes the page's thread for a moment).
+    await page.evaluate(() => {
+      window.longestGap = 0;
+      let last = performance.now();
+      window.gapTimer = setInterval(() => {
+        const now = performance.now();
+        window.longestGap = Math.max(window.longestGap, now - last);
+        last = now;
+      }, 20);
+      new MutationObserver((records, observer) => {
+        if (document.getElementById("window").getAttribute("aria-busy") !== "false") return;
+        clearInterval(window.gapTimer);
+        window.longestGap = Math.max(window.longestGap, performance.now() - last);
+        observer.disconnect();
+      }).observe(document.getElementById("window"), { attributes: true });
+    });
     const started = Date.now();
-    const clockBefore = await value("clock");
     await page.select("#base", "16");
     const busyShown = await page
       .waitForSelector("#busy:not([hidden])", { timeout: 5000 })
@@ -499,13 +515,15 @@ describe("a number of a million digits", () => {
     await idle();
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
     const seconds = (Date.now() - started) / 1000;
+    const longestGap = await page.evaluate(() => window.longestGap);
     const shown = await value("number");
     assertSameText(shown, convert(10, 16, [number])[0], "10^6 digits 10 -> 16");
-    console.log(`# 10^6 digits 10 -> 16 shown after ${seconds.toFixed(2)} s`);
-    if (seconds > 0.5) {
-      assert.ok(busyShown, "the busy indicator shows during a long conversion");
-      assert.notEqual(await value("clock"), clockBefore, "the clock ticked meanwhile");
-    }
+    console.log(`# 10^6 digits 10 -> 16 shown after ${seconds.toFixed(2)} s; the page's thread paused ` +
+      `at most ${Math.round(longestGap)} ms while the worker converted`);
+    assert.ok(busyShown, "the busy indicator shows during a long conversion");
+    assert.ok(longestGap < 200, `the page's thread was held ${longestGap} ms`);
+    const clock = await value("clock");
+    await page.waitForFunction((first) => document.getElementById("clock").value !== first, { timeout: 3000 }, clock);
 
     await page.focus("#number");
     await page.keyboard.press("End");
