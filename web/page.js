@@ -32,7 +32,10 @@ const ui = {
   aboutVersion: $("about-version"),
 };
 
-QuorvanEngine().then((engine) => startPage(engine));
+QuorvanEngine().then(startPage, () => {
+  // A browser without WebAssembly, or a module that did not load: the controls stay disabled.
+  ui.statusMessage.value = "无法载入转换程序，请使用支持 WebAssembly 的浏览器";
+});
 
 function startPage(engine) {
   const text = (name) => engine.text(name);

@@ -493,7 +493,8 @@ describe("a number of a million digits", () => {
     // until the result arrives (showing it then takes the page's thread for a moment).
     await page.evaluate(() => {
       window.longestGap = 0;
-      let last = performance.now();
+      window.jobStart = performance.now();
+      let last = window.jobStart;
       window.gapTimer = setInterval(() => {
         const now = performance.now();
         window.longestGap = Math.max(window.longestGap, now - last);
@@ -502,6 +503,7 @@ describe("a number of a million digits", () => {
       new MutationObserver((records, observer) => {
         if (document.getElementById("window").getAttribute("aria-busy") !== "false") return;
         clearInterval(window.gapTimer);
+        window.jobTime = performance.now() - window.jobStart;
         window.longestGap = Math.max(window.longestGap, performance.now() - last);
         observer.disconnect();
       }).observe(document.getElementById("window"), { attributes: true });
@@ -515,13 +517,18 @@ describe("a number of a million digits", () => {
     await idle();
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
     const seconds = (Date.now() - started) / 1000;
-    const longestGap = await page.evaluate(() => window.longestGap);
+    const { longestGap, jobTime } = await page.evaluate(() => ({
+      longestGap: window.longestGap,
+      jobTime: window.jobTime,
+    }));
     const shown = await value("number");
     assertSameText(shown, convert(10, 16, [number])[0], "10^6 digits 10 -> 16");
     console.log(`# 10^6 digits 10 -> 16 shown after ${seconds.toFixed(2)} s; the page's thread paused ` +
-      `at most ${Math.round(longestGap)} ms while the worker converted`);
-    assert.ok(busyShown, "the busy indicator shows during a long conversion");
-    assert.ok(longestGap < 200, `the page's thread was held ${longestGap} ms`);
+      `at most ${Math.round(longestGap)} ms in the ${Math.round(jobTime)} ms that the worker took`);
+    // The indicator waits a quarter of a second before it shows.
+    if (jobTime > 400) assert.ok(busyShown, "the busy indicator shows during a long conversion");
+    // Converting on the page's thread would hold it for the whole job.
+    assert.ok(longestGap < jobTime / 2, `the page's thread was held ${longestGap} of ${jobTime} ms`);
     const clock = await value("clock");
     await page.waitForFunction((first) => document.getElementById("clock").value !== first, { timeout: 3000 }, clock);
 

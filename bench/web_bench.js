@@ -1,0 +1,99 @@
+"use strict";
+// The web edition's conversion times as a user sees them: a number pasted into the page in
+// Chromium, the target base picked, the time until the field shows the result. The anchor is the
+// native quorvan-convert converting the same number as a whole process, in the same run.
+//   node bench/web_bench.js [SITE [CONVERT]]      (after scripts/test.sh: build-wasm/site, build/quorvan-convert)
+//   DIGITS=10000,100000,1000000 PAIRS=10:16,16:10 ROUNDS=3 node bench/web_bench.js
+const { createRequire } = require("node:module");
+const { spawn, execFileSync } = require("node:child_process");
+const path = require("node:path");
+
+const root = path.resolve(__dirname, "..");
+const puppeteer = createRequire(path.join(root, "tests/web/package.json"))("puppeteer-core");
+const site = path.resolve(process.argv[2] || path.join(root, "build-wasm/site"));
+const convertProgram = path.resolve(process.argv[3] || path.join(root, "build/quorvan-convert"));
+const sizes = (process.env.DIGITS || "10000,100000,1000000").split(",").map(Number);
+const pairs = (process.env.PAIRS || "10:16,16:10,10:2,2:10,62:7,7:62").split(",").map((p) => p.split(":").map(Number));
+const rounds = Number(process.env.ROUNDS || 3);
+
+const alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+function randomNumber(base, digits) {
+  let text = alphabet[1 + Math.floor(Math.random() * (base - 1))];
+  for (let i = 1; i < digits; ++i) text += alphabet[Math.floor(Math.random() * base)];
+  return text;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function nativeSeconds(from, to, number) {
+  const started = process.hrtime.bigint();
+  execFileSync(convertProgram, [String(from), String(to)], { input: number + "\n", maxBuffer: 64 << 20 });
+  return Number(process.hrtime.bigint() - started) / 1e9;
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site], {
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    server.stdout.on("data", (chunk) => {
+      const port = /port (\d+)/.exec(chunk.toString());
+      if (port) resolve({ server, url: `http://127.0.0.1:${port[1]}/` });
+    });
+    server.on("exit", (code) => reject(new Error(`http.server ended with ${code}`)));
+  });
+}
+
+async function pageSeconds(page, from, to, number) {
+  await page.select("#base", String(from));
+  await page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false");
+  await page.evaluate((text) => navigator.clipboard.writeText(text), number);
+  await page.click("#menu-edit");
+  await page.click("#paste");
+  await page.waitForFunction((n) => document.getElementById("number").value.length === n, {}, number.length);
+  return page.evaluate(async (target) => {
+    const started = performance.now();
+    const list = document.getElementById("base");
+    list.value = String(target);
+    list.dispatchEvent(new Event("change"));
+    while (document.getElementById("window").getAttribute("aria-busy") !== "false") {
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+    // Until the frame with the result is painted.
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    return (performance.now() - started) / 1000;
+  }, to);
+}
+
+(async () => {
+  const { server, url } = await startServer();
+  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args: ["--no-sandbox"] });
+  await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, ["clipboard-read", "clipboard-write"]);
+  try {
+    console.log(`web page in Chromium against native quorvan-convert (whole process), medians of ${rounds}`);
+    console.log("| digits | pair | page s | native s | page / native |");
+    console.log("|---|---|---|---|---|");
+    for (const digits of sizes) {
+      for (const [from, to] of pairs) {
+        const page = await browser.newPage();
+        page.on("dialog", (dialog) => dialog.accept());
+        await page.goto(url);
+        await page.waitForSelector("html[data-ready]");
+        const web = [];
+        const native = [];
+        for (let round = 0; round < rounds; ++round) {
+          const number = randomNumber(from, digits);
+          native.push(nativeSeconds(from, to, number));
+          web.push(await pageSeconds(page, from, to, number));
+          await page.click("#clear");
+        }
+        await page.close({ runBeforeUnload: false });
+        const [w, n] = [median(web), median(native)];
+        console.log(`| ${digits} | ${from}->${to} | ${w.toFixed(3)} | ${n.toFixed(3)} | ${(w / n).toFixed(1)} |`);
+      }
+    }
+  } finally {
+    await browser.close();
+    server.kill();
+  }
+})();
