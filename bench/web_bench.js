@@ -68,7 +68,7 @@ async function pageSeconds(page, from, to, number) {
 (async () => {
   const { server, url } = await startServer();
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args: ["--no-sandbox"] });
-  await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, ["clipboard-read", "clipboard-write"]);
+  await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
   try {
     console.log(`web page in Chromium against native quorvan-convert (whole process), medians of ${rounds}`);
     console.log("| digits | pair | page s | native s | page / native |");
