@@ -209,6 +209,16 @@ describe("typing", () => {
     assert.equal(await value("status-message"), "请检查：小数点过多！");
   });
 
+  it("judges what an input method commits like typed keys", async () => {
+    await typeNumber("12");
+    const session = await page.createCDPSession();
+    await session.send("Input.imeSetComposition", { text: "3中", selectionStart: 2, selectionEnd: 2 });
+    await session.send("Input.insertText", { text: "3中4" });
+    assert.equal(await value("number"), "1234");
+    assert.equal(await refusals(), 1);
+    assert.equal(await value("status-message"), "WELCOME TO USE !", "no text refused");
+  });
+
   it("takes a point again only after Clear", async () => {
     await typeNumber("1.5");
     await page.keyboard.press("Backspace");
