@@ -5,11 +5,12 @@
 //   node bench/web_bench.js [SITE [CONVERT]]      (after scripts/test.sh: build-wasm/site, build/quorvan-convert)
 //   DIGITS=10000,100000,1000000 PAIRS=10:16,16:10 ROUNDS=3 node bench/web_bench.js
 const { createRequire } = require("node:module");
-const { spawn, execFileSync } = require("node:child_process");
+const { execFileSync } = require("node:child_process");
 const path = require("node:path");
 
 const root = path.resolve(__dirname, "..");
 const puppeteer = createRequire(path.join(root, "tests/web/package.json"))("puppeteer-core");
+const { serveSite } = require(path.join(root, "tests/web/static_server"));
 const site = path.resolve(process.argv[2] || path.join(root, "build-wasm/site"));
 const convertProgram = path.resolve(process.argv[3] || path.join(root, "build/quorvan-convert"));
 const sizes = (process.env.DIGITS || "10000,100000,1000000").split(",").map(Number);
@@ -29,19 +30,6 @@ function nativeSeconds(from, to, number) {
   const started = process.hrtime.bigint();
   execFileSync(convertProgram, [String(from), String(to)], { input: number + "\n", maxBuffer: 64 << 20 });
   return Number(process.hrtime.bigint() - started) / 1e9;
-}
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site], {
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    server.stdout.on("data", (chunk) => {
-      const port = /port (\d+)/.exec(chunk.toString());
-      if (port) resolve({ server, url: `http://127.0.0.1:${port[1]}/` });
-    });
-    server.on("exit", (code) => reject(new Error(`http.server ended with ${code}`)));
-  });
 }
 
 async function pageSeconds(page, from, to, number) {
@@ -66,7 +54,7 @@ async function pageSeconds(page, from, to, number) {
 }
 
 (async () => {
-  const { server, url } = await startServer();
+  const { server, url } = await serveSite(site);
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args: ["--no-sandbox"] });
   await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
   try {

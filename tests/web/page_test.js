@@ -5,11 +5,12 @@
 //   QUORVAN_SITE=build-wasm/site QUORVAN_CONVERT=build/quorvan-convert node --test tests/web
 const { describe, it, before, after, beforeEach, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
-const { spawn, execFileSync } = require("node:child_process");
+const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const puppeteer = require("puppeteer-core");
+const { serveSite } = require("./static_server");
 
 const site = path.resolve(process.env.QUORVAN_SITE || "build-wasm/site");
 const convertProgram = path.resolve(process.env.QUORVAN_CONVERT || "build/quorvan-convert");
@@ -31,26 +32,13 @@ function gbkBytes(text) {
   });
 }
 
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site], {
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    server.stdout.on("data", (chunk) => {
-      const port = /port (\d+)/.exec(chunk.toString());
-      if (port) resolve({ server, url: `http://127.0.0.1:${port[1]}/` });
-    });
-    server.on("exit", (code) => reject(new Error(`http.server ended with ${code}`)));
-  });
-}
-
 let browser;
 let server;
 let url;
 let page;
 
 before(async () => {
-  ({ server, url } = await startServer());
+  ({ server, url } = await serveSite(site));
   browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
