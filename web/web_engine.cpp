@@ -139,17 +139,11 @@ std::string Text(const std::string& name) {
     static const std::pair<const char*, const char*> kTexts[] = {
         {"welcome", w::kWelcome},
         {"cleared", w::kCleared},
-        {"groupedOn", texts::kGroupedOn},
         {"groupedOff", texts::kGroupedOff},
         {"changeRefusedCharacter", w::kChangeRefusedCharacter},
         {"changeSecondPoint", w::kChangeSecondPoint},
         {"pasteRefusedCharacter", w::kPasteRefusedCharacter},
         {"pasteSecondPoint", w::kPasteSecondPoint},
-        {"saveQuestion", w::kSaveQuestion},
-        {"pasteOutOfMemory", w::kPasteOutOfMemory},
-        {"checkOutOfMemory", w::kCheckOutOfMemory},
-        {"copyOutOfMemory", w::kCopyOutOfMemory},
-        {"saveOutOfMemory", w::kSaveOutOfMemory},
         {"otherOutOfMemory", w::kOtherOutOfMemory},
     };
     if (name == "help") return ui::HelpText();
