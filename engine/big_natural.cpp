@@ -162,25 +162,10 @@ std::size_t MaxColumnTerms(const Radix& radix) {
 // Transform points taken by `limbs` limbs, two to a point.
 std::size_t Points(std::size_t limbs) { return (limbs + 1) / 2; }
 
-// a's limbs, two to a point, padded with zeros to `length` points.
-void Pack(const std::uint32_t* a, std::size_t count, const Radix& radix, std::size_t length,
-          U64* points) {
-    const std::size_t pairs = count / 2;
-    const U64 r = radix.value();
-    for (std::size_t i = 0; i < pairs; ++i) points[i] = a[2 * i] + r * a[2 * i + 1];
-    std::size_t used = pairs;
-    if (count % 2 != 0) points[used++] = a[count - 1];
-    std::fill(points + used, points + length, 0);
-}
-
-void Pack(const Limbs& a, const Radix& radix, std::size_t length, U64* points) {
-    Pack(a.data(), a.size(), radix, length, points);
-}
-
 // The spectrum of a's limbs, two to a point, padded with zeros to `length` points.
 void Transform(const Limbs& a, const Radix& radix, std::size_t length, ntt::Spectrum& spectrum) {
     spectrum.Resize(length);
-    Pack(a, radix, length, spectrum.Values());
+    spectrum.SetDigits(a.data(), a.size(), radix.value());
     spectrum.Forward();
 }
 
@@ -269,7 +254,7 @@ class ShiftingSplit {
 };
 
 // The first `points` coefficients of a product's spectrum after ToCoefficients, carried into
-// normalised limbs. Each coefficient c = low + high * ntt::kHighWeight (below points * r^4, r the
+// normalised limbs. Each coefficient c = low + high * HighWeight() (below points * r^4, r the
 // radix) is split on its own into pair0 + pair1 * r^2 + top * r^4 (top below points); limb pair
 // i then sums pair0 of point i, pair1 of point i - 1, top of point i - 2 and a carry of at most
 // 2, so the chain from point to point is two compares.
@@ -279,6 +264,7 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
     const U64 r = radix.value();
     const U64 square = r * r;
     const Splitter splitter(radix);
+    const U64 weight = spectrum.HighWeight();
     constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
     Limbs out;
     // Room for the last carry and the caller's headroom: no reallocation.
@@ -292,7 +278,7 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
         U64 pair1 = 0;
         U64 top = 0;
         if (i < points) {
-            splitter.Split(static_cast<U128>(spectrum.CoefficientHigh(i)) * ntt::kHighWeight +
+            splitter.Split(static_cast<U128>(spectrum.CoefficientHigh(i)) * weight +
                                spectrum.CoefficientLow(i),
                            pair0, pair1, top);
         }
@@ -685,7 +671,8 @@ double TransformCost(std::size_t length) {
 std::size_t PieceLength(std::size_t longPoints, std::size_t shortPoints, std::size_t length) {
     std::size_t best = 0;
     double bestCost = 3 * TransformCost(length) * kPiecesGain;
-    for (std::size_t piece = ntt::TransformLength(2 * shortPoints); piece < length; piece *= 2) {
+    for (std::size_t piece = ntt::TransformLength(2 * shortPoints); piece < length;
+         piece = ntt::TransformLength(piece + 1)) {
         const std::size_t piecePoints = piece - shortPoints + 1;
         const std::size_t pieces = (longPoints + piecePoints - 1) / piecePoints;
         const double cost = static_cast<double>(2 * pieces + 1) * TransformCost(piece);
@@ -715,7 +702,7 @@ Limbs MultiplyInShortTransforms(const Limbs& longer, const Limbs& shorter, std::
     for (std::size_t start = 0; start < longer.size(); start += pieceLimbs) {
         const std::size_t count = std::min(pieceLimbs, longer.size() - start);
         product.Resize(length);
-        Pack(longer.data() + start, count, radix, length, product.Values());
+        product.SetDigits(longer.data() + start, count, radix.value());
         product.Forward();
         product.MultiplyBy(shortTransform);
         product.ToCoefficients();
@@ -743,8 +730,7 @@ Limbs MultiplyByTransforms(const Limbs& a, const Limbs& b, const Radix& radix,
     if (&a == &b) {
         product.MultiplyBy(product);
     } else {
-        product.MultiplyByTransformOf([&](U64* points) { Pack(b, radix, length, points); },
-                                      g_scratch.secondOperand);
+        product.MultiplyByTransformOf(b.data(), b.size(), radix.value(), g_scratch.secondOperand);
     }
     product.ToCoefficients();
     return CarryCoefficients(product, terms, radix, headroom);

@@ -1,694 +1,152 @@
-// Number-theoretic transforms modulo two primes below 2^62
-// ========================================================
-//
-// Products of long numbers are cyclic convolutions of their limbs, computed exactly by transforms
-// over the integers modulo primes. Considered:
-//
-// - one 64-bit prime (2^64 - 2^32 + 1), the first version: its reduction needs no multiply, but
-//   every value must be kept canonical (there is no spare bit), so a butterfly took some 45
-//   instructions (2.9 to 4.7 ns here), and a coefficient below the prime leaves room for 21-bit
-//   inputs only;
-// - complex floating-point FFT: fast, but exactness needs error bounds we would have to prove;
-// - three 32-bit primes: cheap products, but a third transform and a 96-bit recombination, and
-//   without vector instructions (not portable) no faster per bit than 64-bit arithmetic;
-// - two primes below 2^62, p1 = 69 * 2^55 + 1 and p2 = 29 * 2^57 + 1, joined by the Chinese
-//   remainder theorem (used here). Their product exceeds 2^123, so a coefficient may sum many
-//   products of two 42-bit inputs: the big naturals put two 21-bit limbs in one point, which
-//   halves the transform length and pays for the second prime. Because 4p < 2^64, values may lie
-//   anywhere in [0, 4p) between steps (lazy reduction, after Harvey), and a butterfly is one
-//   product by a twiddle and a few adds and compares, some 20 instructions: about 1.5 ns per
-//   butterfly and prime here, pointwise product and recombination included.
-//
-// Products: a butterfly multiplies by a fixed twiddle w with Shoup's method, a * w - q * p with
-// q = (a * floor(w 2^64 / p)) >> 64, in [0, 2p) for any 64-bit a. The quotient needs no division:
-// w 2^64 = quotient * p + (w 2^64 mod p), and the last term is w's Montgomery form, so the
-// quotient is -(Montgomery form) / p, exact, i.e. its product with -1/p mod 2^64. Pointwise
-// products of two spectra are Montgomery products MontMul(a, b) = a * b / 2^64 mod p (in
-// [0, 2p) for a * b < p 2^64); ToCoefficients takes out that 2^-64 with the inverse's factor of
-// the length, unless a factor was prepared with that scaling in its points (PrepareAsFactor,
-// once for a transform that multiplies many numbers).
-//
-// Layout: Forward is decimation in frequency (Gentleman-Sande) from natural order to
-// bit-reversed order, values in [0, 2p); the inverse is decimation in time (Cooley-Tukey) from
-// bit-reversed order back to natural order, values in [0, 4p). The pair never needs a
-// bit-reversal permutation. The twiddle table holds, for every half-length h, the powers
-// w_(2h)^j (j < h) at index h + j; that layout does not depend on the transform length, so one
-// table up to 2^13 points (128 KB a prime, made by the compiler) serves all, and the inverse reads
-// the same table backwards. Stages of longer transforms take each root as the product of a table
-// entry and one of a few powers kept for that stage: two products a butterfly, in stages that
-// stream through memory anyway, instead of a table of up to 32 bytes a point (twice the spectrum;
-// 4 MB for a million-digit number, which a fresh process pays in page faults, 11 ms on the
-// reference machine, for no measurable gain in speed). Transforms longer than a block that fits the
-// first-level cache do one stage over the whole array and recurse into the halves; inside a block
-// two stages go in one pass, so each value is loaded and stored once for two stages.
-//
-// Threads: a transform of kParallelPoints or more shares its top stages out over the pool's
-// threads (parallel.h), each stage in equal runs of butterflies, then its blocks, one a task;
-// the pointwise products and the Chinese remainder share their runs. A few pieces a thread, so
-// that a thread the system holds back leaves the others less to wait for. The tables of roots
-// are shared by the threads: the short stages' one is constant, the long stages' ones are made
-// once each and then only read.
+// The transforms' front: which implementation a spectrum takes (the lanes where the processor
+// has them and the length is theirs, else the scalar transform), and its memory.
 
 #include "engine/ntt.h"
 
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <cstddef>
-#include <mutex>
 #include <new>
 #include <stdexcept>
-#include <vector>
 
+#include "engine/ntt_lanes.h"
+#include "engine/ntt_scalar.h"
 #include "engine/parallel.h"
-#include "engine/wide_multiply.h"
 
 namespace quorvan::ntt {
 namespace {
 
-using U64 = std::uint64_t;
-using U128 = unsigned __int128;
+// Vector loads want their points aligned to this many bytes.
+constexpr std::size_t kAlignment = 64;
 
-constexpr int kMaxLog = 55;                                 // both primes have roots of order 2^55
-constexpr std::size_t kBlockPoints = std::size_t{1} << 12;  // 32 KB: one block in L1
-// Long transforms share their work out in at most kMaxPieces pieces.
-constexpr std::size_t kMaxPieces = 16;
-constexpr std::size_t kPiecesPerThread = 4;
-static_assert(kMaxLengthLog <= kMaxLog, "transforms of the primes' roots only");
-
-constexpr U64 kPrime1 = kHighWeight;                 // 69 * 2^55 + 1, generator 5
-constexpr U64 kPrime2 = 29ull * (U64{1} << 57) + 1;  // generator 3
-
-// -p^-1 mod 2^64 by Newton's iteration (each step doubles the correct low bits).
-constexpr U64 NegativeInverse(U64 p) {
-    U64 inverse = p;  // correct to 3 bits for odd p
-    for (int i = 0; i < 5; ++i) inverse *= 2 - p * inverse;
-    return U64{0} - inverse;
-}
-
-// All-ones when `condition`, else zero: selects without a branch, since the conditions below
-// are coin flips on transform data and mispredicted branches would dominate.
-inline U64 Mask(bool condition) { return U64{0} - static_cast<U64>(condition); }
-
-template <U64 kP, U64 kGenerator>
-struct Field {
-    static constexpr U64 kModulus = kP;
-    static constexpr U64 kTwice = 2 * kP;
-    static constexpr U64 kNegInverse = NegativeInverse(kP);
-    static constexpr U64 kRoot = kGenerator;
-
-    // a * b / 2^64 mod p, in [0, 2p), for a * b < p * 2^64.
-    static U64 MontMul(U64 a, U64 b) {
-#if QUORVAN_WIDE_MULTIPLY
-        const U128 t = static_cast<U128>(a) * b;
-        const U64 m = static_cast<U64>(t) * kNegInverse;
-        return static_cast<U64>((t + static_cast<U128>(m) * kP) >> 64);
-#else
-        // The low halves of a * b and m * p add up to 0 or 2^64: a carry unless both are 0.
-        const U64 low = a * b;
-        const U64 m = low * kNegInverse;
-        return MulHigh(a, b) + MulHigh(m, kP) + static_cast<U64>(low != 0);
-#endif
-    }
-    // [0, 2 * bound) to [0, bound).
-    static U64 Fold(U64 a, U64 bound) { return a - (bound & Mask(a >= bound)); }
-};
-
-using Field1 = Field<kPrime1, 5>;
-using Field2 = Field<kPrime2, 3>;
-static_assert(kPrime1 < kPrime2, "ToCoefficients takes a residue mod p1 as one mod p2");
-static_assert(kPrime2 < (U64{1} << kPartBits), "values up to 4p must fit 64 bits");
-
-constexpr U64 MulMod(U64 a, U64 b, U64 p) { return static_cast<U64>(static_cast<U128>(a) * b % p); }
-
-constexpr U64 PowMod(U64 base, U64 exponent, U64 p) {
-    U64 result = 1;
-    base %= p;
-    while (exponent > 0) {
-        if (exponent & 1) result = MulMod(result, base, p);
-        base = MulMod(base, base, p);
-        exponent >>= 1;
-    }
-    return result;
-}
-
-// x * 2^64 mod p: x in Montgomery form.
-constexpr U64 ToMontgomery(U64 x, U64 p) {
-    return static_cast<U64>((static_cast<U128>(x) << 64) % p);
-}
-
-// 1 / p1 mod p2 in Montgomery form, for the Chinese remainder.
-constexpr U64 kInverse1 = ToMontgomery(PowMod(kPrime1, kPrime2 - 2, kPrime2), kPrime2);
-
-// A twiddle w with its Shoup quotient floor(w * 2^64 / p).
-struct Twiddle {
-    U64 value;
-    U64 quotient;
-};
-
-// The table holds the twiddles of half-lengths up to kTableHalf (128 KB a prime). Longer stages
-// take each twiddle as a product of two: see LongStage.
-constexpr std::size_t kTableHalf = std::size_t{1} << 12;
-
-// The table, index h + j holding w_(2h)^j with w the root of order 2h, made by the compiler: in
-// the program's read-only data a fresh process maps it from the file some 16 pages a fault (the
-// system's fault-around), where a table made at run time took a fault every 4 KB page, 64 of
-// them for a transform of 2^13 points: 5% of a 10^5-digit conversion's whole process. Each
-// twiddle of the longest half-length is the one before times the root; the shorter half-lengths
-// take every other twiddle of the next longer one.
-template <class F>
-struct RootTable {
-    Twiddle entries[2 * kTableHalf];
-
-    constexpr RootTable() : entries() {
-        constexpr U64 p = F::kModulus;
-        const U64 root = PowMod(F::kRoot, (p - 1) / (2 * kTableHalf), p);
-        U64 w = 1;
-        for (std::size_t j = 0; j < kTableHalf; ++j) {
-            entries[kTableHalf + j] =
-                Twiddle{w, static_cast<U64>((static_cast<U128>(w) << 64) / p)};
-            w = MulMod(w, root, p);
-        }
-        for (std::size_t h = kTableHalf / 2; h >= 1; h /= 2) {
-            for (std::size_t j = 0; j < h; ++j) entries[h + j] = entries[2 * h + 2 * j];
-        }
-    }
-};
-
-template <class F>
-constexpr RootTable<F> kRootTable{};
-
-// w * 2^64 = quotient * p + (w * 2^64 mod p), so the quotient is the exact division
-// (-(w * 2^64 mod p)) / p, which modulo 2^64 is a product with -1 / p.
-template <class F>
-Twiddle MakeTwiddle(U64 w) {
-    constexpr U64 p = F::kModulus;
-    constexpr U64 toMontgomery = MulMod(ToMontgomery(1, p), ToMontgomery(1, p), p);  // 2^128 mod p
-    const U64 montgomery = F::Fold(F::MontMul(w, toMontgomery), p);
-    return Twiddle{w, montgomery * F::kNegInverse};
-}
-
-// -w from w: p - w, and floor((p - w) 2^64 / p) = 2^64 - 1 - floor(w 2^64 / p), as w 2^64 / p
-// is never whole.
-template <class F>
-Twiddle Negated(const Twiddle& w) {
-    return Twiddle{F::kModulus - w.value, ~w.quotient};
-}
-
-// Twiddles for transforms of any length, of the half-lengths up to kTableHalf. The inverse
-// transform takes its roots from the same table: w_(2h)^-j = -w_(2h)^(h - j).
-template <class F>
-const Twiddle* Twiddles() {
-    return kRootTable<F>.entries;
-}
-
-// A stage of half-length h above kTableHalf takes the twiddle of j = q * m + r (m = h /
-// kTableHalf, r < m) as w_(2h)^(q m) * w_(2h)^r: the first factor is w_(2 kTableHalf)^q from the
-// table, the second one of m powers kept here for each such stage; a butterfly makes two
-// products. These stages stream through arrays far larger than the caches, so the extra product
-// costs little, and a table of the full length (32 bytes a point for both primes, twice a
-// product's spectrum) is not needed.
-struct LongStage {
-    std::vector<Twiddle> forward;  // w_(2h)^r
-    std::vector<Twiddle> inverse;  // -w_(2h)^-r: the inverse's butterfly takes negated twiddles
-};
-
-template <class F>
-const LongStage& LongStageTwiddles(std::size_t h) {
-    // By log2(h / kTableHalf), shared by the threads; each made once and then only read.
-    static std::array<LongStage, kMaxLog> stages;
-    static std::array<std::atomic<bool>, kMaxLog> made{};
-    static std::mutex making;
-    std::size_t index = 0;
-    while ((kTableHalf << (index + 1)) <= h) ++index;
-    LongStage& stage = stages[index];
-    if (made[index].load(std::memory_order_acquire)) return stage;
-    const std::lock_guard<std::mutex> lock(making);
-    if (made[index].load(std::memory_order_relaxed)) return stage;
-    constexpr U64 p = F::kModulus;
-    const std::size_t m = h / kTableHalf;
-    const U64 root = PowMod(F::kRoot, (p - 1) / (2 * h), p);
-    stage.forward.resize(m);
-    stage.inverse.resize(m);
-    for (std::size_t r = 0; r < m; ++r) {
-        stage.forward[r] = MakeTwiddle<F>(PowMod(root, r, p));
-        stage.inverse[r] = MakeTwiddle<F>(PowMod(root, h - r, p));  // w^(h - r) = -w^-r
-    }
-    made[index].store(true, std::memory_order_release);
-    return stage;
-}
-
-// a * w mod p in [0, 2p), for any a below 2^64 (Shoup's product).
-template <class F>
-inline U64 MulTwiddle(U64 a, const Twiddle& w) {
-    const U64 estimate = MulHigh(a, w.quotient);
-    return a * w.value - estimate * F::kModulus;
-}
-
-// One decimation-in-frequency stage of half-length h over a[0, 2h), the butterflies j in
-// [begin, end) of it: [0, 2p) in and out.
-template <class F>
-void ForwardStage(U64* a, std::size_t h, const Twiddle* roots, std::size_t begin = 0,
-                  std::size_t end = 0) {
-    if (end == 0) end = h;
-    U64* hi = a + h;
-    for (std::size_t j = begin; j < end; ++j) {
-        const U64 x = a[j];
-        const U64 y = hi[j];
-        a[j] = F::Fold(x + y, F::kTwice);
-        hi[j] = MulTwiddle<F>(x - y + F::kTwice, roots[h + j]);
-    }
-}
-
-// ForwardStage for h above kTableHalf (see LongStage); begin and end multiples of
-// h / kTableHalf.
-template <class F>
-void ForwardLongStage(U64* a, std::size_t h, const Twiddle* roots, std::size_t begin = 0,
-                      std::size_t end = 0) {
-    const LongStage& stage = LongStageTwiddles<F>(h);
-    const std::size_t m = h / kTableHalf;
-    if (end == 0) end = h;
-    for (std::size_t q = begin / m; q < end / m; ++q) {
-        const Twiddle coarse = roots[kTableHalf + q];
-        U64* lo = a + q * m;
-        U64* hi = lo + h;
-        for (std::size_t r = 0; r < m; ++r) {
-            const U64 x = lo[r];
-            const U64 y = hi[r];
-            lo[r] = F::Fold(x + y, F::kTwice);
-            hi[r] = MulTwiddle<F>(MulTwiddle<F>(x - y + F::kTwice, stage.forward[r]), coarse);
-        }
-    }
-}
-
-// The stages of half-lengths h and h / 2 over a[0, 2h) in one pass: each value is loaded and
-// stored once for two stages.
-template <class F>
-void ForwardTwoStages(U64* a, std::size_t h, const Twiddle* roots) {
-    const std::size_t q = h / 2;
-    U64* a1 = a + q;
-    U64* a2 = a + h;
-    U64* a3 = a2 + q;
-    for (std::size_t j = 0; j < q; ++j) {
-        const U64 x0 = a[j];
-        const U64 x1 = a1[j];
-        const U64 x2 = a2[j];
-        const U64 x3 = a3[j];
-        const U64 b0 = F::Fold(x0 + x2, F::kTwice);
-        const U64 b1 = F::Fold(x1 + x3, F::kTwice);
-        const U64 b2 = MulTwiddle<F>(x0 - x2 + F::kTwice, roots[h + j]);
-        const U64 b3 = MulTwiddle<F>(x1 - x3 + F::kTwice, roots[h + q + j]);
-        const Twiddle& w = roots[q + j];
-        a[j] = F::Fold(b0 + b1, F::kTwice);
-        a1[j] = MulTwiddle<F>(b0 - b1 + F::kTwice, w);
-        a2[j] = F::Fold(b2 + b3, F::kTwice);
-        a3[j] = MulTwiddle<F>(b2 - b3 + F::kTwice, w);
-    }
-}
-
-template <class F>
-void ForwardBlock(U64* a, std::size_t n, const Twiddle* roots) {
-    if (n > kBlockPoints) {
-        if (n / 2 > kTableHalf) {
-            ForwardLongStage<F>(a, n / 2, roots);
-        } else {
-            ForwardStage<F>(a, n / 2, roots);
-        }
-        ForwardBlock<F>(a, n / 2, roots);
-        ForwardBlock<F>(a + n / 2, n / 2, roots);
-        return;
-    }
-    std::size_t h = n / 2;
-    for (; h >= 4; h /= 4) {
-        for (std::size_t start = 0; start < n; start += 2 * h) {
-            ForwardTwoStages<F>(a + start, h, roots);
-        }
-    }
-    if (h == 2) {
-        for (std::size_t start = 0; start < n; start += 4) ForwardStage<F>(a + start, 2, roots);
-    }
-    if (n < 2) return;
-    for (std::size_t i = 0; i < n; i += 2) {  // the last stage's twiddles are all 1
-        const U64 x = a[i];
-        const U64 y = a[i + 1];
-        a[i] = F::Fold(x + y, F::kTwice);
-        a[i + 1] = F::Fold(x - y + F::kTwice, F::kTwice);
-    }
-}
-
-// One decimation-in-time stage of half-length h over a[0, 2h), the butterflies j in
-// [begin, end) of it: [0, 4p) in and out. With t = y * w^(h - j) = -(y * w^-j), the outputs
-// x + y * w^-j and x - y * w^-j are x - t and x + t.
-template <class F>
-void InverseStage(U64* a, std::size_t h, const Twiddle* roots, std::size_t begin = 0,
-                  std::size_t end = 0) {
-    if (end == 0) end = h;
-    U64* hi = a + h;
-    if (begin == 0) {
-        const U64 x0 = F::Fold(a[0], F::kTwice);
-        const U64 t0 = F::Fold(hi[0], F::kTwice);  // the twiddle of j = 0 is 1
-        a[0] = x0 + t0;
-        hi[0] = x0 - t0 + F::kTwice;
-        begin = 1;
-    }
-    const Twiddle* reversed = roots + 2 * h;
-    for (std::size_t j = begin; j < end; ++j) {
-        const U64 x = F::Fold(a[j], F::kTwice);
-        const U64 t = MulTwiddle<F>(hi[j], reversed[-static_cast<std::ptrdiff_t>(j)]);
-        a[j] = x - t + F::kTwice;
-        hi[j] = x + t;
-    }
-}
-
-// InverseStage for h above kTableHalf: -w_(2h)^-j = w_(2 kTableHalf)^-q * (-w_(2h)^-r), the
-// first factor 1 for q = 0 and otherwise -w_(2 kTableHalf)^(kTableHalf - q) from the table.
-template <class F>
-void InverseLongStage(U64* a, std::size_t h, const Twiddle* roots, std::size_t begin = 0,
-                      std::size_t end = 0) {
-    const LongStage& stage = LongStageTwiddles<F>(h);
-    const std::size_t m = h / kTableHalf;
-    const Twiddle one = MakeTwiddle<F>(1);
-    if (end == 0) end = h;
-    for (std::size_t q = begin / m; q < end / m; ++q) {
-        const Twiddle coarse = q == 0 ? one : Negated<F>(roots[2 * kTableHalf - q]);
-        U64* lo = a + q * m;
-        U64* hi = lo + h;
-        for (std::size_t r = 0; r < m; ++r) {
-            const U64 x = F::Fold(lo[r], F::kTwice);
-            const U64 t = MulTwiddle<F>(MulTwiddle<F>(hi[r], stage.inverse[r]), coarse);
-            lo[r] = x - t + F::kTwice;
-            hi[r] = x + t;
-        }
-    }
-}
-
-// Inverse butterflies on values in [0, 4p): with the twiddle 1, and with w^-j given as the
-// table's w^(h - j) = -w^-j.
-template <class F>
-inline void InverseButterflyOne(U64& x, U64& y) {
-    const U64 u = F::Fold(x, F::kTwice);
-    const U64 t = F::Fold(y, F::kTwice);
-    x = u + t;
-    y = u - t + F::kTwice;
-}
-
-template <class F>
-inline void InverseButterfly(U64& x, U64& y, const Twiddle& negated) {
-    const U64 u = F::Fold(x, F::kTwice);
-    const U64 t = MulTwiddle<F>(y, negated);
-    x = u - t + F::kTwice;
-    y = u + t;
-}
-
-// The stages of half-lengths h and 2h over a[0, 4h) in one pass.
-template <class F>
-void InverseTwoStages(U64* a, std::size_t h, const Twiddle* roots) {
-    U64* a1 = a + h;
-    U64* a2 = a1 + h;
-    U64* a3 = a2 + h;
-    InverseButterflyOne<F>(a[0], a1[0]);
-    InverseButterflyOne<F>(a2[0], a3[0]);
-    InverseButterflyOne<F>(a[0], a2[0]);
-    InverseButterfly<F>(a1[0], a3[0], roots[3 * h]);
-    for (std::size_t j = 1; j < h; ++j) {
-        U64 x0 = a[j];
-        U64 x1 = a1[j];
-        U64 x2 = a2[j];
-        U64 x3 = a3[j];
-        const Twiddle& w = roots[2 * h - j];
-        InverseButterfly<F>(x0, x1, w);
-        InverseButterfly<F>(x2, x3, w);
-        InverseButterfly<F>(x0, x2, roots[4 * h - j]);
-        InverseButterfly<F>(x1, x3, roots[3 * h - j]);
-        a[j] = x0;
-        a1[j] = x1;
-        a2[j] = x2;
-        a3[j] = x3;
-    }
-}
-
-template <class F>
-void InverseBlock(U64* a, std::size_t n, const Twiddle* roots) {
-    if (n > kBlockPoints) {
-        InverseBlock<F>(a, n / 2, roots);
-        InverseBlock<F>(a + n / 2, n / 2, roots);
-        if (n / 2 > kTableHalf) {
-            InverseLongStage<F>(a, n / 2, roots);
-        } else {
-            InverseStage<F>(a, n / 2, roots);
-        }
-        return;
-    }
-    if (n >= 2) {
-        for (std::size_t i = 0; i < n; i += 2) {  // the first stage's twiddles are all 1
-            const U64 x = F::Fold(a[i], F::kTwice);
-            const U64 t = F::Fold(a[i + 1], F::kTwice);
-            a[i] = x + t;
-            a[i + 1] = x - t + F::kTwice;
-        }
-    }
-    for (std::size_t h = 2; h < n;) {
-        if (4 * h <= n) {
-            for (std::size_t start = 0; start < n; start += 4 * h) {
-                InverseTwoStages<F>(a + start, h, roots);
-            }
-            h *= 4;
-        } else {
-            for (std::size_t start = 0; start < n; start += 2 * h) {
-                InverseStage<F>(a + start, h, roots);
-            }
-            h *= 2;
-        }
-    }
-}
-
-// How many pieces the top stages of a transform of n points split into for the pool's threads:
-// 1 below kParallelPoints, where a step of the pool costs more than it saves. A few pieces a
-// thread, so that a thread the system holds back leaves others less to wait for.
-std::size_t Pieces(std::size_t n) {
-    if (n < kParallelPoints) return 1;
-    const std::size_t threads = parallel::Threads();
-    if (threads == 1) return 1;
-    std::size_t pieces = 1;
-    while (pieces < kPiecesPerThread * threads && 2 * pieces <= kMaxPieces) pieces *= 2;
-    return pieces;
-}
-
-// A stage of half-length h over every block of 2h points of a[0, n), its n / 2 butterflies
-// shared out in `pieces` equal runs (pieces divides n / 2, and each run lies in one block).
-template <class F, bool kForward>
-void SharedStage(U64* a, std::size_t n, std::size_t h, const Twiddle* roots, std::size_t pieces) {
-    const std::size_t run = n / 2 / pieces;
-    parallel::ForEach(pieces, [&](std::size_t piece) {
-        const std::size_t first = piece * run;  // butterfly index over all blocks
-        U64* block = a + first / h * 2 * h;
-        const std::size_t begin = first % h;
-        const std::size_t end = begin + run;
-        if (kForward) {
-            if (h > kTableHalf) {
-                ForwardLongStage<F>(block, h, roots, begin, end);
-            } else {
-                ForwardStage<F>(block, h, roots, begin, end);
-            }
-        } else if (h > kTableHalf) {
-            InverseLongStage<F>(block, h, roots, begin, end);
-        } else {
-            InverseStage<F>(block, h, roots, begin, end);
-        }
-    });
-}
-
-// Long transforms: the top stages shared out over the threads, then the blocks they leave, one a
-// thread.
-template <class F>
-void Forward(U64* a, std::size_t n) {
-    const Twiddle* roots = Twiddles<F>();
-    const std::size_t pieces = Pieces(n);
-    if (pieces == 1) return ForwardBlock<F>(a, n, roots);
-    std::size_t blocks = 1;
-    for (; blocks < pieces; blocks *= 2) {
-        const std::size_t h = n / blocks / 2;
-        SharedStage<F, true>(a, n, h, roots, pieces);
-    }
-    parallel::ForEach(
-        blocks, [&](std::size_t i) { ForwardBlock<F>(a + i * (n / blocks), n / blocks, roots); });
-}
-
-template <class F>
-void Inverse(U64* a, std::size_t n) {
-    const Twiddle* roots = Twiddles<F>();
-    const std::size_t pieces = Pieces(n);
-    if (pieces == 1) return InverseBlock<F>(a, n, roots);
-    parallel::ForEach(
-        pieces, [&](std::size_t i) { InverseBlock<F>(a + i * (n / pieces), n / pieces, roots); });
-    for (std::size_t blocks = pieces; blocks > 1; blocks /= 2) {
-        const std::size_t h = n / blocks;
-        SharedStage<F, false>(a, n, h, roots, pieces);
-    }
-}
-
-// Runs body(begin, end) over [0, n) in runs shared out over the threads.
-template <class Body>
-void SharedRuns(std::size_t n, const Body& body) {
-    const std::size_t pieces = Pieces(n);
-    if (pieces == 1) return body(std::size_t{0}, n);
-    parallel::ForEach(pieces,
-                      [&](std::size_t i) { body(i * (n / pieces), (i + 1) * (n / pieces)); });
-}
-
-template <class F>
-void MultiplyPointwise(U64* out, const U64* a, const U64* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = F::MontMul(a[i], b[i]);
-}
-
-// 2^128 / length mod p: undoes the pointwise product's 2^-64 and the inverse's factor length,
-// applied by one more Montgomery product. length divides p - 1, so 1 / length is
-// p - (p - 1) / length.
-template <class F>
-U64 UnscaleFactor(std::size_t length) {
-    constexpr U64 p = F::kModulus;
-    constexpr U64 twoTo128 = MulMod(ToMontgomery(1, p), ToMontgomery(1, p), p);
-    return MulMod(twoTo128, p - (p - 1) / length, p);
-}
-
-// a[i] = a[i] * factor / 2^64 mod p, in [0, 2p).
-template <class F>
-void ScalePoints(U64* a, std::size_t n, U64 factor) {
-    for (std::size_t i = 0; i < n; ++i) a[i] = F::MontMul(a[i], factor);
-}
-
-// The Chinese remainder of the inverse transforms' residues (in [0, 4p)), times factor / 2^64
-// under each prime when kScale: c = r1 + p1 * ((r2 - r1) / p1 mod p2), below p1 * p2, kept as r1
-// and the factor of p1.
-template <bool kScale>
-void Combine(U64* first, U64* second, std::size_t n, U64 factor1, U64 factor2) {
-    for (std::size_t i = 0; i < n; ++i) {
-        U64 r1;
-        U64 r2;
-        if (kScale) {
-            r1 = Field1::Fold(Field1::MontMul(first[i], factor1), kPrime1);
-            r2 = Field2::Fold(Field2::MontMul(second[i], factor2), kPrime2);
-        } else {
-            r1 = Field1::Fold(Field1::Fold(first[i], Field1::kTwice), kPrime1);
-            r2 = Field2::Fold(Field2::Fold(second[i], Field2::kTwice), kPrime2);
-        }
-        const U64 difference = r2 - r1 + (kPrime2 & Mask(r2 < r1));
-        first[i] = r1;
-        second[i] = Field2::Fold(Field2::MontMul(difference, kInverse1), kPrime2);
-    }
-}
-
-void CheckLength(std::size_t length) {
+void CheckScalarLength(std::size_t length) {
     if (length > kMaxLength) throw std::bad_array_new_length();
     if (length == 0 || (length & (length - 1)) != 0) throw std::length_error("transform length");
 }
 
+// `memory` aligned: it holds kAlignment bytes more than asked.
+std::uint64_t* Aligned(std::uint64_t* memory) {
+    const auto address = reinterpret_cast<std::uintptr_t>(memory);
+    return memory + (kAlignment - address % kAlignment) % kAlignment / sizeof(std::uint64_t);
+}
+
+constexpr std::size_t kSlack = kAlignment / sizeof(std::uint64_t);
+
 }  // namespace
 
+int LaneBits() {
+    const lanes::Kernel* kernel = lanes::Active();
+    return kernel == nullptr ? 0 : kernel->laneBits;
+}
+
+bool LaneBitsAvailable(int bits) { return bits == 0 || lanes::Available(bits); }
+
+bool SetLaneBits(int bits) { return lanes::Use(bits); }
+
 std::size_t TransformLength(std::size_t terms) {
+    if (lanes::Active() != nullptr) {
+        if (const std::size_t length = lanes::LengthFor(terms)) return length;
+    }
     if (terms > kMaxLength) throw std::bad_array_new_length();
     std::size_t length = 1;
     while (length < terms) length *= 2;
     return length;
 }
 
-void Spectrum::Resize(std::size_t length) {
-    CheckLength(length);
-    length_ = length;
+int Spectrum::laneBits() const { return kernel_ == nullptr ? 0 : kernel_->laneBits; }
+
+void Spectrum::Allocate(std::size_t length, const lanes::Kernel* kernel) {
+    if (kernel == nullptr) CheckScalarLength(length);
     if (capacity_ < length) {
-        data_.reset(new std::uint64_t[2 * length]);
+        memory_.reset();
+        data_ = nullptr;
+        capacity_ = length_ = 0;
+        memory_.reset(new std::uint64_t[2 * length + kSlack]);
+        data_ = Aligned(memory_.get());
         capacity_ = length;
     }
+    kernel_ = kernel;
+    length_ = length;
+}
+
+void Spectrum::Resize(std::size_t length) {
+    const lanes::Kernel* kernel = lanes::Active();
+    Allocate(length, kernel != nullptr && lanes::IsLength(length) ? kernel : nullptr);
+}
+
+void Spectrum::SetDigits(const std::uint32_t* digits, std::size_t count, std::uint32_t radix) {
+    if (kernel_ != nullptr)
+        return lanes::SetDigits(*kernel_, Lanes(), length_, digits, count, radix);
+    scalar::SetDigits(data_, length_, digits, count, radix);
 }
 
 void Spectrum::Forward() {
-    U64* first = data_.get();
-    U64* second = first + length_;
-    SharedRuns(length_, [&](std::size_t begin, std::size_t end) {
-        std::copy(first + begin, first + end, second + begin);
-    });
-    ntt::Forward<Field1>(first, length_);
-    ntt::Forward<Field2>(second, length_);
+    if (kernel_ != nullptr) {
+        lanes::Forward(*kernel_, Lanes(), length_);
+    } else {
+        scalar::Forward(data_, length_);
+    }
     prepared_ = false;
     preparedOperands_ = 0;
 }
 
 void Spectrum::PrepareAsFactor() {
-    const U64 factor1 = UnscaleFactor<Field1>(length_);
-    const U64 factor2 = UnscaleFactor<Field2>(length_);
-    U64* first = data_.get();
-    U64* second = first + length_;
-    SharedRuns(length_, [&](std::size_t begin, std::size_t end) {
-        ScalePoints<Field1>(first + begin, end - begin, factor1);
-        ScalePoints<Field2>(second + begin, end - begin, factor2);
-    });
+    if (kernel_ != nullptr) {
+        lanes::PrepareAsFactor(*kernel_, Lanes(), length_);
+    } else {
+        scalar::PrepareAsFactor(data_, length_);
+    }
     prepared_ = true;
 }
 
 void Spectrum::MultiplyBy(const Spectrum& other) { SetProduct(*this, other); }
 
 void Spectrum::SetProduct(const Spectrum& a, const Spectrum& b) {
-    if (a.length_ != b.length_) throw std::invalid_argument("spectrum lengths");
+    if (a.length_ != b.length_ || a.kernel_ != b.kernel_) {
+        throw std::invalid_argument("spectra of different lengths or lanes");
+    }
     const std::size_t n = a.length_;
-    if (this != &a && this != &b) Resize(n);
+    if (this != &a && this != &b) Allocate(n, a.kernel_);
     const int preparedOperands = (a.prepared_ ? 1 : 0) + (b.prepared_ ? 1 : 0);
-    U64* out = data_.get();
-    const U64* x = a.data_.get();
-    const U64* y = b.data_.get();
-    SharedRuns(n, [&](std::size_t begin, std::size_t end) {
-        MultiplyPointwise<Field1>(out + begin, x + begin, y + begin, end - begin);
-        MultiplyPointwise<Field2>(out + n + begin, x + n + begin, y + n + begin, end - begin);
-    });
+    if (kernel_ != nullptr) {
+        lanes::Multiply(*kernel_, Lanes(), a.Lanes(), b.Lanes(), n);
+    } else {
+        scalar::Multiply(data_, a.data_, b.data_, n);
+    }
     prepared_ = false;
     preparedOperands_ = preparedOperands;
 }
 
-void Spectrum::MultiplyByTransformOf(const std::function<void(std::uint64_t*)>& fill,
-                                     std::vector<std::uint64_t>& workspace) {
+void Spectrum::MultiplyByTransformOf(const std::uint32_t* digits, std::size_t count,
+                                     std::uint32_t radix, std::vector<std::uint64_t>& workspace) {
     const std::size_t n = length_;
-    if (workspace.size() < n) workspace.resize(n);
-    U64* values = workspace.data();
-    fill(values);
-    ntt::Forward<Field1>(values, n);
-    U64* first = data_.get();
-    SharedRuns(n, [&](std::size_t begin, std::size_t end) {
-        MultiplyPointwise<Field1>(first + begin, first + begin, values + begin, end - begin);
-    });
-    fill(values);
-    ntt::Forward<Field2>(values, n);
-    U64* second = first + n;
-    SharedRuns(n, [&](std::size_t begin, std::size_t end) {
-        MultiplyPointwise<Field2>(second + begin, second + begin, values + begin, end - begin);
-    });
+    if (kernel_ == nullptr) {
+        if (workspace.size() < n + kSlack) workspace.resize(n + kSlack);
+        scalar::MultiplyByTransformOf(data_, n, digits, count, radix, Aligned(workspace.data()));
+    } else {
+        // As many primes at once as there are threads to transform them.
+        int primesAtOnce = 1;
+        if (n >= kParallelPoints) {
+            const std::size_t threads = parallel::Threads();
+            primesAtOnce = threads >= 4 ? 4 : threads >= 2 ? 2 : 1;
+        }
+        const std::size_t words = static_cast<std::size_t>(primesAtOnce) * n / 2 + kSlack;
+        if (workspace.size() < words) workspace.resize(words);
+        lanes::MultiplyByTransformOf(*kernel_, Lanes(), n, digits, count, radix,
+                                     reinterpret_cast<std::uint32_t*>(Aligned(workspace.data())),
+                                     primesAtOnce);
+    }
     preparedOperands_ = prepared_ ? 1 : 0;
     prepared_ = false;
 }
 
 void Spectrum::ToCoefficients() {
-    const std::size_t n = length_;
-    U64* first = data_.get();
-    U64* second = first + n;
-    Inverse<Field1>(first, n);
-    Inverse<Field2>(second, n);
-    const int prepared = preparedOperands_;
-    const U64 unscale1 = UnscaleFactor<Field1>(n);
-    const U64 unscale2 = UnscaleFactor<Field2>(n);
-    SharedRuns(n, [&](std::size_t begin, std::size_t end) {
-        U64* x = first + begin;
-        U64* y = second + begin;
-        const std::size_t count = end - begin;
-        switch (prepared) {
-            case 0:
-                Combine<true>(x, y, count, unscale1, unscale2);
-                break;
-            case 1:
-                Combine<false>(x, y, count, 0, 0);
-                break;
-            default:  // a prepared factor squared: one scaling too many, undone by MontMul with n
-                Combine<true>(x, y, count, n % kPrime1, n % kPrime2);
-                break;
-        }
-    });
+    if (kernel_ != nullptr) {
+        lanes::ToCoefficients(*kernel_, Lanes(), length_, preparedOperands_);
+    } else {
+        scalar::ToCoefficients(data_, length_, preparedOperands_);
+    }
+}
+
+std::uint64_t Spectrum::HighWeight() const {
+    return kernel_ != nullptr ? lanes::HighWeight() : scalar::kHighWeight;
 }
 
 }  // namespace quorvan::ntt

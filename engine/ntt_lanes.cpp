@@ -1,0 +1,452 @@
+// Number-theoretic transforms in vector lanes
+// ============================================
+//
+// The scalar transform (ntt_scalar.cpp) works modulo two primes below 2^62 with 64 x 64-bit
+// products; vector units multiply 32-bit lanes (a 64-bit product of two 32-bit lanes is the
+// widest that SSE, AVX2, AVX-512 and WebAssembly SIMD all have), so here each point is a 32-bit
+// lane and there are four primes below 2^31 instead. Considered:
+//
+// - 50-bit primes in double precision with fused multiply-adds: fewer primes, but WebAssembly
+//   SIMD has no fused multiply-add and SSE none before AVX2, so it would be two implementations;
+// - 30-bit primes, so that sums of two values in [0, 2p) fit a lane (lazy reduction): there are
+//   not enough of them with roots of order 2^25 and 3;
+// - four primes below 2^31 with roots of order 3 * 2^25 (ntt_lanes.h), values kept in [0, p)
+//   with one unsigned minimum after each sum (used here). Their product exceeds 2^123: a point
+//   still carries two limbs below 2^21 (ntt.h), and a coefficient may sum up to 2^39 products
+//   of two points, far more than the longest transform has. Per limb it is twice the scalar's
+//   work in primes, but a 512-bit vector does sixteen lanes at once.
+//
+// The passes (ntt_lanes_kernel.h) are written once for a vector of any width; each width is
+// compiled for its own instruction set (128: SSE4.1 or WebAssembly SIMD, 256: AVX2, 512:
+// AVX-512F). On x86-64 one program has all three and takes the widest the processor runs, so
+// that it runs on any x86-64 (the scalar transform where even SSE4.1 is missing); the
+// WebAssembly build has the 128-bit one.
+//
+// Order: the forward transform is decimation in frequency from natural order, the inverse
+// decimation in time back to it, and neither permutes: the spectrum is in the order the passes
+// leave it, which only pointwise products read. The last stages of a transform pair points less
+// than a vector apart; so each block of kLanes x kLanes points is transposed in registers before
+// them, and they pair whole vectors too (ntt_lanes_kernel.h). Above the blocks in the
+// first-level cache, two stages go over the whole array at a time, each twiddle the product of
+// one from the table and one of the stage's own (LongStage: no table of the full length).
+// Lengths are 2^k and 3 * 2^k, the latter opened by a stage of radix 3: a product pays for at
+// most 4/3 of the points it needs, not up to twice.
+//
+// Products: the pointwise products are Montgomery's (times 2^-32); the scaling by 2^32 / n that
+// they and the inverse leave is taken out before the Chinese remainder, or taken into a factor
+// that multiplies many numbers (PrepareAsFactor), as in the scalar transform.
+//
+// Chinese remainder: the residues are joined in pairs, c mod p0 p1 = r0 + p0 ((r1 - r0) / p0
+// mod p1) and likewise c mod p2 p3, in the lanes (32-bit halves); then those two, below 2^62
+// each, with one 64-bit Montgomery product a point: c = low + p0 p1 high, the same shape as the
+// scalar transform's coefficients, in the spectrum's own memory.
+//
+// Threads: the four primes' transforms are independent, so a long product hands them out over
+// the pool's threads (parallel.h) whole, each on one thread from start to end; the residues,
+// the pointwise products and the Chinese remainder go in runs.
+//
+// Tables: twiddles are made when a length first needs them and kept for the process (the
+// table's levels up to kTableHalf, each long stage's own twiddles, each radix-3 stage's), so a
+// short conversion touches only the few pages its lengths need.
+
+#include "engine/ntt_lanes.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/ntt.h"
+#include "engine/parallel.h"
+
+namespace quorvan::ntt::lanes {
+namespace {
+
+using U128 = unsigned __int128;
+
+U32 MulMod(U32 a, U32 b, U32 p) { return static_cast<U32>(U64{a} * b % p); }
+
+U32 PowMod(U32 base, U64 exponent, U32 p) {
+    U32 result = 1;
+    base %= p;
+    for (; exponent > 0; exponent >>= 1) {
+        if (exponent & 1) result = MulMod(result, base, p);
+        base = MulMod(base, base, p);
+    }
+    return result;
+}
+
+U32 InverseMod(U32 a, U32 p) { return PowMod(a, p - 2, p); }
+
+U32 Quotient(U32 w, U32 p) { return static_cast<U32>((U64{w} << 32) / p); }
+
+// A primitive root of unity of order `order` (dividing p - 1) under prime k.
+U32 RootOfUnity(int k, U64 order) {
+    return PowMod(kGenerators[k], (U64{kModuli[k]} - 1) / order, kModuli[k]);
+}
+
+// Twiddle arrays with their own memory, aligned for vector loads.
+class OwnedTwiddles {
+  public:
+    explicit OwnedTwiddles(std::size_t count)
+        : memory_(new U32[2 * count + 32]),
+          value_(Aligned(memory_.get())),
+          quotient_(Aligned(value_ + count)) {}
+    // Powers root^0 .. root^(count - 1), with their quotients.
+    void Powers(U32 root, U32 p, std::size_t count) {
+        U32 w = 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            value_[i] = w;
+            quotient_[i] = Quotient(w, p);
+            w = MulMod(w, root, p);
+        }
+    }
+    Twiddles view() const { return Twiddles{value_, quotient_}; }
+
+  private:
+    static U32* Aligned(U32* p) {
+        const auto address = reinterpret_cast<std::uintptr_t>(p);
+        return p + ((64 - address % 64) % 64) / sizeof(U32);
+    }
+    std::unique_ptr<U32[]> memory_;
+    U32* value_;
+    U32* quotient_;
+};
+
+// Everything made for one prime: the table's levels, the long stages, the radix-3 stages and
+// the plans that point into them. Written only under the mutex, and a plan is published only
+// once everything it points to is made.
+struct PrimeState {
+    std::unique_ptr<OwnedTwiddles> forwardTable;  // 2 kTableHalf entries: level h at [h, 2h)
+    std::unique_ptr<OwnedTwiddles> inverseTable;
+    std::size_t levelsMade = 0;  // levels h < levelsMade are made
+    std::array<LongStage, kMaxLengthLog> longStages{};
+    std::array<std::unique_ptr<OwnedTwiddles>, 2 * kMaxLengthLog> longStageMemory;
+    std::array<std::unique_ptr<Radix3Stage>, kMaxLengthLog + 1> radix3;
+    std::vector<std::unique_ptr<OwnedTwiddles>> radix3Memory;
+    std::array<std::array<std::unique_ptr<Plan>, 2>, kMaxLengthLog + 1> plans;
+    std::array<std::array<std::atomic<const Plan*>, 2>, kMaxLengthLog + 1> published{};
+};
+
+std::mutex g_tablesMutex;
+std::array<PrimeState, kPrimes> g_primes;
+
+// The table's levels below `levels` (a power of two up to 2 kTableHalf): level h holds
+// w_(2h)^j and w_(2h)^-j = -w_(2h)^(h - j) for j < h, whose quotient is the complement of
+// w_(2h)^(h - j)'s (w 2^32 / p is never whole).
+void MakeLevels(int k, std::size_t levels) {
+    PrimeState& state = g_primes[k];
+    const U32 p = kModuli[k];
+    if (!state.forwardTable) {
+        state.forwardTable = std::make_unique<OwnedTwiddles>(2 * kTableHalf);
+        state.inverseTable = std::make_unique<OwnedTwiddles>(2 * kTableHalf);
+        state.levelsMade = 1;
+    }
+    const Twiddles forward = state.forwardTable->view();
+    const Twiddles inverse = state.inverseTable->view();
+    auto* fValue = const_cast<U32*>(forward.value);
+    auto* fQuotient = const_cast<U32*>(forward.quotient);
+    auto* iValue = const_cast<U32*>(inverse.value);
+    auto* iQuotient = const_cast<U32*>(inverse.quotient);
+    for (std::size_t h = state.levelsMade; h < levels; h *= 2) {
+        const U32 root = RootOfUnity(k, 2 * U64{h});
+        U32 w = 1;
+        for (std::size_t j = 0; j < h; ++j) {
+            fValue[h + j] = w;
+            fQuotient[h + j] = Quotient(w, p);
+            w = MulMod(w, root, p);
+        }
+        iValue[h] = 1;
+        iQuotient[h] = fQuotient[h];
+        for (std::size_t j = 1; j < h; ++j) {
+            iValue[h + j] = p - fValue[2 * h - j];
+            iQuotient[h + j] = ~fQuotient[2 * h - j];
+        }
+    }
+    state.levelsMade = std::max(state.levelsMade, levels);
+}
+
+// The long stages of half-lengths 2 kTableHalf .. h.
+void MakeLongStages(int k, std::size_t h) {
+    PrimeState& state = g_primes[k];
+    const U32 p = kModuli[k];
+    std::size_t index = 0;
+    for (std::size_t stage = 2 * kTableHalf; stage <= h; stage *= 2, ++index) {
+        if (state.longStageMemory[2 * index]) continue;
+        const std::size_t fine = std::max<std::size_t>(32, 4 * stage / kTableHalf);
+        const U32 root = RootOfUnity(k, 2 * U64{stage});
+        auto forward = std::make_unique<OwnedTwiddles>(fine);
+        auto inverse = std::make_unique<OwnedTwiddles>(fine);
+        forward->Powers(root, p, fine);
+        inverse->Powers(InverseMod(root, p), p, fine);
+        state.longStages[index] = LongStage{fine, forward->view(), inverse->view()};
+        state.longStageMemory[2 * index] = std::move(forward);
+        state.longStageMemory[2 * index + 1] = std::move(inverse);
+    }
+}
+
+// The radix-3 stage of 3m points, m = 2^log.
+const Radix3Stage* MakeRadix3(int k, int log) {
+    PrimeState& state = g_primes[k];
+    if (state.radix3[log]) return state.radix3[log].get();
+    const U32 p = kModuli[k];
+    const std::size_t m = std::size_t{1} << log;
+    const std::size_t fine = std::size_t{1} << ((log + 1) / 2);  // at least 16: m >= 2^8
+    const std::size_t coarse = m / fine;
+    const U32 w = RootOfUnity(k, 3 * U64{m});
+    const U32 inverse = InverseMod(w, p);
+    auto stage = std::make_unique<Radix3Stage>();
+    stage->fine = fine;
+    const auto make = [&](U32 root, std::size_t count) {
+        state.radix3Memory.push_back(std::make_unique<OwnedTwiddles>(count));
+        state.radix3Memory.back()->Powers(root, p, count);
+        return state.radix3Memory.back()->view();
+    };
+    const U32 w2 = MulMod(w, w, p);
+    const U32 inverse2 = MulMod(inverse, inverse, p);
+    stage->fine1 = make(w, fine);
+    stage->coarse1 = make(PowMod(w, fine, p), coarse);
+    stage->fine2 = make(w2, fine);
+    stage->coarse2 = make(PowMod(w2, fine, p), coarse);
+    stage->inverseFine1 = make(inverse, fine);
+    stage->inverseCoarse1 = make(PowMod(inverse, fine, p), coarse);
+    stage->inverseFine2 = make(inverse2, fine);
+    stage->inverseCoarse2 = make(PowMod(inverse2, fine, p), coarse);
+    stage->cube = PowMod(w, m, p);
+    stage->cubeQuotient = Quotient(stage->cube, p);
+    stage->inverseCube = PowMod(inverse, m, p);
+    stage->inverseCubeQuotient = Quotient(stage->inverseCube, p);
+    state.radix3[log] = std::move(stage);
+    return state.radix3[log].get();
+}
+
+int Log2(std::size_t power) {
+    int log = 0;
+    while ((std::size_t{1} << log) < power) ++log;
+    return log;
+}
+
+// The plan of prime k for a transform of n points (a lane length).
+const Plan& PlanFor(int k, std::size_t n) {
+    const bool radix3 = n % 3 == 0;
+    const std::size_t m = radix3 ? n / 3 : n;
+    const int log = Log2(m);
+    std::atomic<const Plan*>& published = g_primes[k].published[log][radix3 ? 1 : 0];
+    if (const Plan* plan = published.load(std::memory_order_acquire)) return *plan;
+    const std::lock_guard<std::mutex> lock(g_tablesMutex);
+    if (const Plan* plan = published.load(std::memory_order_relaxed)) return *plan;
+    PrimeState& state = g_primes[k];
+    MakeLevels(k, std::min(m, 2 * kTableHalf));
+    if (m > kBlockPoints) MakeLongStages(k, m / 2);
+    auto plan = std::make_unique<Plan>();
+    plan->modulus = kModuli[k];
+    plan->forward = state.forwardTable->view();
+    plan->inverse = state.inverseTable->view();
+    plan->longStages = state.longStages.data();
+    plan->radix3 = radix3 ? MakeRadix3(k, log) : nullptr;
+    state.plans[log][radix3 ? 1 : 0] = std::move(plan);
+    published.store(state.plans[log][radix3 ? 1 : 0].get(), std::memory_order_release);
+    return *state.plans[log][radix3 ? 1 : 0];
+}
+
+// The kernel of a width, when this build has it and the processor runs it.
+const Kernel* KernelOfWidth(int bits) {
+#if QUORVAN_LANES_X86
+    __builtin_cpu_init();
+    switch (bits) {
+        case 512:
+            return __builtin_cpu_supports("avx512f") ? &kKernel512 : nullptr;
+        case 256:
+            return __builtin_cpu_supports("avx2") ? &kKernel256 : nullptr;
+        case 128:
+            return __builtin_cpu_supports("sse4.1") ? &kKernel128 : nullptr;
+        default:
+            return nullptr;
+    }
+#elif QUORVAN_LANES_WASM
+    return bits == 128 ? &kKernel128 : nullptr;
+#else
+    (void)bits;
+    return nullptr;
+#endif
+}
+
+// The widest kernel, unless QUORVAN_LANES names a width (0: the scalar transform).
+const Kernel* DefaultKernel() {
+    if (const char* forced = std::getenv("QUORVAN_LANES")) {
+        const int bits = std::atoi(forced);
+        return bits == 0 ? nullptr : KernelOfWidth(bits);
+    }
+    for (const int bits : {512, 256, 128}) {
+        if (const Kernel* kernel = KernelOfWidth(bits)) return kernel;
+    }
+    return nullptr;
+}
+
+std::atomic<const Kernel*> g_active{nullptr};
+std::once_flag g_activeChosen;
+
+// Runs task(k) for the four primes, spread over the pool's threads for long transforms.
+template <class Task>
+void ForEachPrime(std::size_t n, int primes, const Task& task) {
+    if (n >= kParallelPoints && parallel::Threads() > 1) {
+        parallel::ForEach(static_cast<std::size_t>(primes),
+                          [&](std::size_t k) { task(static_cast<int>(k)); });
+    } else {
+        for (int k = 0; k < primes; ++k) task(k);
+    }
+}
+
+U32* Area(U32* data, std::size_t n, int k) { return data + static_cast<std::size_t>(k) * n; }
+
+// 2^32 / n mod p: the scaling that a pointwise product and the inverse leave, undone.
+U32 Unscale(int k, std::size_t n) {
+    const U32 p = kModuli[k];
+    return MulMod(PowMod(2, 32, p), InverseMod(static_cast<U32>(n % p), p), p);
+}
+
+U64 NegativeInverse64(U64 m) {
+    U64 inverse = m;
+    for (int i = 0; i < 5; ++i) inverse *= 2 - m * inverse;
+    return U64{0} - inverse;
+}
+
+U64 PowMod64(U64 base, U64 exponent, U64 m) {
+    U64 result = 1;
+    for (; exponent > 0; exponent >>= 1) {
+        if (exponent & 1) result = static_cast<U64>(static_cast<U128>(result) * base % m);
+        base = static_cast<U64>(static_cast<U128>(base) * base % m);
+    }
+    return result;
+}
+
+CombineConstants MakeCombineConstants() {
+    CombineConstants c{};
+    c.inverse01 = InverseMod(kModuli[0] % kModuli[1], kModuli[1]);
+    c.inverse01Quotient = Quotient(c.inverse01, kModuli[1]);
+    c.inverse23 = InverseMod(kModuli[2] % kModuli[3], kModuli[3]);
+    c.inverse23Quotient = Quotient(c.inverse23, kModuli[3]);
+    const U64 low = U64{kModuli[0]} * kModuli[1];
+    const U64 high = U64{kModuli[2]} * kModuli[3];
+    c.modulus23 = high;
+    c.negInverse23 = NegativeInverse64(high);
+    // Euler: the group of units modulo p2 p3 has (p2 - 1)(p3 - 1) elements.
+    const U64 inverse = PowMod64(low % high, (U64{kModuli[2]} - 1) * (kModuli[3] - 1) - 1, high);
+    c.inverse0123 = static_cast<U64>((static_cast<U128>(inverse) << 64) % high);
+    return c;
+}
+
+const CombineConstants kCombine = MakeCombineConstants();
+
+}  // namespace
+
+const Kernel* Active() {
+    std::call_once(g_activeChosen, [] { g_active.store(DefaultKernel()); });
+    return g_active.load();
+}
+
+bool Use(int bits) {
+    Active();  // the default first, so that it cannot overwrite this choice later
+    if (bits == 0) {
+        g_active.store(nullptr);
+        return true;
+    }
+    const Kernel* kernel = KernelOfWidth(bits);
+    if (kernel == nullptr) return false;
+    g_active.store(kernel);
+    return true;
+}
+
+bool Available(int bits) { return KernelOfWidth(bits) != nullptr; }
+
+bool IsLength(std::size_t n) {
+    const std::size_t m = n % 3 == 0 ? n / 3 : n;
+    return m >= (std::size_t{1} << kMinLengthLog) && m <= (std::size_t{1} << kMaxLengthLog) &&
+           (m & (m - 1)) == 0;
+}
+
+std::size_t LengthFor(std::size_t terms) {
+    std::size_t best = 0;
+    for (int log = kMinLengthLog; log <= kMaxLengthLog; ++log) {
+        for (const std::size_t n : {std::size_t{1} << log, std::size_t{3} << log}) {
+            if (n >= terms && (best == 0 || n < best)) best = n;
+        }
+    }
+    return best;
+}
+
+U64 HighWeight() { return U64{kModuli[0]} * kModuli[1]; }
+
+void SetDigits(const Kernel& kernel, U32* data, std::size_t n, const U32* digits, std::size_t count,
+               U32 radix) {
+    ForEachPrime(n, kPrimes, [&](int k) {
+        kernel.residues(digits, count, radix, kModuli[k], Area(data, n, k), 0, n);
+    });
+}
+
+void Forward(const Kernel& kernel, U32* data, std::size_t n) {
+    ForEachPrime(n, kPrimes, [&](int k) { kernel.forward(PlanFor(k, n), Area(data, n, k), n); });
+}
+
+void PrepareAsFactor(const Kernel& kernel, U32* data, std::size_t n) {
+    ForEachPrime(n, kPrimes, [&](int k) {
+        const U32 factor = Unscale(k, n);
+        kernel.scale(kModuli[k], factor, Quotient(factor, kModuli[k]), Area(data, n, k), n);
+    });
+}
+
+void Multiply(const Kernel& kernel, U32* out, const U32* a, const U32* b, std::size_t n) {
+    ForEachPrime(n, kPrimes, [&](int k) {
+        const std::size_t at = static_cast<std::size_t>(k) * n;
+        kernel.multiply(kModuli[k], out + at, a + at, b + at, n);
+    });
+}
+
+void MultiplyByTransformOf(const Kernel& kernel, U32* data, std::size_t n, const U32* digits,
+                           std::size_t count, U32 radix, U32* workspace, int primesAtOnce) {
+    for (int first = 0; first < kPrimes; first += primesAtOnce) {
+        ForEachPrime(n, primesAtOnce, [&](int i) {
+            const int k = first + i;
+            U32* values = Area(workspace, n, i);
+            kernel.residues(digits, count, radix, kModuli[k], values, 0, n);
+            kernel.forward(PlanFor(k, n), values, n);
+            U32* area = Area(data, n, k);
+            kernel.multiply(kModuli[k], area, area, values, n);
+        });
+    }
+}
+
+void ToCoefficients(const Kernel& kernel, U32* data, std::size_t n, int preparedOperands) {
+    ForEachPrime(n, kPrimes, [&](int k) { kernel.inverse(PlanFor(k, n), Area(data, n, k), n); });
+    CombineConstants constants = kCombine;
+    constants.scale = preparedOperands != 1;
+    for (int k = 0; k < kPrimes; ++k) {
+        const U32 p = kModuli[k];
+        U32 factor = Unscale(k, n);
+        // A prepared factor squared: one scaling too many.
+        if (preparedOperands == 2) factor = InverseMod(factor, p);
+        constants.scaleFactor[k] = factor;
+        constants.scaleQuotient[k] = Quotient(factor, p);
+    }
+    U32* const areas[kPrimes] = {Area(data, n, 0), Area(data, n, 1), Area(data, n, 2),
+                                 Area(data, n, 3)};
+    std::size_t pieces = 1;
+    if (n >= kParallelPoints && parallel::Threads() > 1) pieces = 4 * parallel::Threads();
+    const std::size_t run = (n / pieces + 15) / 16 * 16;
+    const auto body = [&](std::size_t piece) {
+        const std::size_t begin = std::min(n, piece * run);
+        const std::size_t end = std::min(n, begin + run);
+        if (begin < end) kernel.combine(constants, areas, begin, end);
+    };
+    if (pieces == 1) {
+        body(0);
+    } else {
+        parallel::ForEach(pieces, body);
+    }
+}
+
+}  // namespace quorvan::ntt::lanes

@@ -1,0 +1,708 @@
+// The lane transform's passes, written once for vectors of kLanes 32-bit lanes: each of
+// engine/ntt_lanes_128.cpp, ntt_lanes_256.cpp and ntt_lanes_512.cpp defines QUORVAN_LANE_BITS
+// and includes this file, compiled for its instruction set. See ntt_lanes.cpp for the
+// algorithm; here is the arithmetic and the order of the passes.
+//
+// Arithmetic modulo p < 2^31 on values kept in [0, p): a sum or a difference plus p stays below
+// 2^32 and one unsigned minimum, min(x, x - p), brings it back. A product by a fixed factor w is
+// Shoup's, x w - floor(x w' / 2^32) p with w' = floor(w 2^32 / p), in [0, 2p) for any 32-bit x;
+// a product of two variables is Montgomery's, x y / 2^32 mod p. Vector extensions of the compiler
+// give the lane-wise sums, differences and low products; the high halves of products, the
+// minimum and the shuffles come from each instruction set.
+//
+// Only built-in types, intrinsics and static functions here, no library code: this file is
+// compiled with instructions that not every processor has, and an inline library function
+// compiled here might stand in for the ordinary one elsewhere in the program.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "engine/ntt_lanes.h"
+
+#if QUORVAN_LANE_BITS == 512
+#if !defined(__AVX512F__)
+#error "the 512-bit kernel needs AVX-512F"
+#endif
+#include <immintrin.h>
+#elif QUORVAN_LANE_BITS == 256
+#if !defined(__AVX2__)
+#error "the 256-bit kernel needs AVX2"
+#endif
+#include <immintrin.h>
+#elif QUORVAN_LANE_BITS == 128
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#elif defined(__SSE4_1__)
+#include <immintrin.h>
+#else
+#error "the 128-bit kernel needs SSE4.1 or WebAssembly SIMD"
+#endif
+#else
+#error "QUORVAN_LANE_BITS: 128, 256 or 512"
+#endif
+
+namespace quorvan::ntt::lanes {
+namespace {
+
+constexpr std::size_t kLanes = QUORVAN_LANE_BITS / 32;
+// A block of kLanes rows of kLanes points: the smallest the passes work on, held in registers.
+constexpr std::size_t kSquare = kLanes * kLanes;
+static_assert(kSquare <= (std::size_t{1} << kMinLengthLog), "a transform holds a register block");
+
+typedef U32 Vec __attribute__((vector_size(QUORVAN_LANE_BITS / 8)));
+
+// The instruction set's part: the high halves of lane-wise products and the unsigned minimum.
+#if QUORVAN_LANE_BITS == 512
+// The zero-masking forms with every lane selected: GCC 12 warns of the unmasked ones' undefined
+// pass-through operand.
+inline Vec MulHigh(Vec a, Vec b) {
+    constexpr __mmask8 kAll = 0xFF;
+    const auto x = reinterpret_cast<__m512i>(a);
+    const auto y = reinterpret_cast<__m512i>(b);
+    const __m512i even = _mm512_maskz_srli_epi64(kAll, _mm512_maskz_mul_epu32(kAll, x, y), 32);
+    const __m512i odd = _mm512_maskz_mul_epu32(kAll, _mm512_maskz_srli_epi64(kAll, x, 32),
+                                               _mm512_maskz_srli_epi64(kAll, y, 32));
+    return reinterpret_cast<Vec>(_mm512_mask_blend_epi32(0xAAAA, even, odd));
+}
+inline Vec Min(Vec a, Vec b) {
+    return reinterpret_cast<Vec>(
+        _mm512_maskz_min_epu32(0xFFFF, reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b)));
+}
+#elif QUORVAN_LANE_BITS == 256
+inline Vec MulHigh(Vec a, Vec b) {
+    const auto x = reinterpret_cast<__m256i>(a);
+    const auto y = reinterpret_cast<__m256i>(b);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, y), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(y, 32));
+    return reinterpret_cast<Vec>(_mm256_blend_epi32(even, odd, 0xAA));
+}
+inline Vec Min(Vec a, Vec b) {
+    return reinterpret_cast<Vec>(
+        _mm256_min_epu32(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+#elif defined(__wasm_simd128__)
+inline Vec MulHigh(Vec a, Vec b) {
+    const auto x = reinterpret_cast<v128_t>(a);
+    const auto y = reinterpret_cast<v128_t>(b);
+    const v128_t low = wasm_u64x2_extmul_low_u32x4(x, y);
+    const v128_t high = wasm_u64x2_extmul_high_u32x4(x, y);
+    return reinterpret_cast<Vec>(wasm_i32x4_shuffle(low, high, 1, 3, 5, 7));
+}
+inline Vec Min(Vec a, Vec b) {
+    return reinterpret_cast<Vec>(
+        wasm_u32x4_min(reinterpret_cast<v128_t>(a), reinterpret_cast<v128_t>(b)));
+}
+#else
+inline Vec MulHigh(Vec a, Vec b) {
+    const auto x = reinterpret_cast<__m128i>(a);
+    const auto y = reinterpret_cast<__m128i>(b);
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, y), 32);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(x, 32), _mm_srli_epi64(y, 32));
+    return reinterpret_cast<Vec>(_mm_blend_epi16(even, odd, 0xCC));
+}
+inline Vec Min(Vec a, Vec b) {
+    return reinterpret_cast<Vec>(
+        _mm_min_epu32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+}
+#endif
+
+inline Vec Load(const U32* p) {
+    Vec v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store(U32* p, Vec v) { __builtin_memcpy(p, &v, sizeof v); }
+inline Vec Splat(U32 x) { return Vec{} + x; }
+
+// A modulus with the constants its arithmetic needs, as vectors.
+struct Modulus {
+    explicit Modulus(U32 modulus) : p(Splat(modulus)), value(modulus) {}
+    Vec p;
+    U32 value;
+};
+
+// [0, 2p) to [0, p).
+inline Vec Reduce(Vec x, Vec p) { return Min(x, x - p); }
+
+// A factor with its Shoup quotient.
+struct Factor {
+    Vec w;
+    Vec quotient;
+};
+inline Factor SplatFactor(U32 w, U32 quotient) { return Factor{Splat(w), Splat(quotient)}; }
+inline Factor LoadFactor(const Twiddles& t, std::size_t i) {
+    return Factor{Load(t.value + i), Load(t.quotient + i)};
+}
+
+// x w mod p in [0, 2p), for any 32-bit x.
+inline Vec MulLazy(Vec x, const Factor& f, Vec p) { return x * f.w - MulHigh(x, f.quotient) * p; }
+inline Vec Mul(Vec x, const Factor& f, Vec p) { return Reduce(MulLazy(x, f, p), p); }
+
+// Butterflies from natural order towards the spectrum, (x, y) -> (x + y, (x - y) w), and back,
+// (x, y) -> (x + y w, x - y w); the ones without a product have the twiddle 1.
+inline void Forward(Vec& x, Vec& y, const Factor& w, Vec p) {
+    const Vec sum = Reduce(x + y, p);
+    y = Mul(x - y + p, w, p);
+    x = sum;
+}
+inline void ForwardOne(Vec& x, Vec& y, Vec p) {
+    const Vec sum = Reduce(x + y, p);
+    y = Reduce(x - y + p, p);
+    x = sum;
+}
+inline void Inverse(Vec& x, Vec& y, const Factor& w, Vec p) {
+    const Vec t = Mul(y, w, p);
+    y = Reduce(x - t + p, p);
+    x = Reduce(x + t, p);
+}
+inline void InverseOne(Vec& x, Vec& y, Vec p) {
+    const Vec t = y;
+    y = Reduce(x - t + p, p);
+    x = Reduce(x + t, p);
+}
+
+// Transposes the kLanes x kLanes block held as rows r[0, kLanes): for each bit s of a lane index,
+// rows i and i + s swap the s-blocks that lie off their diagonal.
+template <std::size_t s, std::size_t... c>
+inline void SwapBlocks(Vec& a, Vec& b, std::index_sequence<c...>) {
+    const Vec low = __builtin_shufflevector(a, b, ((c & s) == 0 ? c : kLanes + c - s)...);
+    const Vec high = __builtin_shufflevector(a, b, ((c & s) == 0 ? c + s : kLanes + c)...);
+    a = low;
+    b = high;
+}
+
+template <std::size_t s>
+inline void TransposeRound(Vec* r) {
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < kLanes; ++i) {
+        if ((i & s) == 0) SwapBlocks<s>(r[i], r[i + s], std::make_index_sequence<kLanes>{});
+    }
+    if constexpr (s > 1) TransposeRound<s / 2>(r);
+}
+
+inline void Transpose(Vec* r) { TransposeRound<kLanes / 2>(r); }
+
+// A register block of kSquare points, from natural order: the stages of half-lengths kSquare / 2
+// down to kLanes pair whole rows, with a twiddle for each lane; after the transposition the
+// stages of half-lengths kLanes / 2 down to 1 pair whole rows too, with one twiddle a row. The
+// block stays transposed: the inverse undoes it. Each stage is a template of its own, so that
+// every row index is a constant and the rows stay in registers.
+template <std::size_t rows>
+inline void ForwardRows(const Plan& plan, Vec* r, Vec p) {
+    constexpr std::size_t h = rows * kLanes;
+#pragma GCC unroll 16
+    for (std::size_t v = 0; v < kLanes; ++v) {
+        if ((v & rows) != 0) continue;
+        Forward(r[v], r[v + rows], LoadFactor(plan.forward, h + (v & (rows - 1)) * kLanes), p);
+    }
+    if constexpr (rows > 1) ForwardRows<rows / 2>(plan, r, p);
+}
+
+template <std::size_t h>
+inline void ForwardColumns(const Plan& plan, Vec* r, Vec p) {
+#pragma GCC unroll 16
+    for (std::size_t c = 0; c < kLanes; ++c) {
+        if ((c & h) != 0) continue;
+        const std::size_t j = c & (h - 1);
+        if (j == 0) {
+            ForwardOne(r[c], r[c + h], p);
+        } else {
+            Forward(r[c], r[c + h],
+                    SplatFactor(plan.forward.value[h + j], plan.forward.quotient[h + j]), p);
+        }
+    }
+    if constexpr (h > 1) ForwardColumns<h / 2>(plan, r, p);
+}
+
+template <std::size_t h>
+inline void InverseColumns(const Plan& plan, Vec* r, Vec p) {
+#pragma GCC unroll 16
+    for (std::size_t c = 0; c < kLanes; ++c) {
+        if ((c & h) != 0) continue;
+        const std::size_t j = c & (h - 1);
+        if (j == 0) {
+            InverseOne(r[c], r[c + h], p);
+        } else {
+            Inverse(r[c], r[c + h],
+                    SplatFactor(plan.inverse.value[h + j], plan.inverse.quotient[h + j]), p);
+        }
+    }
+    if constexpr (2 * h < kLanes) InverseColumns<2 * h>(plan, r, p);
+}
+
+template <std::size_t rows>
+inline void InverseRows(const Plan& plan, Vec* r, Vec p) {
+    constexpr std::size_t h = rows * kLanes;
+#pragma GCC unroll 16
+    for (std::size_t v = 0; v < kLanes; ++v) {
+        if ((v & rows) != 0) continue;
+        Inverse(r[v], r[v + rows], LoadFactor(plan.inverse, h + (v & (rows - 1)) * kLanes), p);
+    }
+    if constexpr (2 * rows < kLanes) InverseRows<2 * rows>(plan, r, p);
+}
+
+inline void ForwardSquare(const Plan& plan, U32* a, Vec p) {
+    Vec r[kLanes];
+#pragma GCC unroll 16
+    for (std::size_t v = 0; v < kLanes; ++v) r[v] = Load(a + v * kLanes);
+    ForwardRows<kLanes / 2>(plan, r, p);
+    Transpose(r);
+    ForwardColumns<kLanes / 2>(plan, r, p);
+#pragma GCC unroll 16
+    for (std::size_t c = 0; c < kLanes; ++c) Store(a + c * kLanes, r[c]);
+}
+
+inline void InverseSquare(const Plan& plan, U32* a, Vec p) {
+    Vec r[kLanes];
+#pragma GCC unroll 16
+    for (std::size_t c = 0; c < kLanes; ++c) r[c] = Load(a + c * kLanes);
+    InverseColumns<1>(plan, r, p);
+    Transpose(r);
+    InverseRows<1>(plan, r, p);
+#pragma GCC unroll 16
+    for (std::size_t v = 0; v < kLanes; ++v) Store(a + v * kLanes, r[v]);
+}
+
+// The stages of half-lengths 2q and q over a[0, 4q) in one pass (q a multiple of kLanes and at
+// most kTableHalf / 2), twiddles from the tables.
+inline void ForwardTwoStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
+    U32* a1 = a + q;
+    U32* a2 = a1 + q;
+    U32* a3 = a2 + q;
+    for (std::size_t j = 0; j < q; j += kLanes) {
+        Vec x0 = Load(a + j);
+        Vec x1 = Load(a1 + j);
+        Vec x2 = Load(a2 + j);
+        Vec x3 = Load(a3 + j);
+        Forward(x0, x2, LoadFactor(plan.forward, 2 * q + j), p);
+        Forward(x1, x3, LoadFactor(plan.forward, 3 * q + j), p);
+        const Factor w = LoadFactor(plan.forward, q + j);
+        Forward(x0, x1, w, p);
+        Forward(x2, x3, w, p);
+        Store(a + j, x0);
+        Store(a1 + j, x1);
+        Store(a2 + j, x2);
+        Store(a3 + j, x3);
+    }
+}
+
+inline void InverseTwoStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
+    U32* a1 = a + q;
+    U32* a2 = a1 + q;
+    U32* a3 = a2 + q;
+    for (std::size_t j = 0; j < q; j += kLanes) {
+        Vec x0 = Load(a + j);
+        Vec x1 = Load(a1 + j);
+        Vec x2 = Load(a2 + j);
+        Vec x3 = Load(a3 + j);
+        const Factor w = LoadFactor(plan.inverse, q + j);
+        Inverse(x0, x1, w, p);
+        Inverse(x2, x3, w, p);
+        Inverse(x0, x2, LoadFactor(plan.inverse, 2 * q + j), p);
+        Inverse(x1, x3, LoadFactor(plan.inverse, 3 * q + j), p);
+        Store(a + j, x0);
+        Store(a1 + j, x1);
+        Store(a2 + j, x2);
+        Store(a3 + j, x3);
+    }
+}
+
+// One stage of half-length h (a multiple of kLanes, at most kTableHalf) over a[0, 2h).
+inline void ForwardStage(const Plan& plan, U32* a, std::size_t h, Vec p) {
+    for (std::size_t j = 0; j < h; j += kLanes) {
+        Vec x = Load(a + j);
+        Vec y = Load(a + h + j);
+        Forward(x, y, LoadFactor(plan.forward, h + j), p);
+        Store(a + j, x);
+        Store(a + h + j, y);
+    }
+}
+
+inline void InverseStage(const Plan& plan, U32* a, std::size_t h, Vec p) {
+    for (std::size_t j = 0; j < h; j += kLanes) {
+        Vec x = Load(a + j);
+        Vec y = Load(a + h + j);
+        Inverse(x, y, LoadFactor(plan.inverse, h + j), p);
+        Store(a + j, x);
+        Store(a + h + j, y);
+    }
+}
+
+// A block of n points (a power of two from kSquare to kBlockPoints): the stages down to
+// half-length kSquare two at a time, then the register blocks.
+void ForwardBlock(const Plan& plan, U32* a, std::size_t n, Vec p) {
+    std::size_t h = n / 2;
+    for (; h >= 2 * kSquare; h /= 4) {
+        for (std::size_t start = 0; start < n; start += 2 * h) {
+            ForwardTwoStages(plan, a + start, h / 2, p);
+        }
+    }
+    if (h == kSquare) {
+        for (std::size_t start = 0; start < n; start += 2 * h) ForwardStage(plan, a + start, h, p);
+    }
+    for (std::size_t start = 0; start < n; start += kSquare) ForwardSquare(plan, a + start, p);
+}
+
+void InverseBlock(const Plan& plan, U32* a, std::size_t n, Vec p) {
+    for (std::size_t start = 0; start < n; start += kSquare) InverseSquare(plan, a + start, p);
+    std::size_t h = kSquare;
+    // Single stage first when the count of stages above the register blocks is odd, so that
+    // the pairs end at half-length n / 2 (the mirror of ForwardBlock).
+    std::size_t stages = 0;
+    for (std::size_t m = kSquare; m < n; m *= 2) ++stages;
+    if (stages % 2 == 1) {
+        for (std::size_t start = 0; start < n; start += 2 * h) InverseStage(plan, a + start, h, p);
+        h *= 2;
+    }
+    for (; h < n; h *= 4) {
+        for (std::size_t start = 0; start < n; start += 4 * h) {
+            InverseTwoStages(plan, a + start, h, p);
+        }
+    }
+}
+
+// A stage of half-length h above kTableHalf over a[0, 2h): twiddle j = q F + r is
+// w_(2h / F)^q, from the table, times w_(2h)^r, from the stage's own twiddles (F = stage.fine).
+const LongStage& LongStageOf(const Plan& plan, std::size_t h) {
+    std::size_t k = 0;
+    while ((kTableHalf << (k + 1)) < h) ++k;
+    return plan.longStages[k];
+}
+
+inline Factor TableFactor(const Twiddles& table, std::size_t i) {
+    return SplatFactor(table.value[i], table.quotient[i]);
+}
+
+void ForwardLongStage(const Plan& plan, U32* a, std::size_t h, Vec p) {
+    const LongStage& stage = LongStageOf(plan, h);
+    const std::size_t fine = stage.fine;
+    const std::size_t coarse = h / fine;
+    for (std::size_t q = 0; q < coarse; ++q) {
+        const Factor c = TableFactor(plan.forward, coarse + q);
+        U32* x = a + q * fine;
+        U32* y = x + h;
+        for (std::size_t r = 0; r < fine; r += kLanes) {
+            const Vec u = Load(x + r);
+            const Vec v = Load(y + r);
+            Store(x + r, Reduce(u + v, p));
+            Store(y + r, Mul(MulLazy(u - v + p, LoadFactor(stage.forward, r), p), c, p));
+        }
+    }
+}
+
+void InverseLongStage(const Plan& plan, U32* a, std::size_t h, Vec p) {
+    const LongStage& stage = LongStageOf(plan, h);
+    const std::size_t fine = stage.fine;
+    const std::size_t coarse = h / fine;
+    for (std::size_t q = 0; q < coarse; ++q) {
+        const Factor c = TableFactor(plan.inverse, coarse + q);
+        U32* x = a + q * fine;
+        U32* y = x + h;
+        for (std::size_t r = 0; r < fine; r += kLanes) {
+            const Vec u = Load(x + r);
+            const Vec t = Mul(MulLazy(Load(y + r), LoadFactor(stage.inverse, r), p), c, p);
+            Store(x + r, Reduce(u + t, p));
+            Store(y + r, Reduce(u - t + p, p));
+        }
+    }
+}
+
+// The stages of half-lengths 2q and q above kTableHalf over a[0, 4q) in one pass, j = c F + r
+// with F the inner stage's fine count (the outer stage has at least as many fine twiddles): the
+// outer stage's twiddles of j and j + q are w_(4q / F)^c and w_(4q / F)^(c + q / F) times
+// w_(4q)^r, the inner one's w_(2q / F)^c times w_(2q)^r.
+void ForwardTwoLongStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
+    const LongStage& outer = LongStageOf(plan, 2 * q);
+    const LongStage& inner = LongStageOf(plan, q);
+    const std::size_t fine = inner.fine;
+    const std::size_t coarseInner = q / fine;
+    const std::size_t coarseOuter = 2 * coarseInner;
+    for (std::size_t c = 0; c < coarseInner; ++c) {
+        const Factor outer0 = TableFactor(plan.forward, coarseOuter + c);
+        const Factor outer1 = TableFactor(plan.forward, coarseOuter + coarseInner + c);
+        const Factor inner0 = TableFactor(plan.forward, coarseInner + c);
+        U32* a0 = a + c * fine;
+        U32* a1 = a0 + q;
+        U32* a2 = a1 + q;
+        U32* a3 = a2 + q;
+        for (std::size_t r = 0; r < fine; r += kLanes) {
+            const Factor fineOuter = LoadFactor(outer.forward, r);
+            const Factor fineInner = LoadFactor(inner.forward, r);
+            Vec x0 = Load(a0 + r);
+            Vec x1 = Load(a1 + r);
+            Vec x2 = Load(a2 + r);
+            Vec x3 = Load(a3 + r);
+            Vec s = Reduce(x0 + x2, p);
+            x2 = Mul(MulLazy(x0 - x2 + p, fineOuter, p), outer0, p);
+            x0 = s;
+            s = Reduce(x1 + x3, p);
+            x3 = Mul(MulLazy(x1 - x3 + p, fineOuter, p), outer1, p);
+            x1 = s;
+            s = Reduce(x0 + x1, p);
+            x1 = Mul(MulLazy(x0 - x1 + p, fineInner, p), inner0, p);
+            x0 = s;
+            s = Reduce(x2 + x3, p);
+            x3 = Mul(MulLazy(x2 - x3 + p, fineInner, p), inner0, p);
+            x2 = s;
+            Store(a0 + r, x0);
+            Store(a1 + r, x1);
+            Store(a2 + r, x2);
+            Store(a3 + r, x3);
+        }
+    }
+}
+
+void InverseTwoLongStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
+    const LongStage& outer = LongStageOf(plan, 2 * q);
+    const LongStage& inner = LongStageOf(plan, q);
+    const std::size_t fine = inner.fine;
+    const std::size_t coarseInner = q / fine;
+    const std::size_t coarseOuter = 2 * coarseInner;
+    for (std::size_t c = 0; c < coarseInner; ++c) {
+        const Factor outer0 = TableFactor(plan.inverse, coarseOuter + c);
+        const Factor outer1 = TableFactor(plan.inverse, coarseOuter + coarseInner + c);
+        const Factor inner0 = TableFactor(plan.inverse, coarseInner + c);
+        U32* a0 = a + c * fine;
+        U32* a1 = a0 + q;
+        U32* a2 = a1 + q;
+        U32* a3 = a2 + q;
+        for (std::size_t r = 0; r < fine; r += kLanes) {
+            const Factor fineOuter = LoadFactor(outer.inverse, r);
+            const Factor fineInner = LoadFactor(inner.inverse, r);
+            Vec x0 = Load(a0 + r);
+            Vec x1 = Load(a1 + r);
+            Vec x2 = Load(a2 + r);
+            Vec x3 = Load(a3 + r);
+            Vec t = Mul(MulLazy(x1, fineInner, p), inner0, p);
+            x1 = Reduce(x0 - t + p, p);
+            x0 = Reduce(x0 + t, p);
+            t = Mul(MulLazy(x3, fineInner, p), inner0, p);
+            x3 = Reduce(x2 - t + p, p);
+            x2 = Reduce(x2 + t, p);
+            t = Mul(MulLazy(x2, fineOuter, p), outer0, p);
+            x2 = Reduce(x0 - t + p, p);
+            x0 = Reduce(x0 + t, p);
+            t = Mul(MulLazy(x3, fineOuter, p), outer1, p);
+            x3 = Reduce(x1 - t + p, p);
+            x1 = Reduce(x1 + t, p);
+            Store(a0 + r, x0);
+            Store(a1 + r, x1);
+            Store(a2 + r, x2);
+            Store(a3 + r, x3);
+        }
+    }
+}
+
+// A power-of-two transform: above the cache block two stages over the whole array and then its
+// quarters (one stage and its halves where a quarter would be shorter than a block); the blocks
+// in the cache.
+void ForwardPowerOfTwo(const Plan& plan, U32* a, std::size_t n, Vec p) {
+    if (n <= kBlockPoints) return ForwardBlock(plan, a, n, p);
+    const std::size_t q = n / 4;
+    if (q >= kBlockPoints) {
+        ForwardTwoLongStages(plan, a, q, p);
+        for (std::size_t i = 0; i < 4; ++i) ForwardPowerOfTwo(plan, a + i * q, q, p);
+        return;
+    }
+    ForwardLongStage(plan, a, n / 2, p);
+    ForwardPowerOfTwo(plan, a, n / 2, p);
+    ForwardPowerOfTwo(plan, a + n / 2, n / 2, p);
+}
+
+void InversePowerOfTwo(const Plan& plan, U32* a, std::size_t n, Vec p) {
+    if (n <= kBlockPoints) return InverseBlock(plan, a, n, p);
+    const std::size_t q = n / 4;
+    if (q >= kBlockPoints) {
+        for (std::size_t i = 0; i < 4; ++i) InversePowerOfTwo(plan, a + i * q, q, p);
+        InverseTwoLongStages(plan, a, q, p);
+        return;
+    }
+    InversePowerOfTwo(plan, a, n / 2, p);
+    InversePowerOfTwo(plan, a + n / 2, n / 2, p);
+    InverseLongStage(plan, a, n / 2, p);
+}
+
+// The radix-3 stage of n = 3m points: block t of the three becomes
+// (a_j + c^t b_j + c^2t d_j) w^(tj) for j < m, with a, b, d the thirds and c = w^m a cube root of
+// unity. With c^2 = -1 - c: block 1 is a - d + c (b - d), block 2 is a - b - c (b - d).
+void ForwardRadix3(const Plan& plan, U32* a, std::size_t m, Vec p) {
+    const Radix3Stage& stage = *plan.radix3;
+    const Factor cube = SplatFactor(stage.cube, stage.cubeQuotient);
+    U32* b = a + m;
+    U32* d = b + m;
+    for (std::size_t q = 0; q < m / stage.fine; ++q) {
+        const Factor coarse1 = SplatFactor(stage.coarse1.value[q], stage.coarse1.quotient[q]);
+        const Factor coarse2 = SplatFactor(stage.coarse2.value[q], stage.coarse2.quotient[q]);
+        const std::size_t base = q * stage.fine;
+        for (std::size_t r = 0; r < stage.fine; r += kLanes) {
+            const std::size_t j = base + r;
+            const Vec x = Load(a + j);
+            const Vec y = Load(b + j);
+            const Vec z = Load(d + j);
+            const Vec t = Mul(y - z + p, cube, p);
+            Store(a + j, Reduce(Reduce(x + y, p) + z, p));
+            const Vec first = Reduce(x - z + p, p) + t;       // below 2p
+            const Vec second = Reduce(x - y + p, p) + p - t;  // below 2p
+            Store(b + j, Mul(MulLazy(first, LoadFactor(stage.fine1, r), p), coarse1, p));
+            Store(d + j, Mul(MulLazy(second, LoadFactor(stage.fine2, r), p), coarse2, p));
+        }
+    }
+}
+
+// Its inverse on the inverse transforms of the three blocks: with u = y w^-j and v = z w^-2j,
+// the thirds are x + u + v, x - v + c^-1 (u - v) and x - u - c^-1 (u - v).
+void InverseRadix3(const Plan& plan, U32* a, std::size_t m, Vec p) {
+    const Radix3Stage& stage = *plan.radix3;
+    const Factor cube = SplatFactor(stage.inverseCube, stage.inverseCubeQuotient);
+    U32* b = a + m;
+    U32* d = b + m;
+    for (std::size_t q = 0; q < m / stage.fine; ++q) {
+        const Factor coarse1 =
+            SplatFactor(stage.inverseCoarse1.value[q], stage.inverseCoarse1.quotient[q]);
+        const Factor coarse2 =
+            SplatFactor(stage.inverseCoarse2.value[q], stage.inverseCoarse2.quotient[q]);
+        const std::size_t base = q * stage.fine;
+        for (std::size_t r = 0; r < stage.fine; r += kLanes) {
+            const std::size_t j = base + r;
+            const Vec x = Load(a + j);
+            const Vec u =
+                Mul(MulLazy(Load(b + j), LoadFactor(stage.inverseFine1, r), p), coarse1, p);
+            const Vec v =
+                Mul(MulLazy(Load(d + j), LoadFactor(stage.inverseFine2, r), p), coarse2, p);
+            const Vec t = Mul(u - v + p, cube, p);
+            Store(a + j, Reduce(Reduce(x + u, p) + v, p));
+            Store(b + j, Reduce(Reduce(x - v + p, p) + t, p));
+            Store(d + j, Reduce(Reduce(x - u + p, p) + p - t, p));
+        }
+    }
+}
+
+void TransformForward(const Plan& plan, U32* a, std::size_t n) {
+    const Vec p = Splat(plan.modulus);
+    if (plan.radix3 == nullptr) return ForwardPowerOfTwo(plan, a, n, p);
+    const std::size_t m = n / 3;
+    ForwardRadix3(plan, a, m, p);
+    for (std::size_t t = 0; t < 3; ++t) ForwardPowerOfTwo(plan, a + t * m, m, p);
+}
+
+void TransformInverse(const Plan& plan, U32* a, std::size_t n) {
+    const Vec p = Splat(plan.modulus);
+    if (plan.radix3 == nullptr) return InversePowerOfTwo(plan, a, n, p);
+    const std::size_t m = n / 3;
+    for (std::size_t t = 0; t < 3; ++t) InversePowerOfTwo(plan, a + t * m, m, p);
+    InverseRadix3(plan, a, m, p);
+}
+
+// The even and the odd lanes of the 2 kLanes values at `pairs`.
+template <std::size_t... c>
+inline void Deinterleave(const U32* pairs, Vec& even, Vec& odd, std::index_sequence<c...>) {
+    const Vec first = Load(pairs);
+    const Vec second = Load(pairs + kLanes);
+    even = __builtin_shufflevector(first, second, (2 * c)...);
+    odd = __builtin_shufflevector(first, second, (2 * c + 1)...);
+}
+
+void Residues(const U32* digits, std::size_t count, U32 radix, U32 modulus, U32* out,
+              std::size_t begin, std::size_t end) {
+    const Vec p = Splat(modulus);
+    const U32 r = radix % modulus;
+    const Factor factor = SplatFactor(r, static_cast<U32>((U64{r} << 32) / modulus));
+    const std::size_t whole = count / 2;  // points with both digits
+    std::size_t i = begin;
+    for (; i + kLanes <= end && i + kLanes <= whole; i += kLanes) {
+        Vec low;
+        Vec high;
+        Deinterleave(digits + 2 * i, low, high, std::make_index_sequence<kLanes>{});
+        Store(out + i, Reduce(Mul(high, factor, p) + low, p));
+    }
+    for (; i < end && 2 * i < count; ++i) {
+        const U64 high = 2 * i + 1 < count ? digits[2 * i + 1] : 0;
+        out[i] = static_cast<U32>((digits[2 * i] + U64{radix} * high) % modulus);
+    }
+    for (; i < end && i % kLanes != 0; ++i) out[i] = 0;
+    for (; i < end; i += kLanes) Store(out + i, Vec{});
+}
+
+void Multiply(U32 modulus, U32* out, const U32* a, const U32* b, std::size_t count) {
+    const Vec p = Splat(modulus);
+    U32 inverse = modulus;  // -1 / p mod 2^32 by Newton's iteration
+    for (int i = 0; i < 4; ++i) inverse *= 2 - modulus * inverse;
+    const Vec negInverse = Splat(0u - inverse);
+    for (std::size_t i = 0; i < count; i += kLanes) {
+        const Vec x = Load(a + i);
+        const Vec y = Load(b + i);
+        const Vec low = x * y;
+        // (x y + m p) / 2^32 with m = low (-1 / p): the low halves add up to 2^32 unless both
+        // are 0.
+        const Vec m = low * negInverse;
+        const Vec sum = MulHigh(x, y) + MulHigh(m, p) + 1 + reinterpret_cast<Vec>(low == Vec{});
+        Store(out + i, Reduce(sum, p));
+    }
+}
+
+void Scale(U32 modulus, U32 factor, U32 quotient, U32* a, std::size_t count) {
+    const Vec p = Splat(modulus);
+    const Factor f = SplatFactor(factor, quotient);
+    for (std::size_t i = 0; i < count; i += kLanes) Store(a + i, Mul(Load(a + i), f, p));
+}
+
+// floor(a b / 2^64), in 32-bit pieces where there is no 128-bit product.
+inline U64 MulHigh64(U64 a, U64 b) {
+#if defined(__SIZEOF_INT128__)
+    return static_cast<U64>((static_cast<unsigned __int128>(a) * b) >> 64);
+#else
+    constexpr U64 kLow = 0xFFFFFFFFu;
+    const U64 low = (a & kLow) * (b & kLow);
+    const U64 cross1 = (a >> 32) * (b & kLow);
+    const U64 cross2 = (a & kLow) * (b >> 32);
+    const U64 middle = (low >> 32) + (cross1 & kLow) + (cross2 & kLow);
+    return (a >> 32) * (b >> 32) + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32);
+#endif
+}
+
+// The residues' pairs joined (c mod p0 p1 and c mod p2 p3, each below 2^62), then those two:
+// low = c mod p0 p1, high = (c - low) / (p0 p1) mod p2 p3.
+void Combine(const CombineConstants& k, U32* const areas[kPrimes], std::size_t begin,
+             std::size_t end) {
+    Vec p[kPrimes];
+    for (int i = 0; i < kPrimes; ++i) p[i] = Splat(kModuli[i]);
+    const Factor inverse01 = SplatFactor(k.inverse01, k.inverse01Quotient);
+    const Factor inverse23 = SplatFactor(k.inverse23, k.inverse23Quotient);
+    const U64 modulus = k.modulus23;
+    for (std::size_t i = begin; i < end; i += kLanes) {
+        Vec x[kPrimes];
+        for (int t = 0; t < kPrimes; ++t) {
+            x[t] = Load(areas[t] + i);
+            if (k.scale) x[t] = Mul(x[t], SplatFactor(k.scaleFactor[t], k.scaleQuotient[t]), p[t]);
+        }
+        // x0 + p0 ((x1 - x0) / p0 mod p1), x0 < p0 < p1, as 32-bit halves; likewise for 2 and 3.
+        for (int pair = 0; pair < 2; ++pair) {
+            const Vec low = x[2 * pair];
+            const Vec high = x[2 * pair + 1];
+            const Vec pHigh = p[2 * pair + 1];
+            const Vec t =
+                Mul(Reduce(high - low + pHigh, pHigh), pair == 0 ? inverse01 : inverse23, pHigh);
+            const Vec sum = low + t * p[2 * pair];
+            const Vec carry = reinterpret_cast<Vec>(sum < low);  // all ones when it wrapped
+            Store(areas[2 * pair] + i, sum);
+            Store(areas[2 * pair + 1] + i, MulHigh(t, p[2 * pair]) - carry);
+        }
+        for (std::size_t j = i; j < i + kLanes; ++j) {
+            const U64 low = areas[0][j] | U64{areas[1][j]} << 32;
+            const U64 other = areas[2][j] | U64{areas[3][j]} << 32;
+            // (other - low) / (p0 p1) mod p2 p3 by a Montgomery product; low < p0 p1 < p2 p3.
+            const U64 difference = other - low + (other < low ? modulus : 0);
+            const U64 productLow = difference * k.inverse0123;
+            const U64 m = productLow * k.negInverse23;
+            U64 high = MulHigh64(difference, k.inverse0123) + MulHigh64(m, modulus) +
+                       static_cast<U64>(productLow != 0);
+            if (high >= modulus) high -= modulus;
+            areas[2][j] = static_cast<U32>(high);
+            areas[3][j] = static_cast<U32>(high >> 32);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvan::ntt::lanes
