@@ -18,11 +18,11 @@
 //   transform of a shorter length with the other (whose transform is made once), where that
 //   costs less than one product of the full length: a number's top part times a power is
 //   often such a product, and its full length is often nearly twice what its terms need;
-// - when the shorter operand has more limbs than MaxTransformTerms (2^64 / r^2, some 4 million
-//   limbs for the widest radix), it is cut into pieces of that size, which keeps every
-//   coefficient below 2^64 r^2.
+// - when the shorter operand has more limbs than MaxTransformTerms (some 2^40 for the widest
+//   radix: more than memory holds), it is cut into pieces of that size, which keeps every
+//   coefficient below the transform's bound.
 //
-// Carries: a coefficient comes from the transform as low + high * p1 (both below 2^62). It is
+// Carries: a coefficient comes from the transform as low + high * w (all below 2^62). It is
 // split on its own into pair0 + pair1 r^2 + top r^4 (by a two-word division by r^2, or by shifts
 // when r is a power of two), so the chain from one limb pair to the next is an addition and two
 // compares; the divisions all lie off it.
@@ -52,6 +52,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -206,9 +207,10 @@ class TwoWordDivisor {
     U64 reciprocal_;
 };
 
-// Splits of a coefficient c (below 2^64 r^2, see MaxTransformTerms) into
+// Splits of a coefficient c (below points * r^4, see MaxTransformTerms) into
 // pair0 + pair1 * r^2 + top * r^4, pairs below r^2: by a two-word and a one-word division in
-// general, by shifts and masks when r is a power of two.
+// general (one more of each for c of 2^64 r^2 and more, only in the longest products), by
+// shifts and masks when r is a power of two.
 class DividingSplit {
   public:
     explicit DividingSplit(const Radix& radix)
@@ -220,9 +222,18 @@ class DividingSplit {
     std::uint32_t SplitPair(U64 pair, U64& high) const { return radix_.DivMod(pair, high); }
 
     void Split(U128 c, U64& pair0, U64& pair1, U64& top) const {
+        U64 high = static_cast<U64>(c >> 64);
         U64 lower;
-        pair0 = twoWords_.DivMod(static_cast<U64>(c >> 64), static_cast<U64>(c), lower);
-        pair1 = square_.DivMod(lower, top);
+        if (high < square_.value()) {
+            pair0 = twoWords_.DivMod(high, static_cast<U64>(c), lower);
+            pair1 = square_.DivMod(lower, top);
+            return;
+        }
+        // c / r^2 = over 2^64 + lower, over below r^2 as c is below 2^64 r^4.
+        U64 over;
+        high = square_.DivMod(high, over);
+        pair0 = twoWords_.DivMod(high, static_cast<U64>(c), lower);
+        pair1 = twoWords_.DivMod(over, lower, top);
     }
 
   private:
@@ -361,12 +372,14 @@ Radix Radix::For(int base) {
 }
 
 std::size_t Radix::MaxTransformTerms() const {
-    // A coefficient sums at most that many products of two inputs below r^2, so it stays below
-    // 2^64 r^2 (which the carries rely on) and far below the transform's 2^kCoefficientBits.
-    const U64 square = static_cast<U64>(value_) * value_;
-    static_assert(64 + 2 * 21 < ntt::kCoefficientBits, "carries' bound within the transform's");
-    // Radices below 2^16 allow more than a 32-bit size_t counts: then as many as it does.
-    return static_cast<std::size_t>(std::min<U64>(~U64{0} / square, SIZE_MAX));
+    // A coefficient sums at most `points` products of two inputs below r^2: it must stay below
+    // the transform's 2^kCoefficientBits, and the carries want the part above r^4 (below
+    // `points`) below r^2 and c below 2^64 r^4. For the widest radix some 2^39 points; where
+    // that is more than a size_t counts, as many as it does.
+    const double square = static_cast<double>(value_) * value_;
+    const double points = std::min({std::ldexp(1.0, ntt::kCoefficientBits) / (square * square),
+                                    square / 2, std::ldexp(1.0, 64)});
+    return static_cast<std::size_t>(std::min(2 * points, static_cast<double>(SIZE_MAX)));
 }
 
 void Normalise(Limbs& a) {

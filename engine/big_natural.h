@@ -64,9 +64,9 @@ class Radix {
         return static_cast<std::uint32_t>(divisor_.DivMod(v, quotient));
     }
 
-    // How many limbs the shorter operand of a transform product may have (about 2^22 for the
+    // How many limbs the shorter operand of a transform product may have (about 2^40 for the
     // widest radix): the coefficients, sums of products of two inputs of two limbs each, must
-    // stay below 2^64 radix^2.
+    // stay within the transform's and the carries' bounds.
     std::size_t MaxTransformTerms() const;
 
   private:

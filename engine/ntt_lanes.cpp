@@ -36,10 +36,10 @@
 // they and the inverse leave is taken out before the Chinese remainder, or taken into a factor
 // that multiplies many numbers (PrepareAsFactor), as in the scalar transform.
 //
-// Chinese remainder: the residues are joined in pairs, c mod p0 p1 = r0 + p0 ((r1 - r0) / p0
-// mod p1) and likewise c mod p2 p3, in the lanes (32-bit halves); then those two, below 2^62
-// each, with one 64-bit Montgomery product a point: c = low + p0 p1 high, the same shape as the
-// scalar transform's coefficients, in the spectrum's own memory.
+// Chinese remainder: Garner's mixed radix, c = y0 + p0 (y1 + p1 (y2 + p2 y3)) with y_k below p_k,
+// all in the lanes, six products by constants a point. It leaves c = low + p0 p1 high with
+// low = y0 + p0 y1 and high = y2 + p2 y3 both below 2^62, the shape of the scalar transform's
+// coefficients, as 32-bit halves in the spectrum's own memory.
 //
 // Threads: the four primes' transforms are independent, so a long product hands them out over
 // the pool's threads (parallel.h) whole, each on one thread from start to end; the residues,
@@ -65,8 +65,6 @@
 
 namespace quorvan::ntt::lanes {
 namespace {
-
-using U128 = unsigned __int128;
 
 U32 MulMod(U32 a, U32 b, U32 p) { return static_cast<U32>(U64{a} * b % p); }
 
@@ -301,6 +299,21 @@ void ForEachPrime(std::size_t n, int primes, const Task& task) {
     }
 }
 
+// Runs body(begin, end) over [0, n) in runs of a multiple of the widest lanes, spread over the
+// pool's threads for long transforms.
+template <class Body>
+void InRuns(std::size_t n, const Body& body) {
+    std::size_t pieces = 1;
+    if (n >= kParallelPoints && parallel::Threads() > 1) pieces = 4 * parallel::Threads();
+    const std::size_t run = (n / pieces + 15) / 16 * 16;
+    if (pieces == 1) return body(std::size_t{0}, n);
+    parallel::ForEach(pieces, [&](std::size_t piece) {
+        const std::size_t begin = std::min(n, piece * run);
+        const std::size_t end = std::min(n, begin + run);
+        if (begin < end) body(begin, end);
+    });
+}
+
 U32* Area(U32* data, std::size_t n, int k) { return data + static_cast<std::size_t>(k) * n; }
 
 // 2^32 / n mod p: the scaling that a pointwise product and the inverse leave, undone.
@@ -309,34 +322,23 @@ U32 Unscale(int k, std::size_t n) {
     return MulMod(PowMod(2, 32, p), InverseMod(static_cast<U32>(n % p), p), p);
 }
 
-U64 NegativeInverse64(U64 m) {
-    U64 inverse = m;
-    for (int i = 0; i < 5; ++i) inverse *= 2 - m * inverse;
-    return U64{0} - inverse;
-}
-
-U64 PowMod64(U64 base, U64 exponent, U64 m) {
-    U64 result = 1;
-    for (; exponent > 0; exponent >>= 1) {
-        if (exponent & 1) result = static_cast<U64>(static_cast<U128>(result) * base % m);
-        base = static_cast<U64>(static_cast<U128>(base) * base % m);
-    }
-    return result;
-}
-
 CombineConstants MakeCombineConstants() {
     CombineConstants c{};
-    c.inverse01 = InverseMod(kModuli[0] % kModuli[1], kModuli[1]);
-    c.inverse01Quotient = Quotient(c.inverse01, kModuli[1]);
-    c.inverse23 = InverseMod(kModuli[2] % kModuli[3], kModuli[3]);
-    c.inverse23Quotient = Quotient(c.inverse23, kModuli[3]);
-    const U64 low = U64{kModuli[0]} * kModuli[1];
-    const U64 high = U64{kModuli[2]} * kModuli[3];
-    c.modulus23 = high;
-    c.negInverse23 = NegativeInverse64(high);
-    // Euler: the group of units modulo p2 p3 has (p2 - 1)(p3 - 1) elements.
-    const U64 inverse = PowMod64(low % high, (U64{kModuli[2]} - 1) * (kModuli[3] - 1) - 1, high);
-    c.inverse0123 = static_cast<U64>((static_cast<U128>(inverse) << 64) % high);
+    const U32 p0 = kModuli[0];
+    const U32 p1 = kModuli[1];
+    const U32 p2 = kModuli[2];
+    const U32 p3 = kModuli[3];
+    const auto set = [](U32& value, U32& quotient, U32 x, U32 p) {
+        value = x;
+        quotient = Quotient(x, p);
+    };
+    set(c.inverse0, c.inverse0Quotient, InverseMod(p0 % p1, p1), p1);
+    set(c.p0Mod2, c.p0Mod2Quotient, p0 % p2, p2);
+    set(c.inverse01, c.inverse01Quotient, InverseMod(MulMod(p0 % p2, p1 % p2, p2), p2), p2);
+    set(c.p0Mod3, c.p0Mod3Quotient, p0 % p3, p3);
+    const U32 p01 = MulMod(p0 % p3, p1 % p3, p3);
+    set(c.p01Mod3, c.p01Mod3Quotient, p01, p3);
+    set(c.inverse012, c.inverse012Quotient, InverseMod(MulMod(p01, p2 % p3, p3), p3), p3);
     return c;
 }
 
@@ -383,8 +385,8 @@ U64 HighWeight() { return U64{kModuli[0]} * kModuli[1]; }
 
 void SetDigits(const Kernel& kernel, U32* data, std::size_t n, const U32* digits, std::size_t count,
                U32 radix) {
-    ForEachPrime(n, kPrimes, [&](int k) {
-        kernel.residues(digits, count, radix, kModuli[k], Area(data, n, k), 0, n);
+    InRuns(n, [&](std::size_t begin, std::size_t end) {
+        kernel.residues(digits, count, radix, 0, kPrimes, data, n, begin, end);
     });
 }
 
@@ -412,7 +414,7 @@ void MultiplyByTransformOf(const Kernel& kernel, U32* data, std::size_t n, const
         ForEachPrime(n, primesAtOnce, [&](int i) {
             const int k = first + i;
             U32* values = Area(workspace, n, i);
-            kernel.residues(digits, count, radix, kModuli[k], values, 0, n);
+            kernel.residues(digits, count, radix, k, 1, values, n, 0, n);
             kernel.forward(PlanFor(k, n), values, n);
             U32* area = Area(data, n, k);
             kernel.multiply(kModuli[k], area, area, values, n);
@@ -423,30 +425,20 @@ void MultiplyByTransformOf(const Kernel& kernel, U32* data, std::size_t n, const
 void ToCoefficients(const Kernel& kernel, U32* data, std::size_t n, int preparedOperands) {
     ForEachPrime(n, kPrimes, [&](int k) { kernel.inverse(PlanFor(k, n), Area(data, n, k), n); });
     CombineConstants constants = kCombine;
-    constants.scale = preparedOperands != 1;
+    constants.scaled = preparedOperands != 1;
     for (int k = 0; k < kPrimes; ++k) {
         const U32 p = kModuli[k];
         U32 factor = Unscale(k, n);
         // A prepared factor squared: one scaling too many.
         if (preparedOperands == 2) factor = InverseMod(factor, p);
-        constants.scaleFactor[k] = factor;
+        constants.scale[k] = factor;
         constants.scaleQuotient[k] = Quotient(factor, p);
     }
     U32* const areas[kPrimes] = {Area(data, n, 0), Area(data, n, 1), Area(data, n, 2),
                                  Area(data, n, 3)};
-    std::size_t pieces = 1;
-    if (n >= kParallelPoints && parallel::Threads() > 1) pieces = 4 * parallel::Threads();
-    const std::size_t run = (n / pieces + 15) / 16 * 16;
-    const auto body = [&](std::size_t piece) {
-        const std::size_t begin = std::min(n, piece * run);
-        const std::size_t end = std::min(n, begin + run);
-        if (begin < end) kernel.combine(constants, areas, begin, end);
-    };
-    if (pieces == 1) {
-        body(0);
-    } else {
-        parallel::ForEach(pieces, body);
-    }
+    InRuns(n, [&](std::size_t begin, std::size_t end) {
+        kernel.combine(constants, areas, begin, end);
+    });
 }
 
 }  // namespace quorvan::ntt::lanes

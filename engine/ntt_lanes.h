@@ -68,16 +68,17 @@ struct Plan {
     const Radix3Stage* radix3;  // null for a power of two
 };
 
-// The constants of the Chinese remainder (ntt_lanes.cpp) and of the scaling before it.
+// The constants of the Chinese remainder (ntt_lanes.cpp) and of the scaling before it: each
+// factor with its Shoup quotient, under the prime it is used with.
 struct CombineConstants {
-    bool scale;                // residues times scaleFactor first
-    U32 scaleFactor[kPrimes];  // and its Shoup quotients
-    U32 scaleQuotient[kPrimes];
-    U32 inverse01, inverse01Quotient;  // 1 / p0 mod p1
-    U32 inverse23, inverse23Quotient;  // 1 / p2 mod p3
-    U64 modulus23;                     // p2 p3
-    U64 negInverse23;                  // -1 / (p2 p3) mod 2^64
-    U64 inverse0123;                   // 1 / (p0 p1) mod p2 p3, in Montgomery form (times 2^64)
+    bool scaled;  // residues times scale[k] first
+    U32 scale[kPrimes], scaleQuotient[kPrimes];
+    U32 inverse0, inverse0Quotient;      // 1 / p0 mod p1
+    U32 p0Mod2, p0Mod2Quotient;          // p0 mod p2
+    U32 inverse01, inverse01Quotient;    // 1 / (p0 p1) mod p2
+    U32 p0Mod3, p0Mod3Quotient;          // p0 mod p3
+    U32 p01Mod3, p01Mod3Quotient;        // p0 p1 mod p3
+    U32 inverse012, inverse012Quotient;  // 1 / (p0 p1 p2) mod p3
 };
 
 // The passes for one lane width. Every pointer to points is aligned to 64 bytes, and every count
@@ -88,10 +89,11 @@ struct Kernel {
     // the passes leave, and back: Inverse(Forward(a)) = n a.
     void (*forward)(const Plan& plan, U32* a, std::size_t n);
     void (*inverse)(const Plan& plan, U32* a, std::size_t n);
-    // out[i] for i in [begin, end): the point digits[2i] + radix * digits[2i + 1] (digits below
-    // 2^21, none past `count`) modulo `modulus`.
-    void (*residues)(const U32* digits, std::size_t count, U32 radix, U32 modulus, U32* out,
-                     std::size_t begin, std::size_t end);
+    // For the primes k in [first, first + primes): out[(k - first) stride + i], i in
+    // [begin, end), is the point digits[2i] + radix * digits[2i + 1] (digits below 2^21, none
+    // past `count`) modulo p_k.
+    void (*residues)(const U32* digits, std::size_t count, U32 radix, int first, int primes,
+                     U32* out, std::size_t stride, std::size_t begin, std::size_t end);
     // out[i] = a[i] b[i] / 2^32 mod p for i < count (out may be a or b).
     void (*multiply)(U32 modulus, U32* out, const U32* a, const U32* b, std::size_t count);
     // a[i] = a[i] * factor mod p (quotient: factor's Shoup quotient).

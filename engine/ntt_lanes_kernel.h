@@ -603,25 +603,42 @@ inline void Deinterleave(const U32* pairs, Vec& even, Vec& odd, std::index_seque
     odd = __builtin_shufflevector(first, second, (2 * c + 1)...);
 }
 
-void Residues(const U32* digits, std::size_t count, U32 radix, U32 modulus, U32* out,
-              std::size_t begin, std::size_t end) {
-    const Vec p = Splat(modulus);
-    const U32 r = radix % modulus;
-    const Factor factor = SplatFactor(r, static_cast<U32>((U64{r} << 32) / modulus));
+// The digits are read once for all the primes asked for: the low digit plus the high one times
+// the radix, modulo each.
+void Residues(const U32* digits, std::size_t count, U32 radix, int first, int primes, U32* out,
+              std::size_t stride, std::size_t begin, std::size_t end) {
+    Vec p[kPrimes];
+    Factor factor[kPrimes];
+    U32* area[kPrimes];
+    for (int t = 0; t < primes; ++t) {
+        const U32 modulus = kModuli[first + t];
+        const U32 r = radix % modulus;
+        p[t] = Splat(modulus);
+        factor[t] = SplatFactor(r, static_cast<U32>((U64{r} << 32) / modulus));
+        area[t] = out + static_cast<std::size_t>(t) * stride;
+    }
     const std::size_t whole = count / 2;  // points with both digits
     std::size_t i = begin;
     for (; i + kLanes <= end && i + kLanes <= whole; i += kLanes) {
         Vec low;
         Vec high;
         Deinterleave(digits + 2 * i, low, high, std::make_index_sequence<kLanes>{});
-        Store(out + i, Reduce(Mul(high, factor, p) + low, p));
+        for (int t = 0; t < primes; ++t) {
+            Store(area[t] + i, Reduce(Mul(high, factor[t], p[t]) + low, p[t]));
+        }
     }
     for (; i < end && 2 * i < count; ++i) {
         const U64 high = 2 * i + 1 < count ? digits[2 * i + 1] : 0;
-        out[i] = static_cast<U32>((digits[2 * i] + U64{radix} * high) % modulus);
+        for (int t = 0; t < primes; ++t) {
+            area[t][i] = static_cast<U32>((digits[2 * i] + U64{radix} * high) % kModuli[first + t]);
+        }
     }
-    for (; i < end && i % kLanes != 0; ++i) out[i] = 0;
-    for (; i < end; i += kLanes) Store(out + i, Vec{});
+    for (; i < end && i % kLanes != 0; ++i) {
+        for (int t = 0; t < primes; ++t) area[t][i] = 0;
+    }
+    for (; i < end; i += kLanes) {
+        for (int t = 0; t < primes; ++t) Store(area[t] + i, Vec{});
+    }
 }
 
 void Multiply(U32 modulus, U32* out, const U32* a, const U32* b, std::size_t count) {
@@ -647,60 +664,51 @@ void Scale(U32 modulus, U32 factor, U32 quotient, U32* a, std::size_t count) {
     for (std::size_t i = 0; i < count; i += kLanes) Store(a + i, Mul(Load(a + i), f, p));
 }
 
-// floor(a b / 2^64), in 32-bit pieces where there is no 128-bit product.
-inline U64 MulHigh64(U64 a, U64 b) {
-#if defined(__SIZEOF_INT128__)
-    return static_cast<U64>((static_cast<unsigned __int128>(a) * b) >> 64);
-#else
-    constexpr U64 kLow = 0xFFFFFFFFu;
-    const U64 low = (a & kLow) * (b & kLow);
-    const U64 cross1 = (a >> 32) * (b & kLow);
-    const U64 cross2 = (a & kLow) * (b >> 32);
-    const U64 middle = (low >> 32) + (cross1 & kLow) + (cross2 & kLow);
-    return (a >> 32) * (b >> 32) + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32);
-#endif
+// a + b p (a < 2^32, b p below 2^64 - 2^32) as 32-bit halves.
+inline void MulAdd(Vec a, Vec b, Vec p, Vec& low, Vec& high) {
+    low = a + b * p;
+    high = MulHigh(b, p) - reinterpret_cast<Vec>(low < a);  // plus the carry of the low half
 }
 
-// The residues' pairs joined (c mod p0 p1 and c mod p2 p3, each below 2^62), then those two:
-// low = c mod p0 p1, high = (c - low) / (p0 p1) mod p2 p3.
+// Garner's mixed radix: c = y0 + p0 (y1 + p1 (y2 + p2 y3)) with y_k < p_k, each digit from the
+// residue under p_k less what the digits before give modulo p_k. Then c = low + p0 p1 high with
+// low = y0 + p0 y1 < p0 p1 and high = y2 + p2 y3 < p2 p3 (ntt_lanes.cpp).
 void Combine(const CombineConstants& k, U32* const areas[kPrimes], std::size_t begin,
              std::size_t end) {
     Vec p[kPrimes];
-    for (int i = 0; i < kPrimes; ++i) p[i] = Splat(kModuli[i]);
+    Factor scale[kPrimes];
+    for (int t = 0; t < kPrimes; ++t) {
+        p[t] = Splat(kModuli[t]);
+        scale[t] = SplatFactor(k.scale[t], k.scaleQuotient[t]);
+    }
+    const Factor inverse0 = SplatFactor(k.inverse0, k.inverse0Quotient);
+    const Factor p0Mod2 = SplatFactor(k.p0Mod2, k.p0Mod2Quotient);
     const Factor inverse01 = SplatFactor(k.inverse01, k.inverse01Quotient);
-    const Factor inverse23 = SplatFactor(k.inverse23, k.inverse23Quotient);
-    const U64 modulus = k.modulus23;
+    const Factor p0Mod3 = SplatFactor(k.p0Mod3, k.p0Mod3Quotient);
+    const Factor p01Mod3 = SplatFactor(k.p01Mod3, k.p01Mod3Quotient);
+    const Factor inverse012 = SplatFactor(k.inverse012, k.inverse012Quotient);
     for (std::size_t i = begin; i < end; i += kLanes) {
         Vec x[kPrimes];
         for (int t = 0; t < kPrimes; ++t) {
             x[t] = Load(areas[t] + i);
-            if (k.scale) x[t] = Mul(x[t], SplatFactor(k.scaleFactor[t], k.scaleQuotient[t]), p[t]);
+            if (k.scaled) x[t] = Mul(x[t], scale[t], p[t]);
         }
-        // x0 + p0 ((x1 - x0) / p0 mod p1), x0 < p0 < p1, as 32-bit halves; likewise for 2 and 3.
-        for (int pair = 0; pair < 2; ++pair) {
-            const Vec low = x[2 * pair];
-            const Vec high = x[2 * pair + 1];
-            const Vec pHigh = p[2 * pair + 1];
-            const Vec t =
-                Mul(Reduce(high - low + pHigh, pHigh), pair == 0 ? inverse01 : inverse23, pHigh);
-            const Vec sum = low + t * p[2 * pair];
-            const Vec carry = reinterpret_cast<Vec>(sum < low);  // all ones when it wrapped
-            Store(areas[2 * pair] + i, sum);
-            Store(areas[2 * pair + 1] + i, MulHigh(t, p[2 * pair]) - carry);
-        }
-        for (std::size_t j = i; j < i + kLanes; ++j) {
-            const U64 low = areas[0][j] | U64{areas[1][j]} << 32;
-            const U64 other = areas[2][j] | U64{areas[3][j]} << 32;
-            // (other - low) / (p0 p1) mod p2 p3 by a Montgomery product; low < p0 p1 < p2 p3.
-            const U64 difference = other - low + (other < low ? modulus : 0);
-            const U64 productLow = difference * k.inverse0123;
-            const U64 m = productLow * k.negInverse23;
-            U64 high = MulHigh64(difference, k.inverse0123) + MulHigh64(m, modulus) +
-                       static_cast<U64>(productLow != 0);
-            if (high >= modulus) high -= modulus;
-            areas[2][j] = static_cast<U32>(high);
-            areas[3][j] = static_cast<U32>(high >> 32);
-        }
+        // p0 is the smallest prime: y0 lies below every other one.
+        const Vec y0 = x[0];
+        const Vec y1 = Mul(Reduce(x[1] - y0 + p[1], p[1]), inverse0, p[1]);
+        const Vec s2 = Reduce(Mul(y1, p0Mod2, p[2]) + y0, p[2]);
+        const Vec y2 = Mul(Reduce(x[2] - s2 + p[2], p[2]), inverse01, p[2]);
+        const Vec s3 =
+            Reduce(Reduce(Mul(y1, p0Mod3, p[3]) + y0, p[3]) + Mul(y2, p01Mod3, p[3]), p[3]);
+        const Vec y3 = Mul(Reduce(x[3] - s3 + p[3], p[3]), inverse012, p[3]);
+        Vec low;
+        Vec high;
+        MulAdd(y0, y1, p[0], low, high);
+        Store(areas[0] + i, low);
+        Store(areas[1] + i, high);
+        MulAdd(y2, y3, p[2], low, high);
+        Store(areas[2] + i, low);
+        Store(areas[3] + i, high);
     }
 }
 

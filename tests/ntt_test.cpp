@@ -104,7 +104,7 @@ std::vector<int> WidthsHere() {
         if (ntt::LaneBitsAvailable(bits)) {
             widths.push_back(bits);
         } else {
-            MESSAGE("no " << bits << "-bit lanes on this processor: their tests are skipped");
+            MESSAGE("no " << bits << "-bit lanes in this build or on this processor: skipped");
         }
     }
     return widths;
