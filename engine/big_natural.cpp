@@ -8,10 +8,11 @@
 // 2^42 (ntt.cpp): a transform point carries two limbs, which halves the transform length.
 //
 // Products:
-// - Karatsuba below kTransformMinLimbs limbs in the shorter operand, on the product's columns
+// - Karatsuba below TransformMinLimbs() limbs in the shorter operand, on the product's columns
 //   summed in 64 bits and carried once at the end, down to schoolbook pieces of
 //   kKaratsubaBaseLimbs that take four rows at a time (vector instructions). Measured: the
-//   schoolbook alone beats the transforms up to some 200 limbs, Karatsuba up to some 1500;
+//   schoolbook alone beats the scalar transform up to some 200 limbs, Karatsuba up to some 1500;
+//   the transform in 512-bit lanes from some 350 limbs, in 256-bit ones from some 1000;
 // - number-theoretic transform (ntt.cpp) above, of the smallest power-of-two length that holds
 //   the whole product in points of two limbs, so the cyclic convolution is the plain one;
 // - when one factor is far longer than the other, the longer one in pieces, each making a
@@ -73,9 +74,20 @@ using U64 = std::uint64_t;
 using U128 = unsigned __int128;
 
 // Products by the shorter operand's length: Karatsuba down to schoolbook pieces of at most
-// kKaratsubaBaseLimbs up to kTransformMinLimbs, transforms above.
+// kKaratsubaBaseLimbs up to TransformMinLimbs(), transforms above.
 constexpr std::size_t kKaratsubaBaseLimbs = 64;
-constexpr std::size_t kTransformMinLimbs = 1536;
+
+// Where the transform in use overtakes Karatsuba (the shorter operand's limbs).
+std::size_t TransformMinLimbs() {
+    switch (ntt::LaneBits()) {
+        case 512:
+            return 384;
+        case 256:
+            return 1024;
+        default:
+            return 1536;
+    }
+}
 // A product of a long factor by a short one goes in pieces when that takes less than this share
 // of the transform work of one product of the full length.
 constexpr double kPiecesGain = 0.85;
@@ -716,8 +728,7 @@ Limbs MultiplyInShortTransforms(const Limbs& longer, const Limbs& shorter, std::
         const std::size_t count = std::min(pieceLimbs, longer.size() - start);
         product.Resize(length);
         product.SetDigits(longer.data() + start, count, radix.value());
-        product.Forward();
-        product.MultiplyBy(shortTransform);
+        product.ForwardTimes(shortTransform);
         product.ToCoefficients();
         AddShifted(result,
                    CarryCoefficients(product, Points(count) + Points(shorter.size()) - 1, radix),
@@ -759,7 +770,7 @@ Limbs MultiplyByTransform(const Limbs& a, const Limbs& b, const Radix& radix) {
 Limbs Multiply(const Limbs& a, const Limbs& b, const Radix& radix) {
     if (a.empty() || b.empty()) return {};
     const std::size_t shorter = std::min(a.size(), b.size());
-    if (shorter < kTransformMinLimbs) return MultiplyKaratsuba(a, b, radix);
+    if (shorter < TransformMinLimbs()) return MultiplyKaratsuba(a, b, radix);
     if (shorter > radix.MaxTransformTerms()) {
         return MultiplyInPieces(a, b, radix.MaxTransformTerms(), radix);
     }
@@ -888,7 +899,7 @@ const ntt::Spectrum& FixedFactor::KeepTransform(std::size_t length) {
 Limbs FixedFactor::MultiplyBy(const Limbs& other, std::size_t headroom, bool keep) {
     if (other.empty() || value_.empty()) return {};
     const std::size_t shorter = std::min(other.size(), value_.size());
-    if (shorter < kTransformMinLimbs || shorter > radix_.MaxTransformTerms()) {
+    if (shorter < TransformMinLimbs() || shorter > radix_.MaxTransformTerms()) {
         return Multiply(other, value_, radix_);
     }
     const std::size_t terms = Points(other.size()) + Points(value_.size()) - 1;
@@ -896,15 +907,16 @@ Limbs FixedFactor::MultiplyBy(const Limbs& other, std::size_t headroom, bool kee
     const ntt::Spectrum* transform = keep ? &KeepTransform(length) : FindTransform(length);
     if (transform == nullptr) return MultiplyByTransforms(other, value_, radix_, headroom);
     ntt::Spectrum& product = g_scratch.product;
-    Transform(other, radix_, length, product);
-    product.MultiplyBy(*transform);
+    product.Resize(length);
+    product.SetDigits(other.data(), other.size(), radix_.value());
+    product.ForwardTimes(*transform);
     product.ToCoefficients();
     return CarryCoefficients(product, terms, radix_, headroom);
 }
 
 Limbs FixedFactor::Square(bool keep) {
     const std::size_t n = value_.size();
-    if (n < kTransformMinLimbs || n > radix_.MaxTransformTerms()) {
+    if (n < TransformMinLimbs() || n > radix_.MaxTransformTerms()) {
         return Multiply(value_, value_, radix_);
     }
     const std::size_t terms = 2 * Points(n) - 1;  // the length of a full part's product, often

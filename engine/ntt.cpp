@@ -87,6 +87,16 @@ void Spectrum::Forward() {
     preparedOperands_ = 0;
 }
 
+void Spectrum::ForwardTimes(const Spectrum& factor) {
+    if (kernel_ == nullptr || factor.kernel_ != kernel_ || factor.length_ != length_) {
+        Forward();
+        return MultiplyBy(factor);
+    }
+    lanes::ForwardTimes(*kernel_, Lanes(), length_, factor.Lanes());
+    prepared_ = false;
+    preparedOperands_ = factor.prepared_ ? 1 : 0;
+}
+
 void Spectrum::PrepareAsFactor() {
     if (kernel_ != nullptr) {
         lanes::PrepareAsFactor(*kernel_, Lanes(), length_);

@@ -81,6 +81,8 @@ class Spectrum {
 
     // Transforms the values under every prime.
     void Forward();
+    // Forward, then MultiplyBy(factor): in one pass where the lanes make it.
+    void ForwardTimes(const Spectrum& factor);
 
     // For a transform that multiplies many others (a fixed factor): takes into its points the
     // scaling that ToCoefficients would otherwise apply to every product with it.

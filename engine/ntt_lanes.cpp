@@ -391,7 +391,16 @@ void SetDigits(const Kernel& kernel, U32* data, std::size_t n, const U32* digits
 }
 
 void Forward(const Kernel& kernel, U32* data, std::size_t n) {
-    ForEachPrime(n, kPrimes, [&](int k) { kernel.forward(PlanFor(k, n), Area(data, n, k), n); });
+    ForEachPrime(n, kPrimes, [&](int k) {
+        kernel.forward(PlanFor(k, n), Area(data, n, k), n, nullptr, nullptr);
+    });
+}
+
+void ForwardTimes(const Kernel& kernel, U32* data, std::size_t n, const U32* factor) {
+    ForEachPrime(n, kPrimes, [&](int k) {
+        U32* area = Area(data, n, k);
+        kernel.forward(PlanFor(k, n), area, n, factor + static_cast<std::size_t>(k) * n, area);
+    });
 }
 
 void PrepareAsFactor(const Kernel& kernel, U32* data, std::size_t n) {
@@ -415,9 +424,8 @@ void MultiplyByTransformOf(const Kernel& kernel, U32* data, std::size_t n, const
             const int k = first + i;
             U32* values = Area(workspace, n, i);
             kernel.residues(digits, count, radix, k, 1, values, n, 0, n);
-            kernel.forward(PlanFor(k, n), values, n);
             U32* area = Area(data, n, k);
-            kernel.multiply(kModuli[k], area, area, values, n);
+            kernel.forward(PlanFor(k, n), values, n, area, area);
         });
     }
 }

@@ -85,9 +85,11 @@ struct CombineConstants {
 // of points is a multiple of the lanes.
 struct Kernel {
     int laneBits;
-    // The transform of a[0, n) in place (n = 2^k or 3 * 2^k), from natural order to the order
-    // the passes leave, and back: Inverse(Forward(a)) = n a.
-    void (*forward)(const Plan& plan, U32* a, std::size_t n);
+    // The transform of a[0, n) (n = 2^k or 3 * 2^k), from natural order to the order the passes
+    // leave, in place; or, with a factor, its product with the factor's points (times 2^-32
+    // mod p) into out[0, n) (out may be a or the factor, and a is left undefined). Then back:
+    // Inverse(Forward(a)) = n a.
+    void (*forward)(const Plan& plan, U32* a, std::size_t n, const U32* factor, U32* out);
     void (*inverse)(const Plan& plan, U32* a, std::size_t n);
     // For the primes k in [first, first + primes): out[(k - first) stride + i], i in
     // [begin, end), is the point digits[2i] + radix * digits[2i + 1] (digits below 2^21, none
@@ -131,6 +133,8 @@ U64 HighWeight();
 void SetDigits(const Kernel& kernel, U32* data, std::size_t n, const U32* digits, std::size_t count,
                U32 radix);
 void Forward(const Kernel& kernel, U32* data, std::size_t n);
+// data becomes the forward transform of its values times factor's points.
+void ForwardTimes(const Kernel& kernel, U32* data, std::size_t n, const U32* factor);
 void PrepareAsFactor(const Kernel& kernel, U32* data, std::size_t n);
 void Multiply(const Kernel& kernel, U32* out, const U32* a, const U32* b, std::size_t n);
 void MultiplyByTransformOf(const Kernel& kernel, U32* data, std::size_t n, const U32* digits,

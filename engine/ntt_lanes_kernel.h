@@ -139,6 +139,32 @@ inline Factor LoadFactor(const Twiddles& t, std::size_t i) {
 inline Vec MulLazy(Vec x, const Factor& f, Vec p) { return x * f.w - MulHigh(x, f.quotient) * p; }
 inline Vec Mul(Vec x, const Factor& f, Vec p) { return Reduce(MulLazy(x, f, p), p); }
 
+// -1 / p mod 2^32 by Newton's iteration (each step doubles the correct low bits).
+inline U32 NegativeInverse(U32 modulus) {
+    U32 inverse = modulus;
+    for (int i = 0; i < 4; ++i) inverse *= 2 - modulus * inverse;
+    return 0u - inverse;
+}
+
+// x y / 2^32 mod p in [0, p) for x, y below p: (x y + m p) / 2^32 with m = x y (-1 / p) mod 2^32,
+// whose low halves add up to 2^32 unless both are 0.
+inline Vec MontMul(Vec x, Vec y, Vec p, Vec negInverse) {
+    const Vec low = x * y;
+    const Vec m = low * negInverse;
+    return Reduce(MulHigh(x, y) + MulHigh(m, p) + 1 + reinterpret_cast<Vec>(low == Vec{}), p);
+}
+
+// Where a forward transform leaves its points: in place, or multiplied by a factor's points
+// (Montgomery's product) into `out`, which may be the factor or the transformed array itself.
+struct Destination {
+    const U32* factor;  // null: in place
+    U32* out;
+    Vec negInverse;
+    Destination At(std::size_t offset) const {
+        return factor == nullptr ? *this : Destination{factor + offset, out + offset, negInverse};
+    }
+};
+
 // Butterflies from natural order towards the spectrum, (x, y) -> (x + y, (x - y) w), and back,
 // (x, y) -> (x + y w, x - y w); the ones without a product have the twiddle 1.
 inline void Forward(Vec& x, Vec& y, const Factor& w, Vec p) {
@@ -242,15 +268,23 @@ inline void InverseRows(const Plan& plan, Vec* r, Vec p) {
     if constexpr (2 * rows < kLanes) InverseRows<2 * rows>(plan, r, p);
 }
 
-inline void ForwardSquare(const Plan& plan, U32* a, Vec p) {
+inline void ForwardSquare(const Plan& plan, U32* a, Vec p, const Destination& to) {
     Vec r[kLanes];
 #pragma GCC unroll 16
     for (std::size_t v = 0; v < kLanes; ++v) r[v] = Load(a + v * kLanes);
     ForwardRows<kLanes / 2>(plan, r, p);
     Transpose(r);
     ForwardColumns<kLanes / 2>(plan, r, p);
+    if (to.factor == nullptr) {
 #pragma GCC unroll 16
-    for (std::size_t c = 0; c < kLanes; ++c) Store(a + c * kLanes, r[c]);
+        for (std::size_t c = 0; c < kLanes; ++c) Store(a + c * kLanes, r[c]);
+        return;
+    }
+#pragma GCC unroll 16
+    for (std::size_t c = 0; c < kLanes; ++c) {
+        const std::size_t at = c * kLanes;
+        Store(to.out + at, MontMul(r[c], Load(to.factor + at), p, to.negInverse));
+    }
 }
 
 inline void InverseSquare(const Plan& plan, U32* a, Vec p) {
@@ -331,7 +365,7 @@ inline void InverseStage(const Plan& plan, U32* a, std::size_t h, Vec p) {
 
 // A block of n points (a power of two from kSquare to kBlockPoints): the stages down to
 // half-length kSquare two at a time, then the register blocks.
-void ForwardBlock(const Plan& plan, U32* a, std::size_t n, Vec p) {
+void ForwardBlock(const Plan& plan, U32* a, std::size_t n, Vec p, const Destination& to) {
     std::size_t h = n / 2;
     for (; h >= 2 * kSquare; h /= 4) {
         for (std::size_t start = 0; start < n; start += 2 * h) {
@@ -341,7 +375,9 @@ void ForwardBlock(const Plan& plan, U32* a, std::size_t n, Vec p) {
     if (h == kSquare) {
         for (std::size_t start = 0; start < n; start += 2 * h) ForwardStage(plan, a + start, h, p);
     }
-    for (std::size_t start = 0; start < n; start += kSquare) ForwardSquare(plan, a + start, p);
+    for (std::size_t start = 0; start < n; start += kSquare) {
+        ForwardSquare(plan, a + start, p, to.At(start));
+    }
 }
 
 void InverseBlock(const Plan& plan, U32* a, std::size_t n, Vec p) {
@@ -497,17 +533,17 @@ void InverseTwoLongStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
 // A power-of-two transform: above the cache block two stages over the whole array and then its
 // quarters (one stage and its halves where a quarter would be shorter than a block); the blocks
 // in the cache.
-void ForwardPowerOfTwo(const Plan& plan, U32* a, std::size_t n, Vec p) {
-    if (n <= kBlockPoints) return ForwardBlock(plan, a, n, p);
+void ForwardPowerOfTwo(const Plan& plan, U32* a, std::size_t n, Vec p, const Destination& to) {
+    if (n <= kBlockPoints) return ForwardBlock(plan, a, n, p, to);
     const std::size_t q = n / 4;
     if (q >= kBlockPoints) {
         ForwardTwoLongStages(plan, a, q, p);
-        for (std::size_t i = 0; i < 4; ++i) ForwardPowerOfTwo(plan, a + i * q, q, p);
+        for (std::size_t i = 0; i < 4; ++i) ForwardPowerOfTwo(plan, a + i * q, q, p, to.At(i * q));
         return;
     }
     ForwardLongStage(plan, a, n / 2, p);
-    ForwardPowerOfTwo(plan, a, n / 2, p);
-    ForwardPowerOfTwo(plan, a + n / 2, n / 2, p);
+    ForwardPowerOfTwo(plan, a, n / 2, p, to);
+    ForwardPowerOfTwo(plan, a + n / 2, n / 2, p, to.At(n / 2));
 }
 
 void InversePowerOfTwo(const Plan& plan, U32* a, std::size_t n, Vec p) {
@@ -578,12 +614,13 @@ void InverseRadix3(const Plan& plan, U32* a, std::size_t m, Vec p) {
     }
 }
 
-void TransformForward(const Plan& plan, U32* a, std::size_t n) {
+void TransformForward(const Plan& plan, U32* a, std::size_t n, const U32* factor, U32* out) {
     const Vec p = Splat(plan.modulus);
-    if (plan.radix3 == nullptr) return ForwardPowerOfTwo(plan, a, n, p);
+    const Destination to{factor, out, Splat(NegativeInverse(plan.modulus))};
+    if (plan.radix3 == nullptr) return ForwardPowerOfTwo(plan, a, n, p, to);
     const std::size_t m = n / 3;
     ForwardRadix3(plan, a, m, p);
-    for (std::size_t t = 0; t < 3; ++t) ForwardPowerOfTwo(plan, a + t * m, m, p);
+    for (std::size_t t = 0; t < 3; ++t) ForwardPowerOfTwo(plan, a + t * m, m, p, to.At(t * m));
 }
 
 void TransformInverse(const Plan& plan, U32* a, std::size_t n) {
@@ -643,18 +680,9 @@ void Residues(const U32* digits, std::size_t count, U32 radix, int first, int pr
 
 void Multiply(U32 modulus, U32* out, const U32* a, const U32* b, std::size_t count) {
     const Vec p = Splat(modulus);
-    U32 inverse = modulus;  // -1 / p mod 2^32 by Newton's iteration
-    for (int i = 0; i < 4; ++i) inverse *= 2 - modulus * inverse;
-    const Vec negInverse = Splat(0u - inverse);
+    const Vec negInverse = Splat(NegativeInverse(modulus));
     for (std::size_t i = 0; i < count; i += kLanes) {
-        const Vec x = Load(a + i);
-        const Vec y = Load(b + i);
-        const Vec low = x * y;
-        // (x y + m p) / 2^32 with m = low (-1 / p): the low halves add up to 2^32 unless both
-        // are 0.
-        const Vec m = low * negInverse;
-        const Vec sum = MulHigh(x, y) + MulHigh(m, p) + 1 + reinterpret_cast<Vec>(low == Vec{});
-        Store(out + i, Reduce(sum, p));
+        Store(out + i, MontMul(Load(a + i), Load(b + i), p, negInverse));
     }
 }
 

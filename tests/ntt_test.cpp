@@ -54,9 +54,10 @@ std::vector<U128> Coefficients(const ntt::Spectrum& s, std::size_t count) {
 }
 
 // The ways a product takes its spectra (big_natural.cpp): two transforms, the second factor
-// transformed a few primes at a time, a prepared factor, a prepared factor squared, a square.
-enum class Way { kTwoTransforms, kTransformOf, kPrepared, kPreparedSquare, kSquare };
-constexpr Way kWays[] = {Way::kTwoTransforms, Way::kTransformOf, Way::kPrepared,
+// transformed a few primes at a time, a transform times a prepared factor in one pass, a
+// prepared factor squared, a square.
+enum class Way { kTwoTransforms, kTransformOf, kTimesPrepared, kPreparedSquare, kSquare };
+constexpr Way kWays[] = {Way::kTwoTransforms, Way::kTransformOf, Way::kTimesPrepared,
                          Way::kPreparedSquare, Way::kSquare};
 
 // The cyclic convolution of length `length` of the points of a and b (b unused for squares).
@@ -65,20 +66,27 @@ std::vector<U128> Convolve(const std::vector<std::uint32_t>& a, const std::vecto
     ntt::Spectrum x;
     x.Resize(length);
     x.SetDigits(a.data(), a.size(), kRadix);
-    x.Forward();
-    const bool square = way == Way::kPreparedSquare || way == Way::kSquare;
-    if (square) {
-        if (way == Way::kPreparedSquare) x.PrepareAsFactor();
-        x.MultiplyBy(x);
-    } else if (way == Way::kTransformOf) {
-        std::vector<std::uint64_t> workspace;
-        x.MultiplyByTransformOf(b.data(), b.size(), kRadix, workspace);
-    } else {
+    if (way == Way::kTimesPrepared) {
         ntt::Spectrum y;
         y.Resize(length);
         y.SetDigits(b.data(), b.size(), kRadix);
         y.Forward();
-        if (way == Way::kPrepared) y.PrepareAsFactor();
+        y.PrepareAsFactor();
+        x.ForwardTimes(y);
+    } else {
+        x.Forward();
+    }
+    if (way == Way::kPreparedSquare) x.PrepareAsFactor();
+    if (way == Way::kPreparedSquare || way == Way::kSquare) {
+        x.MultiplyBy(x);
+    } else if (way == Way::kTransformOf) {
+        std::vector<std::uint64_t> workspace;
+        x.MultiplyByTransformOf(b.data(), b.size(), kRadix, workspace);
+    } else if (way == Way::kTwoTransforms) {
+        ntt::Spectrum y;
+        y.Resize(length);
+        y.SetDigits(b.data(), b.size(), kRadix);
+        y.Forward();
         x.MultiplyBy(y);
     }
     x.ToCoefficients();
