@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
-# Whole-process figures: quorvan-convert against gmp_convert (GMP doing the same text-to-text
-# conversion of an integer, bench/gmp_convert.c), one random number of N digits a run, for the
-# benchmark's base pairs: an integer, and for the pairs with base 10 on one side a fraction
-# (0.ddd...) too, which quorvan-convert alone converts. Each input is made once; the two programs
-# then run alternately, ROUNDS times each, so that a machine whose speed drifts slows both alike.
-# Before the figures count, the two programs' digits for the integer must be the same.
+# Whole-process figures: quorvan-convert against its peers doing the same text-to-text conversion
+# of an integer: gmp_convert (GMP, bench/gmp_convert.c), always, and flint_convert (FLINT,
+# bench/flint_convert.c) where the build found a FLINT; optionally an earlier quorvan-convert
+# (BEFORE=). One random number of N digits a run, for the benchmark's base pairs: an integer,
+# and for the pairs with base 10 on one side a fraction (0.ddd...) too, which quorvan-convert
+# alone converts (and BEFORE=, if given). Each input is made once; the programs then run in turn,
+# ROUNDS times each, so that a machine whose speed drifts slows all alike. Before the figures
+# count, every program's digits for the integer must be the same.
 #
-# Columns (medians over the rounds): wall seconds and CPU seconds (user + system, every thread) of
-# quorvan-convert, gmp_convert's wall seconds, the ratio of the two walls, quorvan-convert's peak
+# Columns (medians over the rounds): wall seconds and CPU seconds (user + system, every thread)
+# of quorvan-convert; with BEFORE=, the earlier program's wall seconds and the ratio of ours to
+# it; the peers' wall seconds; `ratio`, ours over the faster peer; quorvan-convert's peak
 # resident memory (the largest of the rounds) and that memory per digit.
 #
 #   bench/cli_bench.sh [BUILD_DIR] [SIZES...]     defaults: build 100000 1000000
 #   ROUNDS=5                                      runs of each program a row
-#   PRE="taskset -c 0"                            a command in front of both (here: one core)
+#   PRE="taskset -c 0"                            a command in front of every program (one core)
+#   PAIRS="62:10 10:2"                            base pairs (default: the seven below)
+#   PARTS=integer                                 integers only (default: fractions too)
+#   BEFORE=old/quorvan-convert                    an earlier build to hold this one to
+#   FLINT_THREADS=2                               threads FLINT's products may use (default 1)
 set -euo pipefail
 here=$(dirname "$0")
 build=${1:-build}
 shift || true
 sizes=${*:-100000 1000000}
 rounds=${ROUNDS:-5}
+pairs=${PAIRS:-62:10 10:62 2:10 10:2 7:10 10:7 62:7}
 read -r -a pre <<<"${PRE:-}"
+before=${BEFORE:-}
+flint=$build/bench/flint_convert
+[ -x "$flint" ] || flint=""
+export FLINT_THREADS=${FLINT_THREADS:-1}
 # The interpreter itself: a version manager's python3 wrapper can take half a second a start.
 python=$(python3 -c 'import sys; print(sys.executable)')
 work=$(mktemp -d)
@@ -51,38 +63,75 @@ median() {
     awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-echo "# $rounds runs of each program a row, medians${PRE:+; each run under: $PRE}"
-printf '%-7s %-8s %9s %9s %9s %9s %6s %8s %8s\n' pair part digits seconds "cpu s" "gmp s" ratio \
-  "peak MB" B/digit
-for pair in 62:10 10:62 2:10 10:2 7:10 10:7 62:7; do
+same_as_ours() {
+  if ! cmp -s "$work/ours.out" "$work/$1.out"; then
+    echo "cli_bench.sh: $from->$to, $n digits: quorvan-convert and $1 differ" >&2
+    exit 1
+  fi
+}
+
+flint_note=""
+[ -n "$flint" ] && flint_note="; FLINT on $FLINT_THREADS thread(s)"
+echo "# $rounds runs of each program a row, medians${PRE:+; each run under: $PRE}$flint_note"
+printf '%-7s %-8s %9s %9s %9s' pair part digits seconds "cpu s"
+[ -n "$before" ] && printf ' %9s %6s' "before s" "/ bef."
+printf ' %9s' "gmp s"
+[ -n "$flint" ] && printf ' %9s' "flint s"
+printf ' %6s %8s %8s\n' ratio "peak MB" B/digit
+for pair in $pairs; do
   from=${pair%:*}
   to=${pair#*:}
   parts=integer
-  if [ "$from" = 10 ] || [ "$to" = 10 ]; then parts="integer fraction"; fi
+  if [ "${PARTS:-all}" != integer ] && { [ "$from" = 10 ] || [ "$to" = 10 ]; }; then
+    parts="integer fraction"
+  fi
   for n in $sizes; do
     for part in $parts; do
       make_input "$from" "$n" "$part"
       rm -f "$work"/*.times
       for ((round = 1; round <= rounds; round++)); do
         run ours "$build/quorvan-convert" "$from" "$to"
+        if [ -n "$before" ]; then
+          run before "$before" "$from" "$to"
+          [ "$round" = 1 ] && same_as_ours before
+        fi
         [ "$part" = integer ] || continue
         run gmp "$build/bench/gmp_convert" "$from" "$to"
-        if [ "$round" = 1 ] && ! cmp -s "$work/ours.out" "$work/gmp.out"; then
-          echo "cli_bench.sh: $from->$to, $n digits: quorvan-convert and gmp_convert differ" >&2
-          exit 1
+        [ "$round" = 1 ] && same_as_ours gmp
+        if [ -n "$flint" ]; then
+          run flint "$flint" "$from" "$to"
+          [ "$round" = 1 ] && same_as_ours flint
         fi
       done
       seconds=$(median 1 "$work/ours.times")
       cpu=$(median 2 "$work/ours.times")
       kilobytes=$(cut -d' ' -f3 "$work/ours.times" | sort -n | tail -n 1)
-      gmp=- ratio=-
+      printf '%-7s %-8s %9s %9.4f %9.4f' "$from->$to" "$part" "$n" "$seconds" "$cpu"
+      if [ -n "$before" ]; then
+        before_seconds=$(median 1 "$work/before.times")
+        printf ' %9.4f %6.2f' "$before_seconds" \
+          "$(awk -v a="$seconds" -v b="$before_seconds" 'BEGIN { print a / b }')"
+      fi
+      peer=-
       if [ "$part" = integer ]; then
         gmp_seconds=$(median 1 "$work/gmp.times")
-        gmp=$(printf '%.4f' "$gmp_seconds")
-        ratio=$(awk -v a="$seconds" -v b="$gmp_seconds" 'BEGIN { printf "%.2f", a / b }')
+        printf ' %9.4f' "$gmp_seconds"
+        peer=$gmp_seconds
+      else
+        printf ' %9s' -
       fi
-      printf '%-7s %-8s %9s %9.4f %9.4f %9s %6s %8.1f %8.1f\n' "$from->$to" "$part" "$n" \
-        "$seconds" "$cpu" "$gmp" "$ratio" "$(awk -v k="$kilobytes" 'BEGIN { print k / 1024 }')" \
+      if [ -n "$flint" ]; then
+        if [ "$part" = integer ]; then
+          flint_seconds=$(median 1 "$work/flint.times")
+          printf ' %9.4f' "$flint_seconds"
+          peer=$(awk -v a="$peer" -v b="$flint_seconds" 'BEGIN { print (a < b) ? a : b }')
+        else
+          printf ' %9s' -
+        fi
+      fi
+      ratio=-
+      [ "$peer" = - ] || ratio=$(awk -v a="$seconds" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')
+      printf ' %6s %8.1f %8.1f\n' "$ratio" "$(awk -v k="$kilobytes" 'BEGIN { print k / 1024 }')" \
         "$(awk -v k="$kilobytes" -v n="$n" 'BEGIN { print k * 1024 / n }')"
     done
   done

@@ -290,9 +290,9 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
     const U64 weight = spectrum.HighWeight();
     constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
     Limbs out;
-    // Room for the last carry and the caller's headroom: no reallocation.
+    // Room for the last carry and the caller's headroom: no reallocation. The limbs are
+    // appended, not written over zeros: filling a fresh block twice costs a tenth of a product.
     out.reserve(2 * (points + kFlushPoints) + 2 + headroom);
-    out.resize(2 * (points + kFlushPoints));
     U64 carry = 0;
     U64 pendingPair = 0;          // pair1 of the point before
     U64 pendingTops[2] = {0, 0};  // top of the points one and two before
@@ -308,8 +308,8 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
         const U64 v = pair0 + pendingPair + pendingTops[1] + carry;  // below 3 r^2
         carry = static_cast<U64>(v >= square) + static_cast<U64>(v >= 2 * square);
         U64 high;
-        out[2 * i] = splitter.SplitPair(v - carry * square, high);
-        out[2 * i + 1] = static_cast<std::uint32_t>(high);
+        out.push_back(splitter.SplitPair(v - carry * square, high));
+        out.push_back(static_cast<std::uint32_t>(high));
         pendingPair = pair1;
         pendingTops[1] = pendingTops[0];
         pendingTops[0] = top;
