@@ -254,10 +254,13 @@ class DividingSplit {
     TwoWordDivisor twoWords_;
 };
 
+// A power-of-two radix: r^2 = 2^bits with bits from 40 to 42, so each piece is made of shifts of
+// the coefficient's two 64-bit words.
 class ShiftingSplit {
   public:
     explicit ShiftingSplit(const Radix& radix) : bits_(0) {
         while ((U64{1} << bits_) < U64{radix.value()} * radix.value()) ++bits_;
+        if (bits_ <= 32) throw std::invalid_argument("radix");
     }
 
     std::uint32_t SplitPair(U64 pair, U64& high) const {
@@ -267,9 +270,11 @@ class ShiftingSplit {
 
     void Split(U128 c, U64& pair0, U64& pair1, U64& top) const {
         const U64 mask = (U64{1} << bits_) - 1;
-        pair0 = static_cast<U64>(c) & mask;
-        pair1 = static_cast<U64>(c >> bits_) & mask;
-        top = static_cast<U64>(c >> (2 * bits_));
+        const auto low = static_cast<U64>(c);
+        const auto high = static_cast<U64>(c >> 64);
+        pair0 = low & mask;
+        pair1 = ((low >> bits_) | (high << (64 - bits_))) & mask;
+        top = high >> (2 * bits_ - 64);
     }
 
   private:
@@ -277,7 +282,7 @@ class ShiftingSplit {
 };
 
 // The first `points` coefficients of a product's spectrum after ToCoefficients, carried into
-// normalised limbs. Each coefficient c = low + high * HighWeight() (below points * r^4, r the
+// normalised limbs. Each coefficient c = low + high * weight (below points * r^4, r the
 // radix) is split on its own into pair0 + pair1 * r^2 + top * r^4 (top below points); limb pair
 // i then sums pair0 of point i, pair1 of point i - 1, top of point i - 2 and a carry of at most
 // 2, so the chain from point to point is two compares.
@@ -287,12 +292,16 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
     const U64 r = radix.value();
     const U64 square = r * r;
     const Splitter splitter(radix);
-    const U64 weight = spectrum.HighWeight();
+    const ntt::Spectrum::Coefficients coefficients = spectrum.coefficients();
     constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
     Limbs out;
-    // Room for the last carry and the caller's headroom: no reallocation. The limbs are
-    // appended, not written over zeros: filling a fresh block twice costs a tenth of a product.
+    // Room for the last carry and the caller's headroom: no reallocation. The limbs are made in
+    // a buffer and appended from there, not written over zeros: filling a fresh block twice
+    // costs a tenth of a product.
     out.reserve(2 * (points + kFlushPoints) + 2 + headroom);
+    constexpr std::size_t kBufferLimbs = 256;
+    std::uint32_t buffer[kBufferLimbs];
+    std::size_t buffered = 0;
     U64 carry = 0;
     U64 pendingPair = 0;          // pair1 of the point before
     U64 pendingTops[2] = {0, 0};  // top of the points one and two before
@@ -301,19 +310,25 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
         U64 pair1 = 0;
         U64 top = 0;
         if (i < points) {
-            splitter.Split(static_cast<U128>(spectrum.CoefficientHigh(i)) * weight +
-                               spectrum.CoefficientLow(i),
-                           pair0, pair1, top);
+            splitter.Split(
+                static_cast<U128>(coefficients.High(i)) * coefficients.weight + coefficients.Low(i),
+                pair0, pair1, top);
         }
         const U64 v = pair0 + pendingPair + pendingTops[1] + carry;  // below 3 r^2
         carry = static_cast<U64>(v >= square) + static_cast<U64>(v >= 2 * square);
         U64 high;
-        out.push_back(splitter.SplitPair(v - carry * square, high));
-        out.push_back(static_cast<std::uint32_t>(high));
+        buffer[buffered] = splitter.SplitPair(v - carry * square, high);
+        buffer[buffered + 1] = static_cast<std::uint32_t>(high);
+        buffered += 2;
+        if (buffered == kBufferLimbs) {
+            out.insert(out.end(), buffer, buffer + buffered);
+            buffered = 0;
+        }
         pendingPair = pair1;
         pendingTops[1] = pendingTops[0];
         pendingTops[0] = top;
     }
+    out.insert(out.end(), buffer, buffer + buffered);
     while (carry > 0) out.push_back(radix.DivMod(carry, carry));
     Normalise(out);
     return out;

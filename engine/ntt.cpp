@@ -155,8 +155,9 @@ void Spectrum::ToCoefficients() {
     }
 }
 
-std::uint64_t Spectrum::HighWeight() const {
-    return kernel_ != nullptr ? lanes::HighWeight() : scalar::kHighWeight;
+Spectrum::Coefficients Spectrum::coefficients() const {
+    if (kernel_ != nullptr) return Coefficients{nullptr, Lanes(), length_, lanes::HighWeight()};
+    return Coefficients{data_, nullptr, length_, scalar::kHighWeight};
 }
 
 }  // namespace quorvan::ntt

@@ -99,23 +99,30 @@ class Spectrum {
                                std::vector<std::uint64_t>& workspace);
 
     // Inverse transforms and the Chinese remainder: coefficient i of the cyclic convolution of
-    // the transformed sequences is then CoefficientLow(i) + CoefficientHigh(i) * HighWeight(),
-    // both parts below 2^62.
+    // the transformed sequences is then Low(i) + High(i) * weight of coefficients(), both parts
+    // below 2^62.
     void ToCoefficients();
-    std::uint64_t CoefficientLow(std::size_t i) const {
-        if (kernel_ == nullptr) return data_[i];
-        return Half(i) | std::uint64_t{Half(length_ + i)} << 32;
-    }
-    std::uint64_t CoefficientHigh(std::size_t i) const {
-        if (kernel_ == nullptr) return data_[length_ + i];
-        return Half(2 * length_ + i) | std::uint64_t{Half(3 * length_ + i)} << 32;
-    }
-    std::uint64_t HighWeight() const;
+    // The coefficients' memory, for a loop that reads them all without going through the
+    // spectrum each time.
+    struct Coefficients {
+        const std::uint64_t* scalar;  // the scalar transform's: low parts, then high parts
+        const std::uint32_t* lanes;   // the lanes': 32-bit halves of low, then of high
+        std::size_t length;
+        std::uint64_t weight;
+        std::uint64_t Low(std::size_t i) const {
+            if (scalar != nullptr) return scalar[i];
+            return lanes[i] | std::uint64_t{lanes[length + i]} << 32;
+        }
+        std::uint64_t High(std::size_t i) const {
+            if (scalar != nullptr) return scalar[length + i];
+            return lanes[2 * length + i] | std::uint64_t{lanes[3 * length + i]} << 32;
+        }
+    };
+    Coefficients coefficients() const;
 
   private:
     // The spectrum's memory as 32-bit lanes: prime k's residues at [k length, (k + 1) length).
     std::uint32_t* Lanes() const { return reinterpret_cast<std::uint32_t*>(data_); }
-    std::uint32_t Half(std::size_t i) const { return Lanes()[i]; }
     // Memory for `length` points, made with `kernel` (null: the scalar transform).
     void Allocate(std::size_t length, const lanes::Kernel* kernel);
 

@@ -45,11 +45,13 @@ std::vector<std::uint32_t> Digits(std::size_t count, bool allTop) {
     return digits;
 }
 
+U128 Coefficient(const ntt::Spectrum::Coefficients& c, std::size_t i) {
+    return c.Low(i) + static_cast<U128>(c.High(i)) * c.weight;
+}
+
 std::vector<U128> Coefficients(const ntt::Spectrum& s, std::size_t count) {
     std::vector<U128> c(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        c[i] = s.CoefficientLow(i) + static_cast<U128>(s.CoefficientHigh(i)) * s.HighWeight();
-    }
+    for (std::size_t i = 0; i < count; ++i) c[i] = Coefficient(s.coefficients(), i);
     return c;
 }
 
@@ -220,12 +222,11 @@ TEST_CASE("the longest lane transform squares a sparse sequence exactly") {
         s.ToCoefficients();
         std::size_t wrong = 0;
         auto next = expected.begin();
+        const ntt::Spectrum::Coefficients coefficients = s.coefficients();
         for (std::size_t i = 0; i < length; ++i) {
             U128 want = 0;
             if (next != expected.end() && next->first == i) want = (next++)->second;
-            const U128 got =
-                s.CoefficientLow(i) + static_cast<U128>(s.CoefficientHigh(i)) * s.HighWeight();
-            if (got != want) ++wrong;
+            if (Coefficient(coefficients, i) != want) ++wrong;
         }
         CHECK(wrong == 0);
     }
