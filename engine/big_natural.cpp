@@ -184,7 +184,8 @@ void Transform(const Limbs& a, const Radix& radix, std::size_t length, ntt::Spec
 
 // Division of a two-word number u1 * 2^64 + u0 with u1 < d by d, through a reciprocal of the
 // divisor shifted to its top bit (after Moller and Granlund, "Improved division by invariant
-// integers"): one 128-bit product and two corrections, the second one rare.
+// integers"): one 128-bit product, in 64-bit words (a 32-bit target has no 128-bit type of its
+// own), and two corrections, the second one rare.
 class TwoWordDivisor {
   public:
     explicit TwoWordDivisor(U64 d) : shift_(0) {
@@ -197,12 +198,12 @@ class TwoWordDivisor {
     U64 DivMod(U64 u1, U64 u0, U64& quotient) const {
         const U64 n1 = shift_ == 0 ? u1 : (u1 << shift_) | (u0 >> (64 - shift_));
         const U64 n0 = u0 << shift_;
-        const U128 estimate =
-            static_cast<U128>(reciprocal_) * n1 + (static_cast<U128>(n1 + 1) << 64) + n0;
-        U64 q = static_cast<U64>(estimate >> 64);
+        // The estimate reciprocal n1 + (n1 + 1) 2^64 + n0, as two words.
+        const U64 low = reciprocal_ * n1 + n0;
+        U64 q = MulHigh(reciprocal_, n1) + n1 + 1 + static_cast<U64>(low < n0);
         U64 r = n0 - q * normalized_;
         // One too large about half the time: a branch would mispredict.
-        const U64 over = U64{0} - static_cast<U64>(r > static_cast<U64>(estimate));
+        const U64 over = U64{0} - static_cast<U64>(r > low);
         q += over;
         r += normalized_ & over;
         if (r >= normalized_) {
@@ -233,18 +234,18 @@ class DividingSplit {
     // pair = low + high * r.
     std::uint32_t SplitPair(U64 pair, U64& high) const { return radix_.DivMod(pair, high); }
 
-    void Split(U128 c, U64& pair0, U64& pair1, U64& top) const {
-        U64 high = static_cast<U64>(c >> 64);
+    // c = low + high 2^64.
+    void Split(U64 low, U64 high, U64& pair0, U64& pair1, U64& top) const {
         U64 lower;
         if (high < square_.value()) {
-            pair0 = twoWords_.DivMod(high, static_cast<U64>(c), lower);
+            pair0 = twoWords_.DivMod(high, low, lower);
             pair1 = square_.DivMod(lower, top);
             return;
         }
         // c / r^2 = over 2^64 + lower, over below r^2 as c is below 2^64 r^4.
         U64 over;
         high = square_.DivMod(high, over);
-        pair0 = twoWords_.DivMod(high, static_cast<U64>(c), lower);
+        pair0 = twoWords_.DivMod(high, low, lower);
         pair1 = twoWords_.DivMod(over, lower, top);
     }
 
@@ -268,10 +269,8 @@ class ShiftingSplit {
         return static_cast<std::uint32_t>(pair & ((U64{1} << (bits_ / 2)) - 1));
     }
 
-    void Split(U128 c, U64& pair0, U64& pair1, U64& top) const {
+    void Split(U64 low, U64 high, U64& pair0, U64& pair1, U64& top) const {
         const U64 mask = (U64{1} << bits_) - 1;
-        const auto low = static_cast<U64>(c);
-        const auto high = static_cast<U64>(c >> 64);
         pair0 = low & mask;
         pair1 = ((low >> bits_) | (high << (64 - bits_))) & mask;
         top = high >> (2 * bits_ - 64);
@@ -310,9 +309,11 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
         U64 pair1 = 0;
         U64 top = 0;
         if (i < points) {
-            splitter.Split(
-                static_cast<U128>(coefficients.High(i)) * coefficients.weight + coefficients.Low(i),
-                pair0, pair1, top);
+            // c = low + high weight, as two words.
+            const U64 high = coefficients.High(i);
+            const U64 low = high * coefficients.weight + coefficients.Low(i);
+            const U64 carried = static_cast<U64>(low < coefficients.Low(i));
+            splitter.Split(low, MulHigh(high, coefficients.weight) + carried, pair0, pair1, top);
         }
         const U64 v = pair0 + pendingPair + pendingTops[1] + carry;  // below 3 r^2
         carry = static_cast<U64>(v >= square) + static_cast<U64>(v >= 2 * square);

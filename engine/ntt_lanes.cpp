@@ -82,6 +82,35 @@ U32 InverseMod(U32 a, U32 p) { return PowMod(a, p - 2, p); }
 
 U32 Quotient(U32 w, U32 p) { return static_cast<U32>((U64{w} << 32) / p); }
 
+// Powers of a fixed root for the tables, each with its quotient, without a division: the next
+// power is a Shoup product by the root, and the quotient floor(w 2^32 / p) is first estimated in
+// double precision (off by at most one) and then corrected.
+class Powers {
+  public:
+    Powers(U32 root, U32 p)
+        : root_(root), rootQuotient_(Quotient(root, p)), p_(p), scale_(4294967296.0 / p) {}
+
+    U32 Next(U32 w) const {
+        const U32 q = static_cast<U32>((U64{w} * rootQuotient_) >> 32);
+        const U32 product = w * root_ - q * p_;  // in [0, 2p)
+        return product >= p_ ? product - p_ : product;
+    }
+
+    U32 QuotientOf(U32 w) const {
+        auto q = static_cast<U64>(static_cast<double>(w) * scale_);
+        const auto remainder = static_cast<std::int64_t>((U64{w} << 32) - q * p_);
+        if (remainder < 0) --q;
+        if (remainder >= static_cast<std::int64_t>(p_)) ++q;
+        return static_cast<U32>(q);
+    }
+
+  private:
+    U32 root_;
+    U32 rootQuotient_;
+    U32 p_;
+    double scale_;
+};
+
 // A primitive root of unity of order `order` (dividing p - 1) under prime k.
 U32 RootOfUnity(int k, U64 order) {
     return PowMod(kGenerators[k], (U64{kModuli[k]} - 1) / order, kModuli[k]);
@@ -95,12 +124,13 @@ class OwnedTwiddles {
           value_(Aligned(memory_.get())),
           quotient_(Aligned(value_ + count)) {}
     // Powers root^0 .. root^(count - 1), with their quotients.
-    void Powers(U32 root, U32 p, std::size_t count) {
+    void MakePowers(U32 root, U32 p, std::size_t count) {
+        const Powers powers(root, p);
         U32 w = 1;
         for (std::size_t i = 0; i < count; ++i) {
             value_[i] = w;
-            quotient_[i] = Quotient(w, p);
-            w = MulMod(w, root, p);
+            quotient_[i] = powers.QuotientOf(w);
+            w = powers.Next(w);
         }
     }
     Twiddles view() const { return Twiddles{value_, quotient_}; }
@@ -151,12 +181,12 @@ void MakeLevels(int k, std::size_t levels) {
     auto* iValue = const_cast<U32*>(inverse.value);
     auto* iQuotient = const_cast<U32*>(inverse.quotient);
     for (std::size_t h = state.levelsMade; h < levels; h *= 2) {
-        const U32 root = RootOfUnity(k, 2 * U64{h});
+        const Powers powers(RootOfUnity(k, 2 * U64{h}), p);
         U32 w = 1;
         for (std::size_t j = 0; j < h; ++j) {
             fValue[h + j] = w;
-            fQuotient[h + j] = Quotient(w, p);
-            w = MulMod(w, root, p);
+            fQuotient[h + j] = powers.QuotientOf(w);
+            w = powers.Next(w);
         }
         iValue[h] = 1;
         iQuotient[h] = fQuotient[h];
@@ -179,8 +209,8 @@ void MakeLongStages(int k, std::size_t h) {
         const U32 root = RootOfUnity(k, 2 * U64{stage});
         auto forward = std::make_unique<OwnedTwiddles>(fine);
         auto inverse = std::make_unique<OwnedTwiddles>(fine);
-        forward->Powers(root, p, fine);
-        inverse->Powers(InverseMod(root, p), p, fine);
+        forward->MakePowers(root, p, fine);
+        inverse->MakePowers(InverseMod(root, p), p, fine);
         state.longStages[index] = LongStage{fine, forward->view(), inverse->view()};
         state.longStageMemory[2 * index] = std::move(forward);
         state.longStageMemory[2 * index + 1] = std::move(inverse);
@@ -201,7 +231,7 @@ const Radix3Stage* MakeRadix3(int k, int log) {
     stage->fine = fine;
     const auto make = [&](U32 root, std::size_t count) {
         state.radix3Memory.push_back(std::make_unique<OwnedTwiddles>(count));
-        state.radix3Memory.back()->Powers(root, p, count);
+        state.radix3Memory.back()->MakePowers(root, p, count);
         return state.radix3Memory.back()->view();
     };
     const U32 w2 = MulMod(w, w, p);
