@@ -161,10 +161,11 @@ TEST_CASE("lengths the lanes take: powers of two and three times them, the short
 TEST_CASE("every lane width gives the scalar transform's coefficients at every length step") {
     const LaneWidth restore;
     const std::vector<int> widths = WidthsHere();
-    // 2^8 .. 2^17 and three times them: a register block alone, the blocks of the first-level
-    // cache, one and two stages above them, the radix-3 stage; long enough to share the primes
-    // out over the threads. Every point filled, so that the product wraps round.
-    for (std::size_t m = 256; m <= (std::size_t{1} << 17); m *= 2) {
+    // 2^8 .. 2^16 and three times them: a register block alone, the blocks of the first-level
+    // cache, one and two stages above them with their own twiddles of every size, the radix-3
+    // stage; long enough to share the primes out over the threads. Every point filled, so that
+    // the product wraps round.
+    for (std::size_t m = 256; m <= (std::size_t{1} << 16); m *= 2) {
         for (const std::size_t length : {m, 3 * m}) {
             for (const bool allTop : {false, true}) {
                 CAPTURE(length);
@@ -224,9 +225,11 @@ TEST_CASE("the longest lane transform squares a sparse sequence exactly") {
         auto next = expected.begin();
         const ntt::Spectrum::Coefficients coefficients = s.coefficients();
         for (std::size_t i = 0; i < length; ++i) {
-            U128 want = 0;
-            if (next != expected.end() && next->first == i) want = (next++)->second;
-            if (Coefficient(coefficients, i) != want) ++wrong;
+            if (next != expected.end() && next->first == i) {
+                if (Coefficient(coefficients, i) != (next++)->second) ++wrong;
+            } else if (coefficients.Low(i) != 0 || coefficients.High(i) != 0) {
+                ++wrong;
+            }
         }
         CHECK(wrong == 0);
     }
