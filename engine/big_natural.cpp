@@ -12,7 +12,8 @@
 //   summed in 64 bits and carried once at the end, down to schoolbook pieces of
 //   kKaratsubaBaseLimbs that take four rows at a time (vector instructions). Measured: the
 //   schoolbook alone beats the scalar transform up to some 200 limbs, Karatsuba up to some 1500;
-//   the transform in 512-bit lanes from some 350 limbs, in 256-bit ones from some 1000;
+//   the transform in 512-bit lanes from some 350 limbs, in 256-bit ones from some 1000, in
+//   WebAssembly's 128-bit ones from some 500;
 // - number-theoretic transform (ntt.cpp) above, of the smallest power-of-two length that holds
 //   the whole product in points of two limbs, so the cyclic convolution is the plain one;
 // - when one factor is far longer than the other, the longer one in pieces, each making a
@@ -84,6 +85,10 @@ std::size_t TransformMinLimbs() {
             return 384;
         case 256:
             return 1024;
+#if defined(__EMSCRIPTEN__)
+        case 128:  // WebAssembly's Karatsuba leaves have no vector instructions
+            return 512;
+#endif
         default:
             return 1536;
     }
