@@ -8,14 +8,20 @@
 # ROUNDS times each, so that a machine whose speed drifts slows all alike. Before the figures
 # count, every program's digits for the integer must be the same.
 #
+# Each timed run is the program alone, spawned by bench/time_run.py; quorvan-convert's peak
+# memory comes from one more run under /usr/bin/time.
+#
 # Columns (medians over the rounds): wall seconds and CPU seconds (user + system, every thread)
 # of quorvan-convert; with BEFORE=, the earlier program's wall seconds and the ratio of ours to
 # it; the peers' wall seconds; `ratio`, ours over the faster peer; quorvan-convert's peak
-# resident memory (the largest of the rounds) and that memory per digit.
+# resident memory and that memory per digit.
 #
 #   bench/cli_bench.sh [BUILD_DIR] [SIZES...]     defaults: build 100000 1000000
 #   ROUNDS=5                                      runs of each program a row
-#   PRE="taskset -c 0"                            a command in front of every program (one core)
+#   CPUS=1                                        the processors every run may use (here: one
+#                                                 core; set on the launcher, which the programs
+#                                                 inherit, so that no other program starts them)
+#   PRE="nice"                                    a command in front of every program
 #   PAIRS="62:10 10:2"                            base pairs (default: the seven below)
 #   PARTS=integer                                 integers only (default: fractions too)
 #   BEFORE=old/quorvan-convert                    an earlier build to hold this one to
@@ -28,6 +34,8 @@ sizes=${*:-100000 1000000}
 rounds=${ROUNDS:-5}
 pairs=${PAIRS:-62:10 10:62 2:10 10:2 7:10 10:7 62:7}
 read -r -a pre <<<"${PRE:-}"
+launcher=()
+[ -n "${CPUS:-}" ] && launcher=(taskset -c "$CPUS")
 before=${BEFORE:-}
 flint=$build/bench/flint_convert
 [ -x "$flint" ] || flint=""
@@ -50,11 +58,17 @@ PY
 }
 
 # One run of a program on the input: appends "wall cpu kilobytes" to $work/NAME.times and leaves
-# its output in $work/NAME.out.
+# its output in $work/NAME.out. `run --peak NAME ...`: a run for the peak memory alone.
 run() {
+  local peak=()
+  if [ "$1" = --peak ]; then
+    peak=(--peak)
+    shift
+  fi
   local name=$1
   shift
-  "$python" "$here/time_run.py" "$work/in" "$work/$name.out" "${pre[@]}" "$@" >>"$work/$name.times"
+  "${launcher[@]}" "$python" "$here/time_run.py" "${peak[@]}" "$work/in" "$work/$name.out" \
+    "${pre[@]}" "$@" >>"$work/$name${peak:+.peak}.times"
 }
 
 # The median of column $1 of a times file.
@@ -72,7 +86,7 @@ same_as_ours() {
 
 flint_note=""
 [ -n "$flint" ] && flint_note="; FLINT on $FLINT_THREADS thread(s)"
-echo "# $rounds runs of each program a row, medians${PRE:+; each run under: $PRE}$flint_note"
+echo "# $rounds runs of each program a row, medians${CPUS:+; on processor(s) $CPUS}${PRE:+; each run under: $PRE}$flint_note"
 printf '%-7s %-8s %9s %9s %9s' pair part digits seconds "cpu s"
 [ -n "$before" ] && printf ' %9s %6s' "before s" "/ bef."
 printf ' %9s' "gmp s"
@@ -103,9 +117,10 @@ for pair in $pairs; do
           [ "$round" = 1 ] && same_as_ours flint
         fi
       done
+      run --peak ours "$build/quorvan-convert" "$from" "$to"
       seconds=$(median 1 "$work/ours.times")
       cpu=$(median 2 "$work/ours.times")
-      kilobytes=$(cut -d' ' -f3 "$work/ours.times" | sort -n | tail -n 1)
+      kilobytes=$(cut -d' ' -f3 "$work/ours.peak.times")
       printf '%-7s %-8s %9s %9.4f %9.4f' "$from->$to" "$part" "$n" "$seconds" "$cpu"
       if [ -n "$before" ]; then
         before_seconds=$(median 1 "$work/before.times")
