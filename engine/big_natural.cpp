@@ -59,6 +59,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/parallel.h"
 #include "engine/sizes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -285,31 +286,28 @@ class ShiftingSplit {
     int bits_;
 };
 
-// The first `points` coefficients of a product's spectrum after ToCoefficients, carried into
-// normalised limbs. Each coefficient c = low + high * weight (below points * r^4, r the
-// radix) is split on its own into pair0 + pair1 * r^2 + top * r^4 (top below points); limb pair
-// i then sums pair0 of point i, pair1 of point i - 1, top of point i - 2 and a carry of at most
-// 2, so the chain from point to point is two compares.
-template <class Splitter>
-Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix,
-                            std::size_t headroom) {
-    const U64 r = radix.value();
-    const U64 square = r * r;
-    const Splitter splitter(radix);
-    const ntt::Spectrum::Coefficients coefficients = spectrum.coefficients();
-    constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
-    Limbs out;
-    // Room for the last carry and the caller's headroom: no reallocation. The limbs are made in
-    // a buffer and appended from there, not written over zeros: filling a fresh block twice
-    // costs a tenth of a product.
-    out.reserve(2 * (points + kFlushPoints) + 2 + headroom);
-    constexpr std::size_t kBufferLimbs = 256;
-    std::uint32_t buffer[kBufferLimbs];
-    std::size_t buffered = 0;
+// What the points before pair i leave for it: the carry, pair1 of point i - 1 and the tops of
+// points i - 1 and i - 2 (the latter due at pair i, the former at pair i + 1).
+struct CarryState {
     U64 carry = 0;
-    U64 pendingPair = 0;          // pair1 of the point before
-    U64 pendingTops[2] = {0, 0};  // top of the points one and two before
-    for (std::size_t i = 0; i < points + kFlushPoints; ++i) {
+    U64 pendingPair = 0;
+    U64 pendingTops[2] = {0, 0};
+};
+
+// Limb pairs [begin, end) of the carried product from `state` (which they update) into
+// out[2 begin, 2 end); pairs from `points` on have no coefficient of their own. Each coefficient
+// c = low + high * weight (below points * r^4, r the radix) is split on its own into
+// pair0 + pair1 * r^2 + top * r^4 (top below points); limb pair i then sums pair0 of point i,
+// pair1 of point i - 1, top of point i - 2 and a carry of at most 2, so the chain from point to
+// point is two compares.
+template <class Splitter>
+void CarryPairs(const ntt::Spectrum::Coefficients& coefficients, std::size_t points,
+                std::size_t begin, std::size_t end, const Splitter& splitter, U64 square,
+                CarryState& state, std::uint32_t* out) {
+    U64 carry = state.carry;
+    U64 pendingPair = state.pendingPair;
+    U64 pendingTops[2] = {state.pendingTops[0], state.pendingTops[1]};
+    for (std::size_t i = begin; i < end; ++i) {
         U64 pair0 = 0;
         U64 pair1 = 0;
         U64 top = 0;
@@ -323,18 +321,86 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
         const U64 v = pair0 + pendingPair + pendingTops[1] + carry;  // below 3 r^2
         carry = static_cast<U64>(v >= square) + static_cast<U64>(v >= 2 * square);
         U64 high;
-        buffer[buffered] = splitter.SplitPair(v - carry * square, high);
-        buffer[buffered + 1] = static_cast<std::uint32_t>(high);
-        buffered += 2;
-        if (buffered == kBufferLimbs) {
-            out.insert(out.end(), buffer, buffer + buffered);
-            buffered = 0;
-        }
+        out[2 * (i - begin)] = splitter.SplitPair(v - carry * square, high);
+        out[2 * (i - begin) + 1] = static_cast<std::uint32_t>(high);
         pendingPair = pair1;
         pendingTops[1] = pendingTops[0];
         pendingTops[0] = top;
     }
-    out.insert(out.end(), buffer, buffer + buffered);
+    state.carry = carry;
+    state.pendingPair = pendingPair;
+    state.pendingTops[0] = pendingTops[0];
+    state.pendingTops[1] = pendingTops[1];
+}
+
+// limbs += value * r^(2 pair) (an even count of limbs). What the runs add is part of the
+// product, which their pairs hold with two to spare: nothing passes the end.
+void AddAtPair(Limbs& limbs, std::size_t pair, U64 value, const Radix& radix) {
+    const U64 r = radix.value();
+    for (std::size_t i = 2 * pair; value != 0 && i < limbs.size(); i += 2) {
+        U64 sum = limbs[i] + r * limbs[i + 1] + value;
+        U64 high;
+        value = 0;
+        if (sum >= r * r) {
+            value = sum / (r * r);
+            sum %= r * r;
+        }
+        limbs[i] = radix.DivMod(sum, high);
+        limbs[i + 1] = static_cast<std::uint32_t>(high);
+    }
+}
+
+// Products at least this long carry their coefficients on the pool's threads: each run of points
+// from a zero state, then each run's state added where the next one starts.
+constexpr std::size_t kSharedCarryPoints = std::size_t{1} << 16;
+
+// The first `points` coefficients of a product's spectrum after ToCoefficients, carried into
+// normalised limbs.
+template <class Splitter>
+Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, const Radix& radix,
+                            std::size_t headroom) {
+    const U64 r = radix.value();
+    const U64 square = r * r;
+    const Splitter splitter(radix);
+    const ntt::Spectrum::Coefficients coefficients = spectrum.coefficients();
+    constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
+    const std::size_t pairs = points + kFlushPoints;
+    Limbs out;
+    // Room for the last carry and the caller's headroom: no reallocation.
+    out.reserve(2 * pairs + 2 + headroom);
+    CarryState state;
+    const std::size_t threads = parallel::Threads();
+    if (points >= kSharedCarryPoints && threads > 1) {
+        out.resize(2 * pairs);
+        const std::size_t runs = 2 * threads;
+        const std::size_t run = (pairs + runs - 1) / runs;
+        std::vector<CarryState> states(runs);
+        parallel::ForEach(runs, [&](std::size_t k) {
+            const std::size_t begin = std::min(pairs, k * run);
+            const std::size_t end = std::min(pairs, begin + run);
+            CarryPairs(coefficients, points, begin, end, splitter, square, states[k],
+                       out.data() + 2 * begin);
+        });
+        for (std::size_t k = 1; k < runs && k * run < pairs; ++k) {
+            const CarryState& before = states[k - 1];
+            AddAtPair(out, k * run, before.carry + before.pendingPair + before.pendingTops[1],
+                      radix);
+            AddAtPair(out, k * run + 1, before.pendingTops[0], radix);
+        }
+        state = states[runs - 1];
+        for (std::size_t k = runs - 1; k > 0 && k * run >= pairs; --k) state = states[k - 1];
+    } else {
+        // Made in a buffer and appended from there, not written over zeros: filling a fresh
+        // block twice costs a tenth of a product.
+        constexpr std::size_t kBufferPairs = 128;
+        std::uint32_t buffer[2 * kBufferPairs];
+        for (std::size_t begin = 0; begin < pairs; begin += kBufferPairs) {
+            const std::size_t end = std::min(pairs, begin + kBufferPairs);
+            CarryPairs(coefficients, points, begin, end, splitter, square, state, buffer);
+            out.insert(out.end(), buffer, buffer + 2 * (end - begin));
+        }
+    }
+    U64 carry = state.carry;
     while (carry > 0) out.push_back(radix.DivMod(carry, carry));
     Normalise(out);
     return out;

@@ -372,8 +372,6 @@ CombineConstants MakeCombineConstants() {
     return c;
 }
 
-const CombineConstants kCombine = MakeCombineConstants();
-
 }  // namespace
 
 const Kernel* Active() {
@@ -462,6 +460,7 @@ void MultiplyByTransformOf(const Kernel& kernel, U32* data, std::size_t n, const
 
 void ToCoefficients(const Kernel& kernel, U32* data, std::size_t n, int preparedOperands) {
     ForEachPrime(n, kPrimes, [&](int k) { kernel.inverse(PlanFor(k, n), Area(data, n, k), n); });
+    static const CombineConstants kCombine = MakeCombineConstants();
     CombineConstants constants = kCombine;
     constants.scaled = preparedOperands != 1;
     for (int k = 0; k < kPrimes; ++k) {

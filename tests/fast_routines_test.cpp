@@ -130,6 +130,19 @@ TEST_CASE("carried columns keep the value of the uncarried ones") {
     }
 }
 
+TEST_CASE("a long product's carries run on across the threads' runs") {
+    // (r^n - 1)(r^n + 1) = r^2n - 1: every limb of the product is the top one, so a carry into
+    // any of them runs to the end, across every run the pool's threads carry by themselves.
+    for (const big::Radix& radix : {big::Radix::For(10), big::Radix::For(2)}) {
+        CAPTURE(radix.value());
+        const std::size_t n = 140000;
+        const big::Limbs tops(n, radix.value() - 1);
+        big::Limbs ends(n + 1, 0);
+        ends.front() = ends.back() = 1;
+        CHECK(big::Multiply(tops, ends, radix) == big::Limbs(2 * n, radix.value() - 1));
+    }
+}
+
 TEST_CASE("products longer than the table of roots agree modulo primes") {
     // 2^19 points: the stages above 2^13 points take their roots as products of two, some of them
     // shared out over the threads. The schoolbook product is out of reach; a wrong coefficient
