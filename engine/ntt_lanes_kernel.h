@@ -214,58 +214,73 @@ inline void Transpose(Vec* r) { TransposeRound<kLanes / 2>(r); }
 // stages of half-lengths kLanes / 2 down to 1 pair whole rows too, with one twiddle a row. The
 // block stays transposed: the inverse undoes it. Each stage is a template of its own, so that
 // every row index is a constant and the rows stay in registers.
-template <std::size_t rows>
-inline void ForwardRows(const Plan& plan, Vec* r, Vec p) {
+// Butterfly of the direction kForward: from natural order towards the spectrum, or back.
+template <bool kForward>
+inline void Butterfly(Vec& x, Vec& y, const Factor& w, Vec p) {
+    if (kForward) {
+        Forward(x, y, w, p);
+    } else {
+        Inverse(x, y, w, p);
+    }
+}
+
+template <bool kForward>
+inline const Twiddles& TableOf(const Plan& plan) {
+    return kForward ? plan.forward : plan.inverse;
+}
+
+// The stage of half-length rows * kLanes over the rows: a twiddle for each lane.
+template <bool kForward, std::size_t rows>
+inline void RowStage(const Plan& plan, Vec* r, Vec p) {
     constexpr std::size_t h = rows * kLanes;
 #pragma GCC unroll 16
     for (std::size_t v = 0; v < kLanes; ++v) {
         if ((v & rows) != 0) continue;
-        Forward(r[v], r[v + rows], LoadFactor(plan.forward, h + (v & (rows - 1)) * kLanes), p);
+        const Factor w = LoadFactor(TableOf<kForward>(plan), h + (v & (rows - 1)) * kLanes);
+        Butterfly<kForward>(r[v], r[v + rows], w, p);
     }
-    if constexpr (rows > 1) ForwardRows<rows / 2>(plan, r, p);
 }
 
-template <std::size_t h>
-inline void ForwardColumns(const Plan& plan, Vec* r, Vec p) {
+// The stage of half-length h < kLanes over the transposed rows: one twiddle a row.
+template <bool kForward, std::size_t h>
+inline void ColumnStage(const Plan& plan, Vec* r, Vec p) {
+    const Twiddles& table = TableOf<kForward>(plan);
 #pragma GCC unroll 16
     for (std::size_t c = 0; c < kLanes; ++c) {
         if ((c & h) != 0) continue;
         const std::size_t j = c & (h - 1);
-        if (j == 0) {
+        if (j != 0) {
+            Butterfly<kForward>(r[c], r[c + h],
+                                SplatFactor(table.value[h + j], table.quotient[h + j]), p);
+        } else if (kForward) {
             ForwardOne(r[c], r[c + h], p);
         } else {
-            Forward(r[c], r[c + h],
-                    SplatFactor(plan.forward.value[h + j], plan.forward.quotient[h + j]), p);
-        }
-    }
-    if constexpr (h > 1) ForwardColumns<h / 2>(plan, r, p);
-}
-
-template <std::size_t h>
-inline void InverseColumns(const Plan& plan, Vec* r, Vec p) {
-#pragma GCC unroll 16
-    for (std::size_t c = 0; c < kLanes; ++c) {
-        if ((c & h) != 0) continue;
-        const std::size_t j = c & (h - 1);
-        if (j == 0) {
             InverseOne(r[c], r[c + h], p);
-        } else {
-            Inverse(r[c], r[c + h],
-                    SplatFactor(plan.inverse.value[h + j], plan.inverse.quotient[h + j]), p);
         }
     }
-    if constexpr (2 * h < kLanes) InverseColumns<2 * h>(plan, r, p);
 }
 
-template <std::size_t rows>
+// The stages of half-lengths `first` and below, longest first (forward), or `first` and above
+// up to kLanes / 2, shortest first (inverse).
+template <std::size_t first>
+inline void ForwardRows(const Plan& plan, Vec* r, Vec p) {
+    RowStage<true, first>(plan, r, p);
+    if constexpr (first > 1) ForwardRows<first / 2>(plan, r, p);
+}
+template <std::size_t first>
+inline void ForwardColumns(const Plan& plan, Vec* r, Vec p) {
+    ColumnStage<true, first>(plan, r, p);
+    if constexpr (first > 1) ForwardColumns<first / 2>(plan, r, p);
+}
+template <std::size_t first>
+inline void InverseColumns(const Plan& plan, Vec* r, Vec p) {
+    ColumnStage<false, first>(plan, r, p);
+    if constexpr (2 * first < kLanes) InverseColumns<2 * first>(plan, r, p);
+}
+template <std::size_t first>
 inline void InverseRows(const Plan& plan, Vec* r, Vec p) {
-    constexpr std::size_t h = rows * kLanes;
-#pragma GCC unroll 16
-    for (std::size_t v = 0; v < kLanes; ++v) {
-        if ((v & rows) != 0) continue;
-        Inverse(r[v], r[v + rows], LoadFactor(plan.inverse, h + (v & (rows - 1)) * kLanes), p);
-    }
-    if constexpr (2 * rows < kLanes) InverseRows<2 * rows>(plan, r, p);
+    RowStage<false, first>(plan, r, p);
+    if constexpr (2 * first < kLanes) InverseRows<2 * first>(plan, r, p);
 }
 
 inline void ForwardSquare(const Plan& plan, U32* a, Vec p, const Destination& to) {
@@ -299,8 +314,10 @@ inline void InverseSquare(const Plan& plan, U32* a, Vec p) {
 }
 
 // The stages of half-lengths 2q and q over a[0, 4q) in one pass (q a multiple of kLanes and at
-// most kTableHalf / 2), twiddles from the tables.
-inline void ForwardTwoStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
+// most kTableHalf / 2), twiddles from the tables: the longer one first forward, last back.
+template <bool kForward>
+inline void TwoStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
+    const Twiddles& table = TableOf<kForward>(plan);
     U32* a1 = a + q;
     U32* a2 = a1 + q;
     U32* a3 = a2 + q;
@@ -309,32 +326,19 @@ inline void ForwardTwoStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
         Vec x1 = Load(a1 + j);
         Vec x2 = Load(a2 + j);
         Vec x3 = Load(a3 + j);
-        Forward(x0, x2, LoadFactor(plan.forward, 2 * q + j), p);
-        Forward(x1, x3, LoadFactor(plan.forward, 3 * q + j), p);
-        const Factor w = LoadFactor(plan.forward, q + j);
-        Forward(x0, x1, w, p);
-        Forward(x2, x3, w, p);
-        Store(a + j, x0);
-        Store(a1 + j, x1);
-        Store(a2 + j, x2);
-        Store(a3 + j, x3);
-    }
-}
-
-inline void InverseTwoStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
-    U32* a1 = a + q;
-    U32* a2 = a1 + q;
-    U32* a3 = a2 + q;
-    for (std::size_t j = 0; j < q; j += kLanes) {
-        Vec x0 = Load(a + j);
-        Vec x1 = Load(a1 + j);
-        Vec x2 = Load(a2 + j);
-        Vec x3 = Load(a3 + j);
-        const Factor w = LoadFactor(plan.inverse, q + j);
-        Inverse(x0, x1, w, p);
-        Inverse(x2, x3, w, p);
-        Inverse(x0, x2, LoadFactor(plan.inverse, 2 * q + j), p);
-        Inverse(x1, x3, LoadFactor(plan.inverse, 3 * q + j), p);
+        const Factor outer0 = LoadFactor(table, 2 * q + j);
+        const Factor outer1 = LoadFactor(table, 3 * q + j);
+        const Factor inner = LoadFactor(table, q + j);
+        if (kForward) {
+            Forward(x0, x2, outer0, p);
+            Forward(x1, x3, outer1, p);
+        }
+        Butterfly<kForward>(x0, x1, inner, p);
+        Butterfly<kForward>(x2, x3, inner, p);
+        if (!kForward) {
+            Inverse(x0, x2, outer0, p);
+            Inverse(x1, x3, outer1, p);
+        }
         Store(a + j, x0);
         Store(a1 + j, x1);
         Store(a2 + j, x2);
@@ -343,21 +347,12 @@ inline void InverseTwoStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
 }
 
 // One stage of half-length h (a multiple of kLanes, at most kTableHalf) over a[0, 2h).
-inline void ForwardStage(const Plan& plan, U32* a, std::size_t h, Vec p) {
+template <bool kForward>
+inline void Stage(const Plan& plan, U32* a, std::size_t h, Vec p) {
     for (std::size_t j = 0; j < h; j += kLanes) {
         Vec x = Load(a + j);
         Vec y = Load(a + h + j);
-        Forward(x, y, LoadFactor(plan.forward, h + j), p);
-        Store(a + j, x);
-        Store(a + h + j, y);
-    }
-}
-
-inline void InverseStage(const Plan& plan, U32* a, std::size_t h, Vec p) {
-    for (std::size_t j = 0; j < h; j += kLanes) {
-        Vec x = Load(a + j);
-        Vec y = Load(a + h + j);
-        Inverse(x, y, LoadFactor(plan.inverse, h + j), p);
+        Butterfly<kForward>(x, y, LoadFactor(TableOf<kForward>(plan), h + j), p);
         Store(a + j, x);
         Store(a + h + j, y);
     }
@@ -369,11 +364,11 @@ void ForwardBlock(const Plan& plan, U32* a, std::size_t n, Vec p, const Destinat
     std::size_t h = n / 2;
     for (; h >= 2 * kSquare; h /= 4) {
         for (std::size_t start = 0; start < n; start += 2 * h) {
-            ForwardTwoStages(plan, a + start, h / 2, p);
+            TwoStages<true>(plan, a + start, h / 2, p);
         }
     }
     if (h == kSquare) {
-        for (std::size_t start = 0; start < n; start += 2 * h) ForwardStage(plan, a + start, h, p);
+        for (std::size_t start = 0; start < n; start += 2 * h) Stage<true>(plan, a + start, h, p);
     }
     for (std::size_t start = 0; start < n; start += kSquare) {
         ForwardSquare(plan, a + start, p, to.At(start));
@@ -388,12 +383,12 @@ void InverseBlock(const Plan& plan, U32* a, std::size_t n, Vec p) {
     std::size_t stages = 0;
     for (std::size_t m = kSquare; m < n; m *= 2) ++stages;
     if (stages % 2 == 1) {
-        for (std::size_t start = 0; start < n; start += 2 * h) InverseStage(plan, a + start, h, p);
+        for (std::size_t start = 0; start < n; start += 2 * h) Stage<false>(plan, a + start, h, p);
         h *= 2;
     }
     for (; h < n; h *= 4) {
         for (std::size_t start = 0; start < n; start += 4 * h) {
-            InverseTwoStages(plan, a + start, h, p);
+            TwoStages<false>(plan, a + start, h, p);
         }
     }
 }
@@ -410,36 +405,39 @@ inline Factor TableFactor(const Twiddles& table, std::size_t i) {
     return SplatFactor(table.value[i], table.quotient[i]);
 }
 
-void ForwardLongStage(const Plan& plan, U32* a, std::size_t h, Vec p) {
-    const LongStage& stage = LongStageOf(plan, h);
-    const std::size_t fine = stage.fine;
-    const std::size_t coarse = h / fine;
-    for (std::size_t q = 0; q < coarse; ++q) {
-        const Factor c = TableFactor(plan.forward, coarse + q);
-        U32* x = a + q * fine;
-        U32* y = x + h;
-        for (std::size_t r = 0; r < fine; r += kLanes) {
-            const Vec u = Load(x + r);
-            const Vec v = Load(y + r);
-            Store(x + r, Reduce(u + v, p));
-            Store(y + r, Mul(MulLazy(u - v + p, LoadFactor(stage.forward, r), p), c, p));
-        }
-    }
+// Butterflies whose twiddle is the product of a fine and a coarse factor.
+inline void Forward(Vec& x, Vec& y, const Factor& fine, const Factor& coarse, Vec p) {
+    const Vec sum = Reduce(x + y, p);
+    y = Mul(MulLazy(x - y + p, fine, p), coarse, p);
+    x = sum;
+}
+inline void Inverse(Vec& x, Vec& y, const Factor& fine, const Factor& coarse, Vec p) {
+    const Vec t = Mul(MulLazy(y, fine, p), coarse, p);
+    y = Reduce(x - t + p, p);
+    x = Reduce(x + t, p);
 }
 
-void InverseLongStage(const Plan& plan, U32* a, std::size_t h, Vec p) {
+// kForward: the forward transform's stage, else the inverse's.
+template <bool kForward>
+void LongStagePass(const Plan& plan, U32* a, std::size_t h, Vec p) {
     const LongStage& stage = LongStageOf(plan, h);
-    const std::size_t fine = stage.fine;
-    const std::size_t coarse = h / fine;
+    const Twiddles& table = kForward ? plan.forward : plan.inverse;
+    const Twiddles& fine = kForward ? stage.forward : stage.inverse;
+    const std::size_t coarse = h / stage.fine;
     for (std::size_t q = 0; q < coarse; ++q) {
-        const Factor c = TableFactor(plan.inverse, coarse + q);
-        U32* x = a + q * fine;
+        const Factor c = TableFactor(table, coarse + q);
+        U32* x = a + q * stage.fine;
         U32* y = x + h;
-        for (std::size_t r = 0; r < fine; r += kLanes) {
-            const Vec u = Load(x + r);
-            const Vec t = Mul(MulLazy(Load(y + r), LoadFactor(stage.inverse, r), p), c, p);
-            Store(x + r, Reduce(u + t, p));
-            Store(y + r, Reduce(u - t + p, p));
+        for (std::size_t r = 0; r < stage.fine; r += kLanes) {
+            Vec u = Load(x + r);
+            Vec v = Load(y + r);
+            if (kForward) {
+                Forward(u, v, LoadFactor(fine, r), c, p);
+            } else {
+                Inverse(u, v, LoadFactor(fine, r), c, p);
+            }
+            Store(x + r, u);
+            Store(y + r, v);
         }
     }
 }
@@ -448,80 +446,42 @@ void InverseLongStage(const Plan& plan, U32* a, std::size_t h, Vec p) {
 // with F the inner stage's fine count (the outer stage has at least as many fine twiddles): the
 // outer stage's twiddles of j and j + q are w_(4q / F)^c and w_(4q / F)^(c + q / F) times
 // w_(4q)^r, the inner one's w_(2q / F)^c times w_(2q)^r.
-void ForwardTwoLongStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
+template <bool kForward>
+void TwoLongStagesPass(const Plan& plan, U32* a, std::size_t q, Vec p) {
     const LongStage& outer = LongStageOf(plan, 2 * q);
     const LongStage& inner = LongStageOf(plan, q);
+    const Twiddles& table = kForward ? plan.forward : plan.inverse;
+    const Twiddles& outerFine = kForward ? outer.forward : outer.inverse;
+    const Twiddles& innerFine = kForward ? inner.forward : inner.inverse;
     const std::size_t fine = inner.fine;
     const std::size_t coarseInner = q / fine;
     const std::size_t coarseOuter = 2 * coarseInner;
     for (std::size_t c = 0; c < coarseInner; ++c) {
-        const Factor outer0 = TableFactor(plan.forward, coarseOuter + c);
-        const Factor outer1 = TableFactor(plan.forward, coarseOuter + coarseInner + c);
-        const Factor inner0 = TableFactor(plan.forward, coarseInner + c);
+        const Factor outer0 = TableFactor(table, coarseOuter + c);
+        const Factor outer1 = TableFactor(table, coarseOuter + coarseInner + c);
+        const Factor inner0 = TableFactor(table, coarseInner + c);
         U32* a0 = a + c * fine;
         U32* a1 = a0 + q;
         U32* a2 = a1 + q;
         U32* a3 = a2 + q;
         for (std::size_t r = 0; r < fine; r += kLanes) {
-            const Factor fineOuter = LoadFactor(outer.forward, r);
-            const Factor fineInner = LoadFactor(inner.forward, r);
+            const Factor fo = LoadFactor(outerFine, r);
+            const Factor fi = LoadFactor(innerFine, r);
             Vec x0 = Load(a0 + r);
             Vec x1 = Load(a1 + r);
             Vec x2 = Load(a2 + r);
             Vec x3 = Load(a3 + r);
-            Vec s = Reduce(x0 + x2, p);
-            x2 = Mul(MulLazy(x0 - x2 + p, fineOuter, p), outer0, p);
-            x0 = s;
-            s = Reduce(x1 + x3, p);
-            x3 = Mul(MulLazy(x1 - x3 + p, fineOuter, p), outer1, p);
-            x1 = s;
-            s = Reduce(x0 + x1, p);
-            x1 = Mul(MulLazy(x0 - x1 + p, fineInner, p), inner0, p);
-            x0 = s;
-            s = Reduce(x2 + x3, p);
-            x3 = Mul(MulLazy(x2 - x3 + p, fineInner, p), inner0, p);
-            x2 = s;
-            Store(a0 + r, x0);
-            Store(a1 + r, x1);
-            Store(a2 + r, x2);
-            Store(a3 + r, x3);
-        }
-    }
-}
-
-void InverseTwoLongStages(const Plan& plan, U32* a, std::size_t q, Vec p) {
-    const LongStage& outer = LongStageOf(plan, 2 * q);
-    const LongStage& inner = LongStageOf(plan, q);
-    const std::size_t fine = inner.fine;
-    const std::size_t coarseInner = q / fine;
-    const std::size_t coarseOuter = 2 * coarseInner;
-    for (std::size_t c = 0; c < coarseInner; ++c) {
-        const Factor outer0 = TableFactor(plan.inverse, coarseOuter + c);
-        const Factor outer1 = TableFactor(plan.inverse, coarseOuter + coarseInner + c);
-        const Factor inner0 = TableFactor(plan.inverse, coarseInner + c);
-        U32* a0 = a + c * fine;
-        U32* a1 = a0 + q;
-        U32* a2 = a1 + q;
-        U32* a3 = a2 + q;
-        for (std::size_t r = 0; r < fine; r += kLanes) {
-            const Factor fineOuter = LoadFactor(outer.inverse, r);
-            const Factor fineInner = LoadFactor(inner.inverse, r);
-            Vec x0 = Load(a0 + r);
-            Vec x1 = Load(a1 + r);
-            Vec x2 = Load(a2 + r);
-            Vec x3 = Load(a3 + r);
-            Vec t = Mul(MulLazy(x1, fineInner, p), inner0, p);
-            x1 = Reduce(x0 - t + p, p);
-            x0 = Reduce(x0 + t, p);
-            t = Mul(MulLazy(x3, fineInner, p), inner0, p);
-            x3 = Reduce(x2 - t + p, p);
-            x2 = Reduce(x2 + t, p);
-            t = Mul(MulLazy(x2, fineOuter, p), outer0, p);
-            x2 = Reduce(x0 - t + p, p);
-            x0 = Reduce(x0 + t, p);
-            t = Mul(MulLazy(x3, fineOuter, p), outer1, p);
-            x3 = Reduce(x1 - t + p, p);
-            x1 = Reduce(x1 + t, p);
+            if (kForward) {
+                Forward(x0, x2, fo, outer0, p);
+                Forward(x1, x3, fo, outer1, p);
+                Forward(x0, x1, fi, inner0, p);
+                Forward(x2, x3, fi, inner0, p);
+            } else {
+                Inverse(x0, x1, fi, inner0, p);
+                Inverse(x2, x3, fi, inner0, p);
+                Inverse(x0, x2, fo, outer0, p);
+                Inverse(x1, x3, fo, outer1, p);
+            }
             Store(a0 + r, x0);
             Store(a1 + r, x1);
             Store(a2 + r, x2);
@@ -537,11 +497,11 @@ void ForwardPowerOfTwo(const Plan& plan, U32* a, std::size_t n, Vec p, const Des
     if (n <= kBlockPoints) return ForwardBlock(plan, a, n, p, to);
     const std::size_t q = n / 4;
     if (q >= kBlockPoints) {
-        ForwardTwoLongStages(plan, a, q, p);
+        TwoLongStagesPass<true>(plan, a, q, p);
         for (std::size_t i = 0; i < 4; ++i) ForwardPowerOfTwo(plan, a + i * q, q, p, to.At(i * q));
         return;
     }
-    ForwardLongStage(plan, a, n / 2, p);
+    LongStagePass<true>(plan, a, n / 2, p);
     ForwardPowerOfTwo(plan, a, n / 2, p, to);
     ForwardPowerOfTwo(plan, a + n / 2, n / 2, p, to.At(n / 2));
 }
@@ -551,12 +511,12 @@ void InversePowerOfTwo(const Plan& plan, U32* a, std::size_t n, Vec p) {
     const std::size_t q = n / 4;
     if (q >= kBlockPoints) {
         for (std::size_t i = 0; i < 4; ++i) InversePowerOfTwo(plan, a + i * q, q, p);
-        InverseTwoLongStages(plan, a, q, p);
+        TwoLongStagesPass<false>(plan, a, q, p);
         return;
     }
     InversePowerOfTwo(plan, a, n / 2, p);
     InversePowerOfTwo(plan, a + n / 2, n / 2, p);
-    InverseLongStage(plan, a, n / 2, p);
+    LongStagePass<false>(plan, a, n / 2, p);
 }
 
 // The radix-3 stage of n = 3m points: block t of the three becomes
