@@ -5,7 +5,7 @@
 // written in): limbs are base^k, so reading and writing digit text is linear and the low half of
 // a split is zero-padded by construction. k is the largest with base^k <= 2^21 (10^6 for
 // decimal, 2^21 for binary, 62^3 for base 62), so that two limbs make one transform input below
-// 2^42 (ntt.cpp): a transform point carries two limbs, which halves the transform length.
+// 2^42 (ntt.h): a transform point carries two limbs, which halves the transform length.
 //
 // Products:
 // - Karatsuba below TransformMinLimbs() limbs in the shorter operand, on the product's columns
@@ -14,12 +14,13 @@
 //   schoolbook alone beats the scalar transform up to some 200 limbs, Karatsuba up to some 1500;
 //   the transform in 512-bit lanes from some 350 limbs, in 256-bit ones from some 1000, in
 //   WebAssembly's 128-bit ones from some 500;
-// - number-theoretic transform (ntt.cpp) above, of the smallest power-of-two length that holds
-//   the whole product in points of two limbs, so the cyclic convolution is the plain one;
+// - number-theoretic transform (ntt.h) above, of the shortest length that holds the whole
+//   product in points of two limbs, so the cyclic convolution is the plain one: a power of two,
+//   or with the lanes three times one, so that a product pays for at most 4/3 of its points;
 // - when one factor is far longer than the other, the longer one in pieces, each making a
 //   transform of a shorter length with the other (whose transform is made once), where that
 //   costs less than one product of the full length: a number's top part times a power is
-//   often such a product, and its full length is often nearly twice what its terms need;
+//   often such a product; a square takes one transform and its own pointwise square;
 // - when the shorter operand has more limbs than MaxTransformTerms (some 2^40 for the widest
 //   radix: more than memory holds), it is cut into pieces of that size, which keeps every
 //   coefficient below the transform's bound.
@@ -27,7 +28,9 @@
 // Carries: a coefficient comes from the transform as low + high * w (all below 2^62). It is
 // split on its own into pair0 + pair1 r^2 + top r^4 (by a two-word division by r^2, or by shifts
 // when r is a power of two), so the chain from one limb pair to the next is an addition and two
-// compares; the divisions all lie off it.
+// compares; the divisions all lie off it. A long product's coefficients are carried in runs on
+// the pool's threads, each from a zero state, and each run's state then added where the next
+// one starts.
 //
 // A FixedFactor keeps the transform of a power that multiplies many numbers (every full split at
 // one level of a radix conversion multiplies by the same power), prepared so that its products
@@ -36,15 +39,16 @@
 // transform for: a one-off product (the split of a number's top part, the last product with a
 // power) would otherwise keep a spectrum for a single use.
 //
-// A product whose second factor has no kept transform takes that transform one prime at a time
-// into half a spectrum (ntt::Spectrum::MultiplyByTransformOf): one and a half spectra a product
-// instead of two.
+// A product whose second factor has no kept transform takes that transform a few primes at a
+// time (ntt::Spectrum::MultiplyByTransformOf): a quarter to a half of a spectrum more, not a
+// second one.
 //
 // Memory: fresh pages cost more than the arithmetic here (some 4 us a page where this was
 // measured), so transform buffers are reused: the product's spectrum, the half spectrum of a
 // second factor and the buffers of the fixed factors, kept between conversions up to
-// kKeptScratchBytes. Nothing else is kept: a conversion's peak is about one and a half spectra
-// of its largest product, the fixed factors' transforms of the levels below, and the numbers.
+// kKeptScratchBytes. Nothing else is kept: a conversion's peak is about one and a quarter to
+// one and a half spectra of its largest product, the fixed factors' transforms of the levels
+// below, and the numbers.
 //
 // Divisions by the radix use a precomputed reciprocal shifted to the divisor's size: the
 // estimate is at most one too small, and that only when the remainder is within 4 of the
@@ -767,8 +771,6 @@ Limbs MultiplyKaratsuba(const Limbs& a, const Limbs& b, const Radix& radix) {
 
 namespace {
 
-// The transform product of a and b, with room for `headroom` more limbs. The second factor is
-// transformed one prime at a time: the product takes one and a half spectra, not two.
 // Transform work of a product of `length` points, in butterflies.
 double TransformCost(std::size_t length) {
     double stages = 0;

@@ -2,7 +2,10 @@
 // ========================================================
 //
 // Products of long numbers are cyclic convolutions of their limbs, computed exactly by transforms
-// over the integers modulo primes. Considered:
+// over the integers modulo primes. This is the scalar transform: the reference that the lane
+// transform (ntt_lanes.cpp, four primes below 2^31 in vector lanes) is tested against, and the
+// transform where the processor has no lanes for it or a product is longer than the lanes take.
+// Considered for it:
 //
 // - one 64-bit prime (2^64 - 2^32 + 1), the first version: its reduction needs no multiply, but
 //   every value must be kept canonical (there is no spare bit), so a butterfly took some 45
@@ -10,7 +13,7 @@
 //   inputs only;
 // - complex floating-point FFT: fast, but exactness needs error bounds we would have to prove;
 // - three 32-bit primes: cheap products, but a third transform and a 96-bit recombination, and
-//   without vector instructions (not portable) no faster per bit than 64-bit arithmetic;
+//   without vector instructions no faster per bit than 64-bit arithmetic (with them: the lanes);
 // - two primes below 2^62, p1 = 69 * 2^55 + 1 and p2 = 29 * 2^57 + 1, joined by the Chinese
 //   remainder theorem (used here). Their product exceeds 2^123, so a coefficient may sum many
 //   products of two 42-bit inputs: the big naturals put two 21-bit limbs in one point, which

@@ -2,10 +2,11 @@
 // ===============================================
 //
 // The transforms of a long product are the bulk of a long conversion, and they split into
-// independent halves (ntt.cpp), so a second core nearly halves them. The pool is started on the
-// first parallel step and kept for the process: one worker less than the processors this process
-// may run on (its affinity mask where the system has one), so that the caller's thread is the
-// last of them. With one processor there is no pool and nothing changes.
+// independent parts (a prime each, ntt_lanes.cpp; halves, ntt_scalar.cpp), so a second core
+// nearly halves them. The pool is started on the first parallel step and kept for the process:
+// one worker less than the processors this process may run on (its affinity mask where the
+// system has one), so that the caller's thread is the last of them. With one processor there is
+// no pool and nothing changes.
 //
 // A step (ForEach) hands out its tasks through an atomic counter; the caller takes tasks too and
 // then waits for the workers' last ones. Steps come in quick succession (a product makes a dozen),

@@ -156,10 +156,10 @@ std::shared_ptr<const BaseTable> BasePowers(const Radix& from, const Radix& to,
 }
 
 // Target limbs of a number whose splits are all into halves (ChunkFor): its products are
-// Karatsuba's (the transforms start at 1536 limbs a factor, and the top product's factors are
-// about half the number each) or the shortest transforms, where an even split gains more than a
-// product that just fits its transform (10^5 digits 2 -> 10, 5017 limbs: 16% faster; with twice
-// this bound some lengths were slower).
+// Karatsuba's (the scalar transform starts at 1536 limbs a factor, and the top product's factors
+// are about half the number each) or the shortest transforms, where an even split gains more
+// than a product that just fits its transform (10^5 digits 2 -> 10, 5017 limbs: 16% faster;
+// with twice this bound some lengths were slower).
 constexpr double kBalancedTargetLimbs = 6144;
 
 double TargetLimbs(const Radix& from, const Radix& to, std::size_t count) {

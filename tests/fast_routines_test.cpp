@@ -68,7 +68,10 @@ TEST_CASE("Karatsuba and transform products equal schoolbook products") {
                  {41, 1000},    // rows left over after the fours
                  {129, 130},    // Karatsuba's first level, halves of unequal length
                  {65, 200},     // an operand short beside the other one's half
-                 {1535, 1536},  // both sides of the transforms' threshold
+                 {383, 384},    // both sides of the transforms' thresholds: 512-bit lanes,
+                 {511, 512},    // WebAssembly's lanes,
+                 {1023, 1024},  // 256-bit lanes,
+                 {1535, 1536},  // the others
                  {1601, 9001},  // the longer factor in pieces of shorter transforms, odd ends
                  {333, 517},
                  {1024, 1025},
