@@ -45,9 +45,9 @@
 // the pool's threads (parallel.h) whole, each on one thread from start to end; the residues,
 // the pointwise products and the Chinese remainder go in runs.
 //
-// Tables: twiddles are made when a length first needs them and kept for the process (the
-// table's levels up to kTableHalf, each long stage's own twiddles, each radix-3 stage's), so a
-// short conversion touches only the few pages its lengths need.
+// Tables: the levels up to kTableHalf are made by the compiler (natively; in WebAssembly when
+// first needed); each long stage's own twiddles and each radix-3 stage's are made when a length
+// first needs them and kept for the process.
 
 #include "engine/ntt_lanes.h"
 
@@ -66,9 +66,9 @@
 namespace quorvan::ntt::lanes {
 namespace {
 
-U32 MulMod(U32 a, U32 b, U32 p) { return static_cast<U32>(U64{a} * b % p); }
+constexpr U32 MulMod(U32 a, U32 b, U32 p) { return static_cast<U32>(U64{a} * b % p); }
 
-U32 PowMod(U32 base, U64 exponent, U32 p) {
+constexpr U32 PowMod(U32 base, U64 exponent, U32 p) {
     U32 result = 1;
     base %= p;
     for (; exponent > 0; exponent >>= 1) {
@@ -78,25 +78,25 @@ U32 PowMod(U32 base, U64 exponent, U32 p) {
     return result;
 }
 
-U32 InverseMod(U32 a, U32 p) { return PowMod(a, p - 2, p); }
+constexpr U32 InverseMod(U32 a, U32 p) { return PowMod(a, p - 2, p); }
 
-U32 Quotient(U32 w, U32 p) { return static_cast<U32>((U64{w} << 32) / p); }
+constexpr U32 Quotient(U32 w, U32 p) { return static_cast<U32>((U64{w} << 32) / p); }
 
 // Powers of a fixed root for the tables, each with its quotient, without a division: the next
 // power is a Shoup product by the root, and the quotient floor(w 2^32 / p) is first estimated in
 // double precision (off by at most one) and then corrected.
 class Powers {
   public:
-    Powers(U32 root, U32 p)
+    constexpr Powers(U32 root, U32 p)
         : root_(root), rootQuotient_(Quotient(root, p)), p_(p), scale_(4294967296.0 / p) {}
 
-    U32 Next(U32 w) const {
+    constexpr U32 Next(U32 w) const {
         const U32 q = static_cast<U32>((U64{w} * rootQuotient_) >> 32);
         const U32 product = w * root_ - q * p_;  // in [0, 2p)
         return product >= p_ ? product - p_ : product;
     }
 
-    U32 QuotientOf(U32 w) const {
+    constexpr U32 QuotientOf(U32 w) const {
         auto q = static_cast<U64>(static_cast<double>(w) * scale_);
         const auto remainder = static_cast<std::int64_t>((U64{w} << 32) - q * p_);
         if (remainder < 0) --q;
@@ -112,7 +112,7 @@ class Powers {
 };
 
 // A primitive root of unity of order `order` (dividing p - 1) under prime k.
-U32 RootOfUnity(int k, U64 order) {
+constexpr U32 RootOfUnity(int k, U64 order) {
     return PowMod(kGenerators[k], (U64{kModuli[k]} - 1) / order, kModuli[k]);
 }
 
@@ -145,13 +145,67 @@ class OwnedTwiddles {
     U32* quotient_;
 };
 
-// Everything made for one prime: the table's levels, the long stages, the radix-3 stages and
-// the plans that point into them. Written only under the mutex, and a plan is published only
-// once everything it points to is made.
+// The table of one prime, level h at [h, 2h) for h up to kTableHalf: w_(2h)^j and
+// w_(2h)^-j = -w_(2h)^(h - j) for j < h, with their quotients (the complement of
+// w_(2h)^(h - j)'s, as w 2^32 / p is never whole).
+struct LevelTable {
+    alignas(64) U32 forwardValue[2 * kTableHalf];
+    alignas(64) U32 forwardQuotient[2 * kTableHalf];
+    alignas(64) U32 inverseValue[2 * kTableHalf];
+    alignas(64) U32 inverseQuotient[2 * kTableHalf];
+
+    // Levels [first, end), powers of two.
+    constexpr void MakeLevels(int k, std::size_t first, std::size_t end) {
+        const U32 p = kModuli[k];
+        for (std::size_t h = first; h < end; h *= 2) {
+            const Powers powers(RootOfUnity(k, 2 * U64{h}), p);
+            U32 w = 1;
+            for (std::size_t j = 0; j < h; ++j) {
+                forwardValue[h + j] = w;
+                forwardQuotient[h + j] = powers.QuotientOf(w);
+                w = powers.Next(w);
+            }
+            inverseValue[h] = 1;
+            inverseQuotient[h] = forwardQuotient[h];
+            for (std::size_t j = 1; j < h; ++j) {
+                inverseValue[h + j] = p - forwardValue[2 * h - j];
+                inverseQuotient[h + j] = ~forwardQuotient[2 * h - j];
+            }
+        }
+    }
+};
+
+#if defined(__EMSCRIPTEN__)
+// WebAssembly: made level by level when first needed (its memory has no pages to fault in, and
+// made by the compiler the tables would add a quarter of a megabyte to the page's download).
+LevelTable g_levelTables[kPrimes];
+std::size_t g_levelsMade[kPrimes] = {1, 1, 1, 1};  // levels below are made
+
+void MakeLevels(int k, std::size_t levels) {
+    if (g_levelsMade[k] >= levels) return;
+    g_levelTables[k].MakeLevels(k, g_levelsMade[k], levels);
+    g_levelsMade[k] = levels;
+}
+#else
+// Made by the compiler: in the program's read-only data a fresh process maps them from the file
+// some 16 pages a fault, where tables made at run time took a fault every page (a few dozen of
+// them, a tenth of the time of a 10^4-digit conversion's whole process).
+constexpr LevelTable MakeLevelTable(int k) {
+    LevelTable table{};
+    table.MakeLevels(k, 1, 2 * kTableHalf);
+    return table;
+}
+
+constexpr LevelTable g_levelTables[kPrimes] = {MakeLevelTable(0), MakeLevelTable(1),
+                                               MakeLevelTable(2), MakeLevelTable(3)};
+
+void MakeLevels(int, std::size_t) {}
+#endif
+
+// Everything else made for one prime: the long stages, the radix-3 stages and the plans that
+// point into them. Written only under the mutex, and a plan is published only once everything
+// it points to is made.
 struct PrimeState {
-    std::unique_ptr<OwnedTwiddles> forwardTable;  // 2 kTableHalf entries: level h at [h, 2h)
-    std::unique_ptr<OwnedTwiddles> inverseTable;
-    std::size_t levelsMade = 0;  // levels h < levelsMade are made
     std::array<LongStage, kMaxLengthLog> longStages{};
     std::array<std::unique_ptr<OwnedTwiddles>, 2 * kMaxLengthLog> longStageMemory;
     std::array<std::unique_ptr<Radix3Stage>, kMaxLengthLog + 1> radix3;
@@ -162,41 +216,6 @@ struct PrimeState {
 
 std::mutex g_tablesMutex;
 std::array<PrimeState, kPrimes> g_primes;
-
-// The table's levels below `levels` (a power of two up to 2 kTableHalf): level h holds
-// w_(2h)^j and w_(2h)^-j = -w_(2h)^(h - j) for j < h, whose quotient is the complement of
-// w_(2h)^(h - j)'s (w 2^32 / p is never whole).
-void MakeLevels(int k, std::size_t levels) {
-    PrimeState& state = g_primes[k];
-    const U32 p = kModuli[k];
-    if (!state.forwardTable) {
-        state.forwardTable = std::make_unique<OwnedTwiddles>(2 * kTableHalf);
-        state.inverseTable = std::make_unique<OwnedTwiddles>(2 * kTableHalf);
-        state.levelsMade = 1;
-    }
-    const Twiddles forward = state.forwardTable->view();
-    const Twiddles inverse = state.inverseTable->view();
-    auto* fValue = const_cast<U32*>(forward.value);
-    auto* fQuotient = const_cast<U32*>(forward.quotient);
-    auto* iValue = const_cast<U32*>(inverse.value);
-    auto* iQuotient = const_cast<U32*>(inverse.quotient);
-    for (std::size_t h = state.levelsMade; h < levels; h *= 2) {
-        const Powers powers(RootOfUnity(k, 2 * U64{h}), p);
-        U32 w = 1;
-        for (std::size_t j = 0; j < h; ++j) {
-            fValue[h + j] = w;
-            fQuotient[h + j] = powers.QuotientOf(w);
-            w = powers.Next(w);
-        }
-        iValue[h] = 1;
-        iQuotient[h] = fQuotient[h];
-        for (std::size_t j = 1; j < h; ++j) {
-            iValue[h + j] = p - fValue[2 * h - j];
-            iQuotient[h + j] = ~fQuotient[2 * h - j];
-        }
-    }
-    state.levelsMade = std::max(state.levelsMade, levels);
-}
 
 // The long stages of half-lengths 2 kTableHalf .. h.
 void MakeLongStages(int k, std::size_t h) {
@@ -272,8 +291,9 @@ const Plan& PlanFor(int k, std::size_t n) {
     if (m > kBlockPoints) MakeLongStages(k, m / 2);
     auto plan = std::make_unique<Plan>();
     plan->modulus = kModuli[k];
-    plan->forward = state.forwardTable->view();
-    plan->inverse = state.inverseTable->view();
+    const LevelTable& table = g_levelTables[k];
+    plan->forward = Twiddles{table.forwardValue, table.forwardQuotient};
+    plan->inverse = Twiddles{table.inverseValue, table.inverseQuotient};
     plan->longStages = state.longStages.data();
     plan->radix3 = radix3 ? MakeRadix3(k, log) : nullptr;
     state.plans[log][radix3 ? 1 : 0] = std::move(plan);
