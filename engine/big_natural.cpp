@@ -21,9 +21,11 @@
 //   transform of a shorter length with the other (whose transform is made once), where that
 //   costs less than one product of the full length: a number's top part times a power is
 //   often such a product; a square takes one transform and its own pointwise square;
-// - when the shorter operand has more limbs than MaxTransformTerms (some 2^40 for the widest
-//   radix: more than memory holds), it is cut into pieces of that size, which keeps every
-//   coefficient below the transform's bound.
+// - when the shorter operand has more limbs than MaxShorterLimbs (the lanes' longest transform,
+//   3 * 2^25, where they are in use; some 2^40 for the widest radix else, beyond which a
+//   coefficient could pass the transform's bound), it is cut into pieces of that size: no
+//   product takes a longer transform than the lanes have, which would take gigabytes of the
+//   scalar transform's memory.
 //
 // Carries: a coefficient comes from the transform as low + high * w (all below 2^62). It is
 // split on its own into pair0 + pair1 r^2 + top r^4 (by a two-word division by r^2, or by shifts
@@ -82,6 +84,12 @@ using U128 = unsigned __int128;
 // Products by the shorter operand's length: Karatsuba down to schoolbook pieces of at most
 // kKaratsubaBaseLimbs up to TransformMinLimbs(), transforms above.
 constexpr std::size_t kKaratsubaBaseLimbs = 64;
+
+// The longest shorter operand of a transform product: within the coefficients' bound, and short
+// enough for pieces of the longest transform (two limbs a point, twice its points a piece).
+std::size_t MaxShorterLimbs(const Radix& radix) {
+    return std::min(radix.MaxTransformTerms(), ntt::LongestTransform());
+}
 
 // Where the transform in use overtakes Karatsuba (the shorter operand's limbs).
 std::size_t TransformMinLimbs() {
@@ -781,12 +789,14 @@ double TransformCost(std::size_t length) {
 // For a factor far longer than the other: the length of the shorter transforms that the longer
 // factor's pieces make with it, or 0 when one product of the full length costs less. A piece
 // takes two transforms (its own and the inverse), the shorter factor one for all; the full
-// product three, of a length that may be nearly twice what its terms need.
+// product three, of a length that may be nearly twice what its terms need. A full length past
+// the longest transform (ntt::LongestTransform) is not an option.
 std::size_t PieceLength(std::size_t longPoints, std::size_t shortPoints, std::size_t length) {
     std::size_t best = 0;
-    double bestCost = 3 * TransformCost(length) * kPiecesGain;
-    for (std::size_t piece = ntt::TransformLength(2 * shortPoints); piece < length;
-         piece = ntt::TransformLength(piece + 1)) {
+    const std::size_t longest = ntt::LongestTransform();
+    double bestCost = length > longest ? 1e300 : 3 * TransformCost(length) * kPiecesGain;
+    for (std::size_t piece = ntt::TransformLength(2 * shortPoints);
+         piece < length && piece <= longest; piece = ntt::TransformLength(piece + 1)) {
         const std::size_t piecePoints = piece - shortPoints + 1;
         const std::size_t pieces = (longPoints + piecePoints - 1) / piecePoints;
         const double cost = static_cast<double>(2 * pieces + 1) * TransformCost(piece);
@@ -860,9 +870,8 @@ Limbs Multiply(const Limbs& a, const Limbs& b, const Radix& radix) {
     if (a.empty() || b.empty()) return {};
     const std::size_t shorter = std::min(a.size(), b.size());
     if (shorter < TransformMinLimbs()) return MultiplyKaratsuba(a, b, radix);
-    if (shorter > radix.MaxTransformTerms()) {
-        return MultiplyInPieces(a, b, radix.MaxTransformTerms(), radix);
-    }
+    if (shorter > MaxShorterLimbs(radix))
+        return MultiplyInPieces(a, b, MaxShorterLimbs(radix), radix);
     return MultiplyByTransforms(a, b, radix, 0);
 }
 
@@ -988,11 +997,14 @@ const ntt::Spectrum& FixedFactor::KeepTransform(std::size_t length) {
 Limbs FixedFactor::MultiplyBy(const Limbs& other, std::size_t headroom, bool keep) {
     if (other.empty() || value_.empty()) return {};
     const std::size_t shorter = std::min(other.size(), value_.size());
-    if (shorter < TransformMinLimbs() || shorter > radix_.MaxTransformTerms()) {
+    if (shorter < TransformMinLimbs() || shorter > MaxShorterLimbs(radix_)) {
         return Multiply(other, value_, radix_);
     }
     const std::size_t terms = Points(other.size()) + Points(value_.size()) - 1;
     const std::size_t length = ntt::TransformLength(terms);
+    if (length > ntt::LongestTransform()) {
+        return MultiplyByTransforms(other, value_, radix_, headroom);  // in pieces
+    }
     const ntt::Spectrum* transform = keep ? &KeepTransform(length) : FindTransform(length);
     if (transform == nullptr) return MultiplyByTransforms(other, value_, radix_, headroom);
     ntt::Spectrum& product = g_scratch.product;
@@ -1005,7 +1017,7 @@ Limbs FixedFactor::MultiplyBy(const Limbs& other, std::size_t headroom, bool kee
 
 Limbs FixedFactor::Square(bool keep) {
     const std::size_t n = value_.size();
-    if (n < TransformMinLimbs() || n > radix_.MaxTransformTerms()) {
+    if (n < TransformMinLimbs() || n > MaxShorterLimbs(radix_)) {
         return Multiply(value_, value_, radix_);
     }
     const std::size_t terms = 2 * Points(n) - 1;  // the length of a full part's product, often

@@ -50,6 +50,10 @@ std::size_t TransformLength(std::size_t terms) {
     return length;
 }
 
+std::size_t LongestTransform() {
+    return lanes::Active() != nullptr ? std::size_t{3} << lanes::kMaxLengthLog : kMaxLength;
+}
+
 int Spectrum::laneBits() const { return kernel_ == nullptr ? 0 : kernel_->laneBits; }
 
 void Spectrum::Allocate(std::size_t length, const lanes::Kernel* kernel) {

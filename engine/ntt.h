@@ -49,6 +49,11 @@ bool SetLaneBits(int bits);
 // std::bad_array_new_length: a product that long cannot be held in memory.
 std::size_t TransformLength(std::size_t terms);
 
+// The longest transform the one in use takes: the lanes' 3 * 2^25 points where they are in use,
+// else kMaxLength. The products that would need longer ones go in pieces (big_natural.cpp)
+// rather than to the scalar transform's gigabytes.
+std::size_t LongestTransform();
+
 // A sequence held as its transforms under every prime, or, after ToCoefficients, as the exact
 // coefficients of a convolution. 16 bytes a point.
 class Spectrum {
