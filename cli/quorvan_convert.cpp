@@ -11,6 +11,7 @@
 #include "cli/process_memory.h"
 #include "engine/digits.h"
 #include "engine/memory_budget.h"
+#include "quorvan_version.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "engine/conversion_paths.h"
 #include "engine/memory_budget.h"
-#include "engine/texts.h"
 #include "grouping/grouping.h"
+#include "texts/texts.h"
 
 namespace quorvan {
 namespace {
@@ -21,11 +21,11 @@ std::string Format(const char* format, int a, int b = 0) {
     return buf;
 }
 
-bool IsRefusedNumber(const std::string& text) {
+}  // namespace
+
+bool IsRefusedNumber(std::string_view text) {
     return text.empty() || text == "0" || text == "." || text == "0.";
 }
-
-}  // namespace
 
 void Converter::OnSelchangeBase(int newIndex) {
     window_.UpdateData(true);

@@ -65,6 +65,10 @@ class Converter {
     bool moveResults_ = false;
 };
 
+// Whether a base change refuses `text` ("0", ".", "0." and the empty text) instead of converting
+// it. Texts that only look like them ("00", " 0", ".0") are converted.
+bool IsRefusedNumber(std::string_view text);
+
 // The text that the number field shows when `text` stands in it at base `from` and the user
 // picks base `to` with grouping on or off: the legs of the base change alone, with no window,
 // no refusal of "0", "." or "0." and no log entry. Equal bases give the text back unchanged.

@@ -9,7 +9,7 @@
 #include "ui/accessible_text.h"
 #include "ui/clipboard.h"
 #include "ui/field_model.h"
-#include "ui/ui_texts.h"
+#include "texts/texts.h"
 
 namespace quorvan::ui {
 
@@ -571,15 +571,15 @@ void NumberField::OnContextMenu(int x, int y) {
         AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), command,
                     WidenGbk(text).c_str());
     };
-    add(WM_UNDO, window_texts::kMenuUndo, model_.CanUndo());
+    add(WM_UNDO, texts::kMenuUndo, model_.CanUndo());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    add(WM_CUT, window_texts::kMenuCut, selection);
-    add(WM_COPY, window_texts::kMenuCopy, selection);
-    add(WM_PASTE, window_texts::kMenuPaste,
+    add(WM_CUT, texts::kMenuCut, selection);
+    add(WM_COPY, texts::kMenuCopy, selection);
+    add(WM_PASTE, texts::kMenuPaste,
         IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT));
-    add(WM_CLEAR, window_texts::kMenuDelete, selection);
+    add(WM_CLEAR, texts::kMenuDelete, selection);
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    add(EM_SETSEL, window_texts::kMenuSelectAll, model_.size() > 0 && !model_.SelectsAll());
+    add(EM_SETSEL, texts::kMenuSelectAll, model_.size() > 0 && !model_.SelectsAll());
     const UINT command = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y,
                        0, hwnd_, nullptr));

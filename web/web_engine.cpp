@@ -13,13 +13,11 @@
 #include "cli/available_memory.h"
 #include "engine/converter.h"
 #include "engine/memory_budget.h"
-#include "engine/texts.h"
 #include "input/keystroke.h"
 #include "input/text_check.h"
-#include "ui/clock_text.h"
-#include "ui/help_text.h"
-#include "ui/results_format.h"
-#include "ui/ui_texts.h"
+#include "session/clock_line.h"
+#include "session/results_text.h"
+#include "texts/texts.h"
 
 namespace quorvan::web {
 namespace {
@@ -95,12 +93,12 @@ Outcome RunOnState(const PageState& in, const char* outOfMemoryText, Handler han
 }
 
 Outcome ChangeBase(const PageState& state, int newIndex) {
-    return RunOnState(state, ui::window_texts::kOutOfMemory,
+    return RunOnState(state, texts::kConversionOutOfMemory,
                       [&](Converter& converter) { converter.ChangeBase(newIndex); });
 }
 
 Outcome GroupDigits(const PageState& state) {
-    return RunOnState(state, ui::window_texts::kGroupingOutOfMemory,
+    return RunOnState(state, texts::kGroupingOutOfMemory,
                       [](Converter& converter) { converter.OnGroupDigits(); });
 }
 
@@ -120,39 +118,17 @@ std::string ClockLine(double secondsSinceEpoch) {
     const std::time_t when = static_cast<std::time_t>(secondsSinceEpoch);
     std::tm local{};
     localtime_r(&when, &local);
-    return ui::FormatClockLine(local, weekday);
+    return FormatClockLine(local, weekday);
 }
 
 // The results file's text with LF line ends; the page turns them into CR LF and the text into
 // the file's code page.
 std::string ResultsText(const std::string& clockText, const std::string& log) {
-    const int length = std::snprintf(nullptr, 0, ui::kResultsHeaderFormat, clockText.c_str());
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), ui::kResultsHeaderFormat, clockText.c_str());
-    text.pop_back();
-    return text + log;
+    return ResultsFileText(clockText, log);
 }
 
 // The texts that the page shows, by name, so that it has each in one place.
-std::string Text(const std::string& name) {
-    namespace w = ui::window_texts;
-    static const std::pair<const char*, const char*> kTexts[] = {
-        {"welcome", w::kWelcome},
-        {"cleared", w::kCleared},
-        {"groupedOff", texts::kGroupedOff},
-        {"changeRefusedCharacter", w::kChangeRefusedCharacter},
-        {"changeSecondPoint", w::kChangeSecondPoint},
-        {"pasteRefusedCharacter", w::kPasteRefusedCharacter},
-        {"pasteSecondPoint", w::kPasteSecondPoint},
-        {"otherOutOfMemory", w::kOtherOutOfMemory},
-    };
-    if (name == "help") return ui::HelpText();
-    if (name == "about") return "Quorvan " QUORVAN_VERSION " 版";
-    for (const auto& [key, text] : kTexts) {
-        if (name == key) return text;
-    }
-    return {};
-}
+std::string Text(const std::string& name) { return texts::Named(name); }
 
 }  // namespace
 }  // namespace quorvan::web
