@@ -4,6 +4,8 @@
    encodes them. */
 #pragma once
 
+#include "quorvan_version.h"
+
 #define QUORVAN_TEXT_CAPTION "Quorvan"
 
 #define QUORVAN_TEXT_MENU_FILE "文件(&F)"
@@ -23,6 +25,7 @@
 #define QUORVAN_TEXT_CLEAR "清除"
 
 #define QUORVAN_TEXT_ABOUT_CAPTION "关于 Quorvan"
+#define QUORVAN_TEXT_ABOUT_LINE "Quorvan " QUORVAN_VERSION " 版"
 #define QUORVAN_TEXT_ABOUT_OK "确定"
 #define QUORVAN_TEXT_HELP_CAPTION "帮助与说明"
 #define QUORVAN_TEXT_HELP_CLOSE "关闭"

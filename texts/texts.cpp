@@ -48,7 +48,7 @@ std::string HelpText() {
     return text;
 }
 
-std::string AboutText() { return "Quorvan " QUORVAN_VERSION " 版"; }
+std::string AboutText() { return QUORVAN_TEXT_ABOUT_LINE; }
 
 std::string Named(std::string_view name) {
     static const std::pair<std::string_view, const char*> kNamed[] = {

@@ -9,6 +9,7 @@
 #include "doctest.h"
 #include "engine/converter.h"
 #include "tests/window/window_harness.h"
+#include "texts/texts.h"
 #include "ui/win_text.h"
 
 using namespace quorvan;
@@ -28,51 +29,53 @@ std::string ListItem(HWND list, int index) {
 }
 }  // namespace
 
-TEST_CASE("the window opens as designed") {
+TEST_CASE("the window opens as designed, with the texts library's words") {
     MainWindow w;
-    CHECK_GBK(ui::GetWindowTextGbk(w.hwnd), "Quorvan");
+    CHECK_GBK(ui::GetWindowTextGbk(w.hwnd), texts::kCaption);
     CHECK(w.Number().empty());
-    CHECK_GBK(w.Text(IDC_STATUS_GROUP), "数字不分组显示");
-    CHECK_GBK(w.Text(IDC_STATUS_MSG), "WELCOME TO USE !");
+    CHECK_GBK(w.Text(IDC_STATUS_GROUP), texts::kGroupedOff);
+    CHECK_GBK(w.Text(IDC_STATUS_MSG), texts::kWelcome);
     CHECK(w.Text(IDC_STATUS_INFO).empty());
     CHECK_GBK(w.Text(IDC_CLOCK), "☆ 2011年03月05日 09:07:02 星期六 ☆");
     CHECK(w.Text(IDC_CLOCK).size() == 36);
-    CHECK_GBK(w.Text(IDC_GROUP), "数字分组");
-    CHECK_GBK(w.Text(IDC_CLEAR), "清除");
+    CHECK_GBK(w.Text(IDC_GROUP), QUORVAN_TEXT_GROUP);
+    CHECK_GBK(w.Text(IDC_CLEAR), QUORVAN_TEXT_CLEAR);
+    CHECK_GBK(ui::GetWindowTextGbk(GetWindow(w.Item(IDC_BASE), GW_HWNDPREV)),
+              QUORVAN_TEXT_BASE_LABEL);
     CHECK(SendMessageW(w.Item(IDC_GROUP), BM_GETCHECK, 0, 0) == BST_UNCHECKED);
 
     HWND list = w.Item(IDC_BASE);
     REQUIRE(SendMessageW(list, CB_GETCOUNT, 0, 0) == 61);
     CHECK(SendMessageW(list, CB_GETCURSEL, 0, 0) == 8);
+    for (int base = 2; base <= 62; ++base)
+        CHECK_GBK(ListItem(list, base - 2), texts::BaseListItem(base));
     CHECK_GBK(ListItem(list, 0), " 2进制");
-    CHECK_GBK(ListItem(list, 7), " 9进制");
-    CHECK_GBK(ListItem(list, 8), "10进制");
     CHECK_GBK(ListItem(list, 60), "62进制");
 
     HMENU menu = GetMenu(w.hwnd);
-    CHECK_GBK(MenuText(menu, 0, MF_BYPOSITION), "文件(&F)");
-    CHECK_GBK(MenuText(menu, 1, MF_BYPOSITION), "编辑(&E)");
-    CHECK_GBK(MenuText(menu, 2, MF_BYPOSITION), "帮助(&H)");
-    CHECK_GBK(MenuText(menu, ID_TOPMOST, MF_BYCOMMAND), "窗口总在最前面(&T)");
-    CHECK_GBK(MenuText(menu, ID_FILE_SAVE, MF_BYCOMMAND), "保存转换结果(&S)");
-    CHECK_GBK(MenuText(menu, IDOK, MF_BYCOMMAND), "退出(&X)");
-    CHECK_GBK(MenuText(menu, ID_EDIT_COPY_NUMBER, MF_BYCOMMAND), "复制(&C)   Ctrl+C");
-    CHECK_GBK(MenuText(menu, ID_EDIT_PASTE_NUMBER, MF_BYCOMMAND), "粘贴(&P)   Ctrl+V");
-    CHECK_GBK(MenuText(menu, ID_VIEW_HELP, MF_BYCOMMAND), "查看帮助(&V)");
-    CHECK_GBK(MenuText(menu, ID_APP_ABOUT, MF_BYCOMMAND), "关于Quorvan(&A)");
+    CHECK_GBK(MenuText(menu, 0, MF_BYPOSITION), QUORVAN_TEXT_MENU_FILE);
+    CHECK_GBK(MenuText(menu, 1, MF_BYPOSITION), QUORVAN_TEXT_MENU_EDIT);
+    CHECK_GBK(MenuText(menu, 2, MF_BYPOSITION), QUORVAN_TEXT_MENU_HELP);
+    CHECK_GBK(MenuText(menu, ID_TOPMOST, MF_BYCOMMAND), QUORVAN_TEXT_MENU_TOPMOST);
+    CHECK_GBK(MenuText(menu, ID_FILE_SAVE, MF_BYCOMMAND), QUORVAN_TEXT_MENU_SAVE);
+    CHECK_GBK(MenuText(menu, IDOK, MF_BYCOMMAND), QUORVAN_TEXT_MENU_EXIT);
+    CHECK_GBK(MenuText(menu, ID_EDIT_COPY_NUMBER, MF_BYCOMMAND), QUORVAN_TEXT_MENU_COPY);
+    CHECK_GBK(MenuText(menu, ID_EDIT_PASTE_NUMBER, MF_BYCOMMAND), QUORVAN_TEXT_MENU_PASTE);
+    CHECK_GBK(MenuText(menu, ID_VIEW_HELP, MF_BYCOMMAND), QUORVAN_TEXT_MENU_VIEW_HELP);
+    CHECK_GBK(MenuText(menu, ID_APP_ABOUT, MF_BYCOMMAND), QUORVAN_TEXT_MENU_ABOUT);
     CHECK_FALSE(w.SaveEnabled());
     CHECK_FALSE(w.TopMostChecked());
 
     HMENU system = GetSystemMenu(w.hwnd, FALSE);
     const int last = GetMenuItemCount(system) - 1;
     CHECK(GetMenuItemID(system, last) == IDM_ABOUTBOX);
-    CHECK_GBK(MenuText(system, last, MF_BYPOSITION), "关于 Quorvan(&A)...");
+    CHECK_GBK(MenuText(system, last, MF_BYPOSITION), QUORVAN_TEXT_SYSTEM_MENU_ABOUT);
     CHECK((GetMenuState(system, last - 1, MF_BYPOSITION) & MF_SEPARATOR) != 0);
 
     CHECK(SendMessageW(w.hwnd, WM_GETICON, ICON_BIG, 0) != 0);
     CHECK(SendMessageW(w.hwnd, WM_GETICON, ICON_SMALL, 0) != 0);
     CHECK(GetFocus() == w.Item(IDC_NUMBER));
-    // Numbers of any length: the edit control's default limit (30,000 here) is lifted.
+    // Numbers of any length: the limit that a field starts with is lifted.
     CHECK(static_cast<DWORD>(SendMessageW(w.Item(IDC_NUMBER), EM_GETLIMITTEXT, 0, 0)) >=
           0x7FFFFFFEu);
 }
@@ -504,9 +507,9 @@ TEST_CASE("pictures of the windows" * doctest::skip(!std::getenv("QUORVAN_SCREEN
         };
     };
     CHECK(WithModalWindow(
-        "帮助与说明", [&] { w.Command(ID_VIEW_HELP); }, save("help.bmp")));
+        QUORVAN_TEXT_HELP_CAPTION, [&] { w.Command(ID_VIEW_HELP); }, save("help.bmp")));
     CHECK(WithModalWindow(
-        "关于 Quorvan", [&] { w.Command(ID_APP_ABOUT); }, save("about.bmp")));
+        QUORVAN_TEXT_ABOUT_CAPTION, [&] { w.Command(ID_APP_ABOUT); }, save("about.bmp")));
     CHECK(WithModalWindow(
         "Quorvan", [&] { w.Command(IDOK); }, save("question.bmp"), IDCANCEL));
 }
