@@ -6,10 +6,10 @@
 #include <new>
 #include <vector>
 
+#include "texts/texts.h"
 #include "ui/accessible_text.h"
 #include "ui/clipboard.h"
 #include "ui/field_model.h"
-#include "texts/texts.h"
 
 namespace quorvan::ui {
 
@@ -242,9 +242,11 @@ LRESULT NumberField::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // ---- Keys and mouse
         case WM_GETDLGCODE: {
             LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS;
-            // Esc goes to the dialog, whose Clear command it is.
+            // Tab (with Shift or Ctrl too) moves the focus on, as from every other control: a
+            // number has no tab character. Esc goes to the dialog, whose Clear command it is.
             const auto* key = reinterpret_cast<const MSG*>(lParam);
-            if (key && key->message == WM_KEYDOWN && key->wParam == VK_ESCAPE) {
+            if (key && key->message == WM_KEYDOWN &&
+                (key->wParam == VK_TAB || key->wParam == VK_ESCAPE)) {
                 code &= ~DLGC_WANTALLKEYS;
             }
             return code;
@@ -737,7 +739,7 @@ void NumberField::Notify(WORD code) {
 
 LRESULT NumberField::AccessibleObject(WPARAM flags, LPARAM objectId) {
     if (static_cast<LONG>(objectId) != OBJID_CLIENT) return 0;
-    return AnswerAccessibleText(hwnd_, flags);
+    return AnswerAccessibleText(hwnd_, flags, WidenGbk(texts::kNumberFieldName));
 }
 
 bool Edits(UINT message) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doctest.h"
+#include "texts/texts.h"
 #include "ui/clipboard.h"
 #include "ui/win_text.h"
 
@@ -98,12 +99,14 @@ TEST_CASE("the field is its own class with the template's styles, font and line 
     CHECK(HIWORD(first) == 1);
     CHECK(HIWORD(second) - HIWORD(first) == metrics.tmHeight);
     CHECK(LOWORD(second) == 2);
-    // Dialog code of a multi-line edit, except that it leaves Esc to the dialog.
+    // Dialog code of a multi-line edit, except that it leaves Tab and Esc to the dialog.
     CHECK(SendMessageW(field, WM_GETDLGCODE, 0, 0) ==
           (DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS));
-    MSG esc = {field, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
-    CHECK((SendMessageW(field, WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&esc)) &
-           DLGC_WANTALLKEYS) == 0);
+    for (UINT key : {VK_TAB, VK_ESCAPE}) {
+        MSG down = {field, WM_KEYDOWN, key, 0, 0, {0, 0}};
+        CHECK((SendMessageW(field, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&down)) &
+               (DLGC_WANTALLKEYS | DLGC_WANTTAB)) == 0);
+    }
 }
 
 TEST_CASE("a long number wraps between any two characters, with the scroll bar's range") {
@@ -142,7 +145,7 @@ TEST_CASE("a long number wraps between any two characters, with the scroll bar's
 TEST_CASE("keys edit and move as in a multi-line edit") {
     struct Step {
         UINT key;
-        std::initializer_list<UINT> held;
+        std::vector<UINT> held;
     };
     struct Case {
         const char* name;
@@ -508,10 +511,12 @@ TEST_CASE("no input method reaches the field") {
     CHECK(w.Number() == "1");
 }
 
-TEST_CASE("assistive technology finds an editable text whose value is the number") {
+TEST_CASE("assistive technology finds an editable text called 数字 whose value is the number") {
     REQUIRE(SUCCEEDED(CoInitialize(nullptr)));
     {
-        FieldWindow w("12 345.6");
+        // Long enough for the value to be the whole number, where the name would have been cut.
+        const std::string number = "12 345." + Digits(5000);
+        FieldWindow w(number);
         IAccessible* accessible = nullptr;
         REQUIRE(SUCCEEDED(AccessibleObjectFromWindow(w.field(), OBJID_CLIENT, __uuidof(IAccessible),
                                                      reinterpret_cast<void**>(&accessible))));
@@ -519,6 +524,10 @@ TEST_CASE("assistive technology finds an editable text whose value is the number
         VariantInit(&self);
         self.vt = VT_I4;
         self.lVal = CHILDID_SELF;
+        BSTR name = nullptr;
+        CHECK(SUCCEEDED(accessible->get_accName(self, &name)));
+        CHECK((name && std::wstring(name) == ui::WidenGbk(texts::kNumberFieldName)));
+        SysFreeString(name);
         VARIANT role;
         VariantInit(&role);
         CHECK(SUCCEEDED(accessible->get_accRole(self, &role)));
@@ -526,7 +535,7 @@ TEST_CASE("assistive technology finds an editable text whose value is the number
         CHECK(role.lVal == ROLE_SYSTEM_TEXT);
         BSTR value = nullptr;
         CHECK(SUCCEEDED(accessible->get_accValue(self, &value)));
-        CHECK((value && std::wstring(value) == L"12 345.6"));
+        CHECK((value && std::wstring(value) == ui::WidenGbk(number)));
         SysFreeString(value);
         VARIANT state;
         VariantInit(&state);
