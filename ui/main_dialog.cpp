@@ -29,8 +29,6 @@ constexpr UINT_PTR kClockTimer = 1;
 constexpr UINT kClockPeriodMs = 1000;
 constexpr COLORREF kNumberColour = RGB(255, 0, 255);
 constexpr COLORREF kClockColour = RGB(255, 100, 0);
-// The change check writes a faultless text back only while the data exchange can compare it.
-constexpr std::size_t kWriteBackLimit = 256;
 // The base list's height in the template (res/quorvan.rc), opened list included, in dialog units.
 constexpr int kBaseListOpenedHeight = 111;
 
@@ -250,7 +248,7 @@ void CMainDlg::OnChangeNumber() {
     // A long faultless text is left in the control as the user made it (caret included): the
     // data exchange would set it again, as it compares only short texts.
     Show(Action::kCheckEdit, reply,
-         reply.numberRewritten || fields().m_strNumber.size() < kWriteBackLimit);
+         reply.numberRewritten || fields().m_strNumber.size() <= DataExchange::kCompareLimit);
 }
 
 void CMainDlg::OnNumberOutOfMemory() { ShowFailure(Action::kEdit); }
@@ -301,34 +299,32 @@ std::optional<INT_PTR> CMainDlg::OnTimer(UINT, WPARAM, LPARAM) {
 
 std::optional<INT_PTR> CMainDlg::OnCtlColor(UINT message, WPARAM wParam, LPARAM lParam) {
     HDC dc = reinterpret_cast<HDC>(wParam);
-    if (!m_brushWhite) m_brushWhite = CreateSolidBrush(RGB(255, 255, 255));
+    if (!m_brushWhite) m_brushWhite.reset(CreateSolidBrush(RGB(255, 255, 255)));
     HBRUSH brush = DialogColours::Apply(message, dc);
     if (!brush) brush = reinterpret_cast<HBRUSH>(DefWindowProcW(hwnd(), message, wParam, lParam));
     const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
     if (id == IDC_CLOCK) {
         SetTextColor(dc, kClockColour);
-        return reinterpret_cast<INT_PTR>(m_brushWhite);
+        return reinterpret_cast<INT_PTR>(m_brushWhite.get());
     }
     if (id == IDC_NUMBER) {
         SetTextColor(dc, kNumberColour);
-        return reinterpret_cast<INT_PTR>(m_brushWhite);
+        return reinterpret_cast<INT_PTR>(m_brushWhite.get());
     }
     return reinterpret_cast<INT_PTR>(brush);
 }
 
 std::optional<INT_PTR> CMainDlg::OnPaint(UINT, WPARAM, LPARAM) {
     if (!IsIconic(hwnd())) return std::nullopt;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(hwnd(), &paint);
-    SendMessageW(hwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    PaintSession paint(hwnd());
+    SendMessageW(hwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(paint.dc()), 0);
     const int iconWidth = GetSystemMetrics(SM_CXICON);
     const int iconHeight = GetSystemMetrics(SM_CYICON);
     RECT client;
     GetClientRect(hwnd(), &client);
     const int x = (client.right - client.left - iconWidth + 1) / 2;
     const int y = (client.bottom - client.top - iconHeight + 1) / 2;
-    DrawIcon(dc, x, y, m_hIcon);
-    EndPaint(hwnd(), &paint);
+    DrawIcon(paint.dc(), x, y, m_hIcon);
     return TRUE;
 }
 
@@ -337,8 +333,7 @@ std::optional<INT_PTR> CMainDlg::OnQueryDragIcon(UINT, WPARAM, LPARAM) {
 }
 
 std::optional<INT_PTR> CMainDlg::OnDestroy(UINT, WPARAM, LPARAM) {
-    if (m_brushWhite) DeleteObject(m_brushWhite);
-    m_brushWhite = nullptr;
+    m_brushWhite.reset();
     return std::nullopt;
 }
 

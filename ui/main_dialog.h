@@ -13,6 +13,7 @@
 #include "session/session.h"
 #include "ui/dialog.h"
 #include "ui/digit_edit.h"
+#include "ui/gdi_objects.h"
 
 namespace quorvan::ui {
 
@@ -87,7 +88,9 @@ class CMainDlg final : public Dialog {
     CDigitEdit m_editNumber{session_};
     HWND m_comboBase = nullptr;
     HICON m_hIcon = nullptr;
-    HBRUSH m_brushWhite = nullptr;
+    // The white of the number field and the clock line, made on the first colour message and
+    // let go when the window is destroyed.
+    GdiObject<HBRUSH> m_brushWhite;
 };
 
 // The system's save dialog, asking for a .txt file, starting in the current directory.

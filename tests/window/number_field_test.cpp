@@ -142,6 +142,46 @@ TEST_CASE("a long number wraps between any two characters, with the scroll bar's
     CHECK(grouped.size() > 5000);
 }
 
+TEST_CASE("a screen reader reads it by line and finds the character under the pointer") {
+    // What a screen reader asks an edit control for: line starts, lengths and texts, the line of
+    // a character, and the character at a point.
+    const std::string digits = Digits(1000);
+    FieldWindow w(digits);
+    HWND field = w.field();
+    const auto perLine = static_cast<std::size_t>(SendMessageW(field, EM_LINEINDEX, 1, 0));
+    REQUIRE(perLine > 20);
+    const auto lines = static_cast<std::size_t>(SendMessageW(field, EM_GETLINECOUNT, 0, 0));
+    const std::size_t lastStart = (lines - 1) * perLine;
+    CHECK(SendMessageW(field, EM_LINEINDEX, lines - 1, 0) == static_cast<LRESULT>(lastStart));
+    CHECK(SendMessageW(field, EM_LINEINDEX, lines, 0) == -1);
+    CHECK(SendMessageW(field, EM_LINELENGTH, perLine + 3, 0) == static_cast<LRESULT>(perLine));
+    CHECK(SendMessageW(field, EM_LINELENGTH, lastStart, 0) ==
+          static_cast<LRESULT>(digits.size() - lastStart));
+    w.Select(perLine + 5, perLine + 5);
+    CHECK(SendMessageW(field, EM_LINELENGTH, static_cast<WPARAM>(-1), 0) ==
+          static_cast<LRESULT>(perLine));  // the caret's line
+    CHECK(SendMessageW(field, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0) == 1);
+
+    std::vector<wchar_t> line(perLine + 8, L'#');
+    line[0] = static_cast<wchar_t>(line.size());  // the capacity, in the first word
+    const LRESULT copied =
+        SendMessageW(field, EM_GETLINE, 1, reinterpret_cast<LPARAM>(line.data()));
+    CHECK(copied == static_cast<LRESULT>(perLine));
+    CHECK(ui::NarrowGbk(std::wstring(line.data(), perLine)) == digits.substr(perLine, perLine));
+    CHECK(line[perLine] == L'#');  // not terminated
+
+    w.Select(0, 0);
+    for (std::size_t index : {std::size_t{0}, std::size_t{7}, perLine + 2, 2 * perLine - 1}) {
+        CAPTURE(index);
+        const POINT at = w.PointOfChar(index);
+        const LRESULT found = SendMessageW(field, EM_CHARFROMPOS, 0, MAKELPARAM(at.x, at.y));
+        CHECK(LOWORD(found) == index);
+        CHECK(HIWORD(found) == index / perLine);
+        CHECK(SendMessageW(field, EM_LINEFROMCHAR, index, 0) ==
+              static_cast<LRESULT>(index / perLine));
+    }
+}
+
 TEST_CASE("keys edit and move as in a multi-line edit") {
     struct Step {
         UINT key;
