@@ -25,7 +25,7 @@ namespace quorvan::field {
 using Text = std::u16string;
 using TextView = std::u16string_view;
 
-// How many characters a new field takes, as the system's edit control: 32,767.
+// How many characters a new field takes: as many as the system's edit control takes by default.
 inline constexpr std::size_t kDefaultLimit = 32767;
 
 // Pixel widths of the characters of one font. Control characters have no width (they are not

@@ -40,9 +40,9 @@ std::tm CurrentLocalTime() {
 
 HMENU FileMenu(HWND window) { return GetSubMenu(GetMenu(window), 0); }
 
-// Wine's drop-down list box keeps every Alt key to itself but Alt+Up and Alt+Down, so Alt+F4
-// did nothing while the base list had the focus; the system's own handling of it (close the
-// window) gets it here, as it does from the list on Windows.
+// Wine's drop-down list keeps the key presses with Alt (WM_SYSKEYDOWN) but Alt+Up and Alt+Down to
+// itself. This subclass hands Alt+F4 on to the system's own handling (close the window), as the
+// list does on Windows.
 constexpr UINT_PTR kAltF4Subclass = 1;
 LRESULT CALLBACK PassAltF4On(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                              DWORD_PTR) {
@@ -155,8 +155,8 @@ BOOL CMainDlg::OnInitDialog() {
     SetSaveCommand(false);
 
     m_editNumber.SubclassDlgItem(IDC_NUMBER, hwnd());
-    // An edit control refuses text past a default limit (30,000 or 32,767 characters); numbers
-    // of any length must go in whole, typed or pasted.
+    // The field starts with an edit control's limit on its text; numbers of any length go in
+    // whole, typed or pasted.
     SendMessageW(Item(IDC_NUMBER), EM_SETLIMITTEXT, 0, 0);
     SizeBaseList();
     SetWindowSubclass(m_comboBase, PassAltF4On, kAltF4Subclass, 0);
