@@ -240,7 +240,8 @@ void CMainDlg::OnSelchangeBase() {
 void CMainDlg::OnChangeNumber() {
     std::string text;
     try {
-        text = GetWindowTextGbk(Item(IDC_NUMBER));
+        // Through the UTF-16 buffer kept between reads: a long number is read on every keystroke.
+        ReadWindowTextGbk(Item(IDC_NUMBER), text);
     } catch (const std::bad_alloc&) {
         return ShowFailure(Action::kCheckEdit);  // the field shows the last checked text again
     }
