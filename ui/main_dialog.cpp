@@ -121,6 +121,8 @@ std::optional<INT_PTR> CMainDlg::Dispatch(UINT message, WPARAM wParam, LPARAM lP
         OnCommand(IDOK, &M::OnClose),
         OnMessage(WM_CLOSE, &M::OnCloseMessage),
         OnNotify(IDC_BASE, CBN_SELCHANGE, &M::OnSelchangeBase),
+        OnNotify(IDC_BASE, CBN_CLOSEUP, &M::OnCloseupBase),
+        OnNotify(IDC_BASE, CBN_SELENDCANCEL, &M::OnSelendcancelBase),
     };
     return DispatchThrough(kMessageMap, *this, message, wParam, lParam);
 }
@@ -223,7 +225,25 @@ void CMainDlg::SetSaveCommand(bool enabled) {
 
 // ---- The base list ------------------------------------------------------------------------
 
+// A pick: a click on an item, or an arrow key in the closed list. While the list is open, its
+// arrow keys only move through it: the base changes once, when the list closes on an item, from
+// the base the number is written in, as a click picks it.
 void CMainDlg::OnSelchangeBase() {
+    if (SendMessageW(m_comboBase, CB_GETDROPPEDSTATE, 0, 0)) return;
+    ChangeBaseToSelection();
+}
+
+void CMainDlg::OnCloseupBase() {
+    const int index = static_cast<int>(SendMessageW(m_comboBase, CB_GETCURSEL, 0, 0));
+    if (index != state().g_nPrevSel) ChangeBaseToSelection();
+}
+
+// Esc closed the list: the base it showed before stays.
+void CMainDlg::OnSelendcancelBase() {
+    SendMessageW(m_comboBase, CB_SETCURSEL, state().g_nPrevSel, 0);
+}
+
+void CMainDlg::ChangeBaseToSelection() {
     const int index = static_cast<int>(SendMessageW(m_comboBase, CB_GETCURSEL, 0, 0));
     if (index < 0) return;
     WaitCursor wait;

@@ -66,6 +66,8 @@ class CMainDlg final : public Dialog {
     void OnFileSave();
     void OnClose();
     void OnSelchangeBase();
+    void OnCloseupBase();
+    void OnSelendcancelBase();
 
     // Shows what `action` left: the fields (unless `writeFields` is false), the base list, the
     // grouping box and the Save command; then empties the clipboard and beeps as `reply` asks.
@@ -74,6 +76,8 @@ class CMainDlg final : public Dialog {
     void ShowControls(const Reply& reply, bool writeFields);
     // Shows that `action` ran out of memory outside the session; must not throw.
     void ShowFailure(Action action) noexcept;
+    // Converts the number to the base that the list shows.
+    void ChangeBaseToSelection();
     // Opens the base list as high as the template says.
     void SizeBaseList();
     // Builds the clock text from the current local time into m_strClock.

@@ -83,6 +83,57 @@ TEST_CASE("Alt+B puts the focus on the base list from every control; the arrows 
     CHECK(w.endedWith.empty());
 }
 
+TEST_CASE("in the open base list the arrows only move: Enter or a click converts once, Esc keeps") {
+    MainWindow w;
+    w.PressKeys("0.1");
+    w.Press('B', {VK_MENU});
+    HWND list = w.Item(IDC_BASE);
+    const auto opened = [&] { return SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+
+    w.Press(VK_DOWN, {VK_MENU});
+    REQUIRE(opened());
+    for (int step = 0; step < 6; ++step) w.Press(VK_DOWN);
+    CHECK(w.Number() == "0.1");  // nothing converted on the way through 11 to 15
+    CHECK(w.dialog.state().g_nBase == 10);
+    w.Press(VK_RETURN);
+    CHECK_FALSE(opened());
+    CHECK(w.Number() == ConvertNumber("0.1", 10, 16, false));  // as a pick of 16 gives it
+    CHECK(w.dialog.state().g_strLog ==
+          " 10进制数:\n0.1\n 转16进制数:\n" + ConvertNumber("0.1", 10, 16, false) + "\n\n");
+
+    const std::string hex = w.Number();
+    w.Press(VK_DOWN, {VK_MENU});
+    w.Press(VK_UP);
+    w.Press(VK_UP);
+    w.Press(VK_ESCAPE);  // closes the list; neither Clear nor a base change
+    CHECK_FALSE(opened());
+    CHECK(w.Number() == hex);
+    CHECK(w.dialog.state().g_nBase == 16);
+    CHECK(SendMessageW(list, CB_GETCURSEL, 0, 0) == 14);
+
+    // A click on an item of the open list.
+    SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
+    Pump();
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof info;
+    REQUIRE(GetComboBoxInfo(list, &info));
+    const int index = static_cast<int>(SendMessageW(info.hwndList, LB_GETTOPINDEX, 0, 0)) + 1;
+    RECT item = {};
+    SendMessageW(info.hwndList, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM(item.left + 5, (item.top + item.bottom) / 2);
+    PostMessageW(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(info.hwndList, WM_LBUTTONUP, 0, at);
+    Pump(50);
+    CHECK_FALSE(opened());
+    CHECK(w.dialog.state().g_nBase == index + 2);
+    CHECK(w.Number() == ConvertNumber(hex, 16, index + 2, false));
+
+    // In the closed list each arrow key is a pick.
+    w.Press(VK_DOWN);
+    CHECK(w.dialog.state().g_nBase == index + 3);
+    CHECK(w.endedWith.empty());
+}
+
 TEST_CASE("the base list's label stands right before it, shows its mnemonic and fits") {
     MainWindow w;
     HWND label = BaseLabel(w);
@@ -140,9 +191,12 @@ TEST_CASE("from the keyboard alone: type, pick a base, group, clear, save, open 
 
     w.Press('B', {VK_MENU});
     REQUIRE(FocusId() == IDC_BASE);
-    for (int step = 0; step < 6; ++step) w.Press(VK_DOWN);  // each step is a pick: 11, ..., 16
+    w.Press(VK_DOWN, {VK_MENU});  // opens the list
+    for (int step = 0; step < 6; ++step) w.Press(VK_DOWN);
+    w.Press(VK_RETURN);
     CHECK(w.Number() == "FFFF");
-    CHECK_GBK(w.Text(IDC_STATUS_INFO), "15进制数转16进制数");
+    CHECK_GBK(w.Text(IDC_STATUS_INFO), "10进制数转16进制数");
+    CHECK(w.dialog.state().g_strLog == " 10进制数:\n65535\n 转16进制数:\nFFFF\n\n");
 
     w.Press(VK_TAB);
     REQUIRE(FocusId() == IDC_GROUP);
