@@ -64,7 +64,15 @@ void Session::Merge(Session&& worked) {
     fields_ = std::move(worked.fields_);
 }
 
-void Session::Settle() noexcept { replaced_.reset(); }
+void Session::Settle() noexcept {
+    if (replaced_ && replacedByEdit_) {
+        spareNumber_.swap(replaced_->fields.m_strNumber);
+    } else if (replaced_) {
+        std::string().swap(spareNumber_);  // a conversion's number is not typed into: let it go
+    }
+    replaced_.reset();
+    replacedByEdit_ = false;
+}
 
 Reply Session::TakeBack(Action action, Failure failure) {
     if (replaced_) {
@@ -78,13 +86,9 @@ Reply Session::TakeBack(Action action, Failure failure) {
 }
 
 template <typename Work>
-Reply Session::Transact(Action action, Work&& work) {
-    Settle();
+Reply Session::Guarded(Action action, Work&& work) {
     try {
-        Session copy(Snapshot());
-        Reply reply = work(copy);
-        Merge(std::move(copy));
-        return reply;
+        return work();
     } catch (const std::bad_alloc&) {
         return ReportFailure(action, Failure::kOutOfMemory);
     } catch (const std::length_error&) {  // a text longer than the address space's sizes hold
@@ -92,6 +96,17 @@ Reply Session::Transact(Action action, Work&& work) {
     } catch (...) {
         return ReportFailure(action, Failure::kError);
     }
+}
+
+template <typename Work>
+Reply Session::Transact(Action action, Work&& work) {
+    Settle();
+    return Guarded(action, [&] {
+        Session copy(Snapshot());
+        Reply reply = work(copy);
+        Merge(std::move(copy));
+        return reply;
+    });
 }
 
 Reply Session::ReportFailure(Action action, Failure failure) {
@@ -135,18 +150,32 @@ Reply Session::TypeCharacter(unsigned code, int codePageBytes) {
     return reply;
 }
 
-Reply Session::CheckEdit(std::string text) {
-    return Transact(Action::kCheckEdit, [&](Session& work) {
-        Reply reply;
-        const TextCheck check = CheckNumberText(text, work.state_.g_nBase);
-        if (check.ok()) {
-            work.fields_.m_strNumber = std::move(text);
-        } else {
+Reply Session::CheckEdit(std::string_view text) {
+    Settle();
+    const TextCheck check = CheckNumberText(text, state_.g_nBase);
+    if (!check.ok()) {
+        return Transact(Action::kCheckEdit, [&](Session& work) {
+            Reply reply;
             work.RefuseText(check.fault == TextFault::SecondPoint ? texts::kChangeSecondPoint
                                                                   : texts::kChangeRefusedCharacter,
                             reply);
-        }
-        return reply;
+            return reply;
+        });
+    }
+    // A faultless edit changes the number only: the new text goes into the spare number's
+    // memory, and the other fields are copied for TakeBack. Only those copies can fail.
+    return Guarded(Action::kCheckEdit, [&] {
+        spareNumber_.assign(text);
+        Replaced replaced{state_, {}, {}, state_.g_strLog.size()};
+        replaced.fields.m_strInfo = fields_.m_strInfo;
+        replaced.fields.m_strMessage = fields_.m_strMessage;
+        replaced.fields.m_strGroupState = fields_.m_strGroupState;
+        replaced.fields.m_strClock = fields_.m_strClock;
+        replaced.fields.m_strNumber.swap(fields_.m_strNumber);
+        fields_.m_strNumber.swap(spareNumber_);
+        replaced_.emplace(std::move(replaced));
+        replacedByEdit_ = true;
+        return Reply{};
     });
 }
 

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/converter_state.h"
 
@@ -74,7 +75,7 @@ class Session {
     // itself, undone). A faultless text becomes the number; a faulty one empties the field and
     // the clipboard and says why. When the check cannot complete, the last checked text stays
     // and the field is to show it again: the edit is undone.
-    Reply CheckEdit(std::string text);
+    Reply CheckEdit(std::string_view text);
     // The Paste command: the clipboard's text (nullopt when it could not be read, or held no
     // text) replaces the number, and is checked.
     Reply Paste(std::optional<std::string> clipboardText);
@@ -113,10 +114,14 @@ class Session {
     // stays as it was and the reply says that `action` failed.
     template <typename Work>
     Reply Transact(Action action, Work&& work);
+    // Runs `work`, which changes nothing before the last step that can fail; an exception
+    // becomes the reply that `action` failed.
+    template <typename Work>
+    Reply Guarded(Action action, Work&& work);
     // Empties the number and shows `message`: a refused text.
     void RefuseText(const char* message, Reply& reply);
 
-    // What the last merge replaced, until Settle.
+    // What the last action replaced, until Settle.
     struct Replaced {
         ConverterScalars state;
         DisplayFields fields;
@@ -127,6 +132,10 @@ class Session {
     ConverterState state_;
     DisplayFields fields_;
     std::optional<Replaced> replaced_;
+    // The memory of the number that the last edit replaced: a long number is checked whole after
+    // every keystroke, and fresh memory for each would cost more than the check.
+    std::string spareNumber_;
+    bool replacedByEdit_ = false;
 };
 
 }  // namespace quorvan

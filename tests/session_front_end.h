@@ -61,7 +61,7 @@ struct FrontEnd {
     // The user's own edit leaves `text` in the field; the change check follows.
     Reply EditTo(std::string text) {
         field = text;
-        return Run([&] { return session.CheckEdit(std::move(text)); });
+        return Run([&] { return session.CheckEdit(text); });
     }
     Reply Paste(std::optional<std::string> text) {
         return Run([&] { return session.Paste(std::move(text)); });

@@ -196,21 +196,27 @@ TEST_CASE("random action sequences keep the session's invariants") {
     }
 }
 
-TEST_CASE("a change check that runs out of memory takes the edit back") {
+TEST_CASE("a change check that cannot complete takes the edit back") {
+    // A faultless text takes no memory to check; refusing one does (the message). The number
+    // stays the last checked text, not an empty field.
     FrontEnd f;
     f.Type("123456");
-    for (long allowed = 0; allowed < 4; ++allowed) {
+    int failures = 0;
+    for (long allowed = 0;; ++allowed) {
         CAPTURE(allowed);
         f.aroundAction = [allowed](bool entering) {
             test::g_allocationsLeft = entering ? allowed : -1;
         };
-        const Reply reply = f.EditTo("1234567");
+        const Reply reply = f.EditTo("123456.7.8");
         f.aroundAction = nullptr;
         if (reply.completed) break;
+        ++failures;
         CHECK(reply.numberRewritten);
-        CHECK(f.field == "123456");  // the last checked text, not an empty field
+        CHECK(f.field == "123456");
         CHECK(f.session.fields().m_strMessage == texts::kCheckOutOfMemory);
     }
+    CHECK(failures > 0);
+    CHECK(f.field.empty());  // refused once memory allowed it
 }
 
 TEST_CASE("a conversion that fails leaves the session as it was and says what did not complete") {

@@ -258,14 +258,13 @@ void CMainDlg::ChangeBaseToSelection() {
 // ---- The number field -----------------------------------------------------------------------
 
 void CMainDlg::OnChangeNumber() {
-    std::string text;
     try {
-        // Through the UTF-16 buffer kept between reads: a long number is read on every keystroke.
-        ReadWindowTextGbk(Item(IDC_NUMBER), text);
+        // Into memory kept between reads: a long number is read whole on every keystroke.
+        ReadWindowTextGbk(Item(IDC_NUMBER), m_strEdited);
     } catch (const std::bad_alloc&) {
         return ShowFailure(Action::kCheckEdit);  // the field shows the last checked text again
     }
-    const Reply reply = session_.CheckEdit(std::move(text));
+    const Reply reply = session_.CheckEdit(m_strEdited);
     // A long faultless text is left in the control as the user made it (caret included): the
     // data exchange would set it again, as it compares only short texts.
     Show(Action::kCheckEdit, reply,

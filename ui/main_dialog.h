@@ -90,6 +90,7 @@ class CMainDlg final : public Dialog {
     // m_strGroupState, m_strClock, bound to the controls) and the log.
     Session session_;
     CDigitEdit m_editNumber{session_};
+    std::string m_strEdited;  // the number field's text as the user's last edit left it
     HWND m_comboBase = nullptr;
     HICON m_hIcon = nullptr;
     // The white of the number field and the clock line, made on the first colour message and
