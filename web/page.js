@@ -59,21 +59,30 @@ function startPage(engine) {
   function show(reply = {}, number = undefined) {
     if (reply.numberRewritten) numberInput.show(number ?? session.number());
     const fields = session.fields();
-    ui.statusGroup.value = fields.m_strGroupState;
+    update(ui.statusGroup, "value", fields.m_strGroupState);
     announce(ui.statusMessage, fields.m_strMessage, reply.beeps > 0);
     announce(ui.statusInfo, fields.m_strInfo, false);
-    ui.save.setAttribute("aria-disabled", String(!session.saveAvailable()));
+    updateAttribute(ui.save, "aria-disabled", String(!session.saveAvailable()));
     if (queue.settled) {
       const state = session.scalars();
-      ui.base.selectedIndex = state.g_nPrevSel;
-      ui.group.checked = state.g_bGrouped !== 0;
+      update(ui.base, "selectedIndex", state.g_nPrevSel);
+      update(ui.group, "checked", state.g_bGrouped !== 0);
     }
-    ui.window.setAttribute("aria-busy", String(queue.busy));
-    ui.busy.hidden = !page.busyShown;
-    if (page.job) ui.busy.textContent = text(page.job === "changeBase" ? "busyConverting" : "busyGrouping");
-    document.body.style.cursor = page.busyShown ? "progress" : "";
+    updateAttribute(ui.window, "aria-busy", String(queue.busy));
+    update(ui.busy, "hidden", !page.busyShown);
+    if (page.job) update(ui.busy, "textContent", text(page.job === "changeBase" ? "busyConverting" : "busyGrouping"));
+    update(document.body.style, "cursor", page.busyShown ? "progress" : "");
     if (reply.emptyClipboard) navigator.clipboard?.writeText("").catch(() => {});
     if (reply.beeps > 0) signalRefusal(reply.beeps);
+  }
+
+  // Changes only what differs, so that showing the session after each key costs the browser no
+  // style or layout work for what stayed.
+  function update(object, property, value) {
+    if (object[property] !== value) object[property] = value;
+  }
+  function updateAttribute(element, name, value) {
+    if (element.getAttribute(name) !== value) element.setAttribute(name, value);
   }
 
   // A status field that is a live region: a new text is announced, and so is a refusal that
