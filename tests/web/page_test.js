@@ -249,6 +249,29 @@ describe("start", () => {
     assert.match(unknown, /^error: .*'welcom'/);
   });
 
+  it("says so when the module cannot load, and leaves the controls disabled", async () => {
+    const without = await browser.newPage();
+    try {
+      const pageErrors = [];
+      without.on("pageerror", (error) => pageErrors.push(error.message));
+      await without.setRequestInterception(true);
+      without.on("request", (request) => (request.url().endsWith("/quorvan_web.js") ? request.abort() : request.continue()));
+      await without.goto(url);
+      await without.waitForFunction(() => document.getElementById("status-message").textContent !== "");
+      assert.equal(
+        await without.$eval("#status-message", (field) => field.textContent),
+        "无法载入转换程序，请使用支持 WebAssembly 的浏览器",
+      );
+      assert.deepEqual(
+        await without.$$eval("#number, #base, #group, #clear", (all) => all.map((control) => control.disabled)),
+        [true, true, true, true],
+      );
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await without.close();
+    }
+  });
+
   it("shows the local date, time and weekday, and the clock ticks", async () => {
     const clock = await value("clock");
     const fields = /^☆ (\d+)年(\d\d)月(\d\d)日 (\d\d):(\d\d):(\d\d) 星期(.) ☆$/.exec(clock);
