@@ -202,7 +202,7 @@ function startPage(engine) {
 
   function save() {
     act(Action.kSave, () => {
-      session.tick(Date.now() / 1000);  // the results file is dated now
+      showClock();  // the results file is dated now, not when the last conversion started
       const file = session.resultsText().replace(/\n/g, "\r\n");
       const url = URL.createObjectURL(new Blob([encodeGbk(file)], { type: "text/plain" }));
       const link = document.createElement("a");
@@ -283,8 +283,11 @@ function startPage(engine) {
     event.returnValue = "";
   });
 
-  function tick() {
+  function showClock() {
     ui.clock.value = session.tick(Date.now() / 1000);
+  }
+  function tick() {
+    showClock();
     setTimeout(tick, 1000 - (Date.now() % 1000) + 10);  // just after the next full second
   }
 

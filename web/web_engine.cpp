@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "cli/available_memory.h"
 #include "engine/digits.h"
@@ -59,19 +60,52 @@ void ForEachField(Fields& fields, Visit visit) {
     visit("m_strClock", fields.m_strClock);
 }
 
+// Texts cross between the module and JavaScript through the browser's own UTF-8 encoder and
+// decoder, straight from and into the module's memory: a number or a log of millions of
+// characters crosses in one native pass, where a std::string parameter takes several loops of
+// JavaScript.
+val Utf8ToJs(std::string_view text) {
+    static const val decoder = val::global("TextDecoder").new_();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return decoder.call<val>("decode", val(emscripten::typed_memory_view(text.size(), bytes)));
+}
+
+std::string Utf8FromJs(const val& text) {
+    static const val encoder = val::global("TextEncoder").new_();
+    const auto units = text["length"].as<std::size_t>();
+    std::string out;
+    std::size_t read = 0;
+    std::size_t written = 0;
+    // One byte for each UTF-16 unit first (a number is ASCII); then up to three for each unit
+    // that is left.
+    for (std::size_t room = units; read < units; room = 3 * (units - read)) {
+        out.resize(written + room);
+        auto* free = reinterpret_cast<unsigned char*>(out.data() + written);
+        const val rest = read == 0 ? text : text.call<val>("substring", read);
+        const val result =
+            encoder.call<val>("encodeInto", rest, val(emscripten::typed_memory_view(room, free)));
+        read += result["read"].as<std::size_t>();
+        written += result["written"].as<std::size_t>();
+    }
+    out.resize(written);
+    return out;
+}
+
 // One field as JavaScript holds it: numbers (text lengths stay far below 2^53) and strings.
 val ToJs(int value) { return val(value); }
 val ToJs(std::int64_t value) { return val(static_cast<double>(value)); }
-val ToJs(const std::string& text) { return val(text); }
-val ToJs(const char (&text)[4]) { return val(std::string(text, strnlen(text, sizeof text))); }
+val ToJs(const std::string& text) { return Utf8ToJs(text); }
+val ToJs(const char (&text)[4]) {
+    return Utf8ToJs(std::string_view(text, strnlen(text, sizeof text)));
+}
 
 void FromJs(const val& from, int& value) { value = from.as<int>(); }
 void FromJs(const val& from, std::int64_t& value) {
     value = static_cast<std::int64_t>(from.as<double>());
 }
-void FromJs(const val& from, std::string& text) { text = from.as<std::string>(); }
+void FromJs(const val& from, std::string& text) { text = Utf8FromJs(from); }
 void FromJs(const val& from, char (&text)[4]) {
-    const std::string bytes = from.as<std::string>();
+    const std::string bytes = Utf8FromJs(from);
     std::memset(text, 0, sizeof text);
     std::memcpy(text, bytes.data(), std::min(bytes.size(), sizeof text - 1));
 }
@@ -114,10 +148,12 @@ SessionSnapshot SnapshotFromJs(const val& object) {
 
 Session* ResumeSession(val snapshot) { return new Session(SnapshotFromJs(snapshot)); }
 
+Reply CheckEdit(Session& session, val text) { return session.CheckEdit(Utf8FromJs(text)); }
+
 // The clipboard's text, or null (or undefined) when it could not be read.
 Reply Paste(Session& session, val clipboardText) {
     if (clipboardText.isNull() || clipboardText.isUndefined()) return session.Paste(std::nullopt);
-    return session.Paste(clipboardText.as<std::string>());
+    return session.Paste(Utf8FromJs(clipboardText));
 }
 
 // The clock line at `secondsSinceEpoch` in the browser's time zone.
@@ -132,20 +168,20 @@ void Settle(Session& session) { session.Settle(); }
 val Scalars(const Session& session) { return ScalarsToJs(session.state()); }
 // The fields but the number, which can be long: the page reads it only when an action rewrote it.
 val Fields(const Session& session) { return FieldsToJs(session.fields(), false); }
-const std::string& Number(const Session& session) { return session.fields().m_strNumber; }
-const std::string& Log(const Session& session) { return session.Log(); }
+val Number(const Session& session) { return Utf8ToJs(session.fields().m_strNumber); }
+val Log(const Session& session) { return Utf8ToJs(session.Log()); }
 // Session::Snapshot, made straight from the session: the number is copied once, into JavaScript.
 val Snapshot(const Session& session) { return SnapshotToJs(session.state(), session.fields()); }
 
 // Takes what the worker made from this session's snapshot: its snapshot and its log.
-void Merge(Session& session, val snapshot, std::string log) {
-    session.Merge(Session(SnapshotFromJs(snapshot), std::move(log)));
+void Merge(Session& session, val snapshot, val log) {
+    session.Merge(Session(SnapshotFromJs(snapshot), Utf8FromJs(log)));
 }
 
 // The results file's text with LF line ends, under the clock line that the session shows; the
 // page turns the line ends into CR LF and the text into the file's code page.
-std::string ResultsText(const Session& session) {
-    return ResultsFileText(session.fields().m_strClock, session.Log());
+val ResultsText(const Session& session) {
+    return Utf8ToJs(ResultsFileText(session.fields().m_strClock, session.Log()));
 }
 
 // ---- Texts ------------------------------------------------------------------------------------
@@ -193,7 +229,7 @@ EMSCRIPTEN_BINDINGS(quorvan) {
         .constructor<>()
         .constructor(&web::ResumeSession, allow_raw_pointers())
         .function("typeCharacter", &Session::TypeCharacter)
-        .function("checkEdit", &Session::CheckEdit)
+        .function("checkEdit", &web::CheckEdit)
         .function("paste", &web::Paste)
         .function("clear", &Session::Clear)
         .function("changeBase", &Session::ChangeBase)

@@ -367,6 +367,7 @@ describe("the change check and the Paste command", () => {
       ["12 345.5", "12 345.5", ""],
       ["1A", "", "粘贴数据有误！请检查"],
       ["1.2.3", "", "粘贴小数点过多！请检查"],
+      ["7中😀", "", "粘贴数据有误！请检查"],  // characters of three and four bytes in UTF-8
       ["777", "777", ""],
     ]) {
       await setClipboard(pasted);
