@@ -52,12 +52,10 @@ function startPage(engine) {
 
   // ---- Showing the session --------------------------------------------------------------------
 
-  // Shows the session's fields and what `reply` asks for; `number`, when given, is the number
-  // that the session holds (a long one need not come out of the module again). The base list and
-  // the check box show the session once nothing waits: until then they show what the user picked
-  // last.
-  function show(reply = {}, number = undefined) {
-    if (reply.numberRewritten) numberInput.show(number ?? session.number());
+  // Shows the session's fields and what `reply` asks for. The base list and the check box show
+  // the session once nothing waits: until then they show what the user picked last.
+  function show(reply = {}) {
+    if (reply.numberRewritten) numberInput.show(session.number());
     const fields = session.fields();
     update(ui.statusGroup, "value", fields.m_strGroupState);
     announce(ui.statusMessage, fields.m_strMessage, reply.beeps > 0);
@@ -91,18 +89,16 @@ function startPage(engine) {
     if (field.textContent !== message || again) field.replaceChildren(message);
   }
 
-  // Runs one of the session's actions and shows its reply (with `number`, the number that the
-  // action leaves, when the caller has it). Whatever throws on the way (the module's memory, a
-  // text too long for JavaScript) is the session's failure of `action`.
-  function act(action, work, number = undefined) {
+  // Runs one of the session's actions and shows its reply. Whatever throws on the way (the
+  // module's memory, a text too long for JavaScript) is the session's failure of `action`.
+  function act(action, work) {
     let reply;
     try {
       reply = work();
     } catch (error) {
       reply = session.reportFailure(action, failureOf(error, engine.Failure));
-      number = undefined;
     }
-    show(reply, number);
+    show(reply);
     session.settle();
   }
 
@@ -122,15 +118,11 @@ function startPage(engine) {
     clearTimeout(busyTimer);
     page.job = null;
     page.busyShown = false;
-    act(
-      action,
-      () => {
-        if (result.failure !== undefined) return session.reportFailure(action, result.failure);
-        session.merge(result.snapshot, result.log);
-        return result.reply;
-      },
-      result.snapshot?.fields.m_strNumber,
-    );
+    act(action, () => {
+      if (result.failure !== undefined) return session.reportFailure(action, result.failure);
+      session.merge(result.snapshot, result.log);
+      return result.reply;
+    });
   }
 
   // ---- Refusals: a beep for each where the browser allows sound, and a flash of the field ------

@@ -60,19 +60,23 @@ void ForEachField(Fields& fields, Visit visit) {
     visit("m_strClock", fields.m_strClock);
 }
 
-// Texts cross between the module and JavaScript through the browser's own UTF-8 encoder and
-// decoder, straight from and into the module's memory: a number or a log of millions of
-// characters crosses in one native pass, where a std::string parameter takes several loops of
-// JavaScript.
+// A long text (a number, the log) crosses between the module and JavaScript through the
+// browser's own UTF-8 encoder and decoder, straight from and into the module's memory: one native
+// pass, where embind's std::string takes several loops of JavaScript. A short one takes embind's
+// way, which costs fewer calls between the two.
+constexpr std::size_t kLongText = 1024;
+
 val Utf8ToJs(std::string_view text) {
+    if (text.size() < kLongText) return val(std::string(text));
     static const val decoder = val::global("TextDecoder").new_();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     return decoder.call<val>("decode", val(emscripten::typed_memory_view(text.size(), bytes)));
 }
 
 std::string Utf8FromJs(const val& text) {
-    static const val encoder = val::global("TextEncoder").new_();
     const auto units = text["length"].as<std::size_t>();
+    if (units < kLongText) return text.as<std::string>();
+    static const val encoder = val::global("TextEncoder").new_();
     std::string out;
     std::size_t read = 0;
     std::size_t written = 0;
