@@ -150,14 +150,47 @@ SessionSnapshot SnapshotFromJs(const val& object) {
 
 // ---- The session's actions as the page calls them ----------------------------------------------
 
-Session* ResumeSession(val snapshot) { return new Session(SnapshotFromJs(snapshot)); }
+// Runs `work`, which copies texts in or out of the module around the session's actions. Running
+// out of memory there becomes a JavaScript RangeError that says so: the page and the worker take
+// it as the failure of their action for lack of memory, as they take any error of JavaScript's.
+template <typename Work>
+auto MemoryChecked(Work work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {  // a text longer than a 32-bit size holds
+    }
+    val::global("RangeError").new_(val(std::string("out of memory"))).throw_();
+}
 
-Reply CheckEdit(Session& session, val text) { return session.CheckEdit(Utf8FromJs(text)); }
+Session* ResumeSession(val snapshot) {
+    return MemoryChecked([&] { return new Session(SnapshotFromJs(snapshot)); });
+}
+
+// A text that does not fit in the module's memory is the action's failure, as the window's is.
+template <typename Act>
+Reply WithText(Session& session, Action action, const val& text, Act act) {
+    std::string copied;
+    try {
+        copied = Utf8FromJs(text);
+    } catch (const std::bad_alloc&) {
+        return session.ReportFailure(action, Failure::kOutOfMemory);
+    } catch (const std::length_error&) {
+        return session.ReportFailure(action, Failure::kOutOfMemory);
+    }
+    return act(std::move(copied));
+}
+
+Reply CheckEdit(Session& session, val text) {
+    return WithText(session, Action::kCheckEdit, text,
+                    [&](std::string copied) { return session.CheckEdit(std::move(copied)); });
+}
 
 // The clipboard's text, or null (or undefined) when it could not be read.
 Reply Paste(Session& session, val clipboardText) {
     if (clipboardText.isNull() || clipboardText.isUndefined()) return session.Paste(std::nullopt);
-    return session.Paste(Utf8FromJs(clipboardText));
+    return WithText(session, Action::kPaste, clipboardText,
+                    [&](std::string copied) { return session.Paste(std::move(copied)); });
 }
 
 // The clock line at `secondsSinceEpoch` in the browser's time zone.
@@ -172,20 +205,27 @@ void Settle(Session& session) { session.Settle(); }
 val Scalars(const Session& session) { return ScalarsToJs(session.state()); }
 // The fields but the number, which can be long: the page reads it only when an action rewrote it.
 val Fields(const Session& session) { return FieldsToJs(session.fields(), false); }
-val Number(const Session& session) { return Utf8ToJs(session.fields().m_strNumber); }
-val Log(const Session& session) { return Utf8ToJs(session.Log()); }
+val Number(const Session& session) {
+    return MemoryChecked([&] { return Utf8ToJs(session.fields().m_strNumber); });
+}
+val Log(const Session& session) {
+    return MemoryChecked([&] { return Utf8ToJs(session.Log()); });
+}
 // Session::Snapshot, made straight from the session: the number is copied once, into JavaScript.
-val Snapshot(const Session& session) { return SnapshotToJs(session.state(), session.fields()); }
+val Snapshot(const Session& session) {
+    return MemoryChecked([&] { return SnapshotToJs(session.state(), session.fields()); });
+}
 
 // Takes what the worker made from this session's snapshot: its snapshot and its log.
 void Merge(Session& session, val snapshot, val log) {
-    session.Merge(Session(SnapshotFromJs(snapshot), Utf8FromJs(log)));
+    MemoryChecked([&] { session.Merge(Session(SnapshotFromJs(snapshot), Utf8FromJs(log))); });
 }
 
 // The results file's text with LF line ends, under the clock line that the session shows; the
 // page turns the line ends into CR LF and the text into the file's code page.
 val ResultsText(const Session& session) {
-    return Utf8ToJs(ResultsFileText(session.fields().m_strClock, session.Log()));
+    return MemoryChecked(
+        [&] { return Utf8ToJs(ResultsFileText(session.fields().m_strClock, session.Log())); });
 }
 
 // ---- Texts ------------------------------------------------------------------------------------
