@@ -62,6 +62,14 @@ void Session::Merge(Session&& worked) {
     static_cast<ConverterScalars&>(state_) = worked.state_;
     state_.g_strResult = std::move(worked.state_.g_strResult);
     fields_ = std::move(worked.fields_);
+    KeepCurrentClock();
+}
+
+void Session::KeepCurrentClock() noexcept {
+    // The clock line ticks on while an action runs elsewhere (the page's worker): the latest
+    // one stays.
+    fields_.m_strClock.swap(replaced_->fields.m_strClock);
+    std::swap(state_.g_szWeekday, replaced_->state.g_szWeekday);
 }
 
 void Session::Settle() noexcept {
@@ -76,6 +84,7 @@ void Session::Settle() noexcept {
 
 Reply Session::TakeBack(Action action, Failure failure) {
     if (replaced_) {
+        KeepCurrentClock();
         static_cast<ConverterScalars&>(state_) = replaced_->state;
         fields_ = std::move(replaced_->fields);
         state_.g_strResult = std::move(replaced_->result);

@@ -118,6 +118,8 @@ class Session {
     // becomes the reply that `action` failed.
     template <typename Work>
     Reply Guarded(Action action, Work&& work);
+    // Swaps the clock line (and its weekday) of the replaced session back in.
+    void KeepCurrentClock() noexcept;
     // Empties the number and shows `message`: a refused text.
     void RefuseText(const char* message, Reply& reply);
 

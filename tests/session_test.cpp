@@ -3,6 +3,7 @@
 
 #include "session/session.h"
 
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -233,7 +234,12 @@ TEST_CASE("a snapshot converted elsewhere and merged back is the same as convert
 
     Session worker(there.session.Snapshot());  // what the page's worker receives
     const Reply away = worker.ChangeBase(1);
+    std::tm later{};
+    later.tm_year = 111;
+    later.tm_wday = 6;
+    const std::string clock = there.session.Tick(later);  // the clock ticked meanwhile
     there.session.Merge(Session(worker.Snapshot(), worker.Log()));
+    CHECK(there.session.fields().m_strClock == clock);
     CHECK(away.numberRewritten == direct.numberRewritten);
     CHECK(there.session.fields().m_strNumber == here.session.fields().m_strNumber);
     CHECK(there.session.fields().m_strInfo == here.session.fields().m_strInfo);
