@@ -24,8 +24,6 @@ namespace {
 
 constexpr char kProgram[] = "quorvan-convert";
 
-BeforeConversion g_beforeConversion = nullptr;
-
 // Where a number came from, for messages: "line 3" or "argument 2". Formatted without
 // allocating, so that a message can still be written when memory has run out.
 struct Where {
@@ -156,7 +154,6 @@ class NumberConverter {
     Outcome Convert(std::string& text, Where where) {
         try {
             if (!Check(text, where)) return Outcome::kRefused;
-            if (g_beforeConversion != nullptr) g_beforeConversion(text.size(), options_.from);
             text = ConvertNumber(std::move(text), options_.from, options_.to, options_.group);
         } catch (const memory::NotEnoughMemory& refusal) {
             std::string().swap(text);
@@ -247,8 +244,6 @@ bool GoOn(NumberConverter::Outcome outcome, bool& allConverted) {
 constexpr std::size_t kKeptLineBytes = std::size_t{1} << 20;
 
 }  // namespace
-
-void SetBeforeConversion(BeforeConversion hook) { g_beforeConversion = hook; }
 
 bool FinishOutput(std::FILE* out, std::FILE* err) {
     if (std::fflush(out) != 0 || std::ferror(out)) {

@@ -22,11 +22,6 @@ struct Options {
 // the run. Returns the exit status: 0 when every number was converted and written, else 1.
 int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err);
 
-// Called with a number's length and base before it is converted (after its check): a program can
-// prepare its memory for a long one there. None by default.
-using BeforeConversion = void (*)(std::size_t length, int base);
-void SetBeforeConversion(BeforeConversion hook);
-
 // Flushes `out` and reports a failed write on `err`; true when everything written arrived.
 bool FinishOutput(std::FILE* out, std::FILE* err);
 

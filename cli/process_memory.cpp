@@ -38,8 +38,6 @@
 #include <iterator>
 #include <new>
 
-#include "engine/big_natural.h"
-
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -59,15 +57,6 @@ constexpr std::size_t kHugeBlockBytes = 4 * kHugePageBytes;
 constexpr int kMappedBlockBytes = 8 << 20;
 constexpr int kTrimBytes = 16 << 20;
 
-// Set before main, before the first allocation of any size matters. With freed blocks kept in
-// the heap, the engine need not keep its transform buffers: freed, their pages take the
-// result's text (10^5 digits 10 -> 2: a fifth fewer fresh pages).
-const bool g_mallocTuned = [] {
-    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-    mallopt(M_TRIM_THRESHOLD, kTrimBytes);
-    quorvan::big::SetKeptScratchBytes(0);
-    return true;
-}();
 #endif
 
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -144,6 +133,13 @@ void* Allocate(std::size_t size) {
 }  // namespace
 
 namespace quorvan::cli {
+
+void TuneAllocator() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kTrimBytes);
+#endif
+}
 
 void PrepareHeapFor(std::size_t length, int base) {
 #if defined(QUORVAN_HUGE_HEAP)

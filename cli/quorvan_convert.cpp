@@ -10,7 +10,7 @@
 #include "cli/convert_run.h"
 #include "cli/process_memory.h"
 #include "engine/digits.h"
-#include "engine/memory_budget.h"
+#include "engine/settings.h"
 
 namespace {
 
@@ -103,8 +103,14 @@ Options ParseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace quorvan;
+    // malloc keeps freed blocks for the next ones, so the engine keeps no transform buffers.
+    ConfigureEngine(EngineSettings()
+                        .AllocatorTuning(cli::TuneAllocator)
+                        .Threads(ThreadCount(std::getenv("QUORVAN_THREADS")))
+                        .MemoryProbe(cli::AvailableBytes)
+                        .KeptScratchBytes(0)
+                        .BeforeEachConversion(cli::PrepareHeapFor));
     const Options options = ParseOptions(argc, argv);
-    quorvan::memory::SetAvailableBytesProbe(quorvan::cli::AvailableBytes);
-    quorvan::cli::SetBeforeConversion(quorvan::cli::PrepareHeapFor);
-    return quorvan::cli::Run(options, stdin, stdout, stderr);
+    return cli::Run(options, stdin, stdout, stderr);
 }

@@ -63,6 +63,7 @@ void Converter::RunLegs(int newIndex) {
     const int from = s_.g_nPrevSel + 2;
     const int to = newIndex + 2;
     memory::CheckConversionFits(f_.m_strNumber, from, to, s_.g_bGrouped != 0);
+    memory::PrepareConversion(f_.m_strNumber.size(), from);
 
     if (s_.g_nPrevSel == kDecimalIndex) {
         s_.g_nBase = to;

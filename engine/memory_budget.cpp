@@ -11,6 +11,7 @@ namespace quorvan::memory {
 namespace {
 
 AvailableBytesProbe g_probe = nullptr;
+BeforeConversion g_beforeConversion = nullptr;
 
 // Texts shorter than this convert in a few megabytes: the system is not asked.
 constexpr std::size_t kCheckedLength = std::size_t{1} << 20;
@@ -47,6 +48,12 @@ Digits Count(std::string_view text) {
 }  // namespace
 
 void SetAvailableBytesProbe(AvailableBytesProbe probe) { g_probe = probe; }
+
+void SetBeforeConversion(BeforeConversion hook) { g_beforeConversion = hook; }
+
+void PrepareConversion(std::size_t length, int base) {
+    if (g_beforeConversion != nullptr) g_beforeConversion(length, base);
+}
 
 std::uint64_t ConversionBytes(std::string_view text, int from, int to, bool grouped) {
     if (from == to) return 0;

@@ -4,6 +4,7 @@
 // system ends the process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <string_view>
@@ -15,6 +16,12 @@ namespace quorvan::memory {
 // is let through (on a 64-bit target, every conversion).
 using AvailableBytesProbe = std::uint64_t (*)();
 void SetAvailableBytesProbe(AvailableBytesProbe probe);
+
+// Called with a number's length and base before it is converted, once it is known to fit: the
+// program that hosts the engine can prepare its memory for a long one there. None by default.
+using BeforeConversion = void (*)(std::size_t length, int base);
+void SetBeforeConversion(BeforeConversion hook);
+void PrepareConversion(std::size_t length, int base);
 
 // An upper bound of the bytes that converting `text` from base `from` to base `to` (grouped or
 // not) holds at its peak, texts included: measured on the fast routines, whose memory grows

@@ -3,9 +3,9 @@
 //
 // The transforms of a long product are the bulk of a long conversion, and they split into
 // independent halves (ntt.cpp), so a second core nearly halves them. The pool is started on the
-// first parallel step and kept for the process: one worker less than the processors this process
-// may run on (its affinity mask where the system has one), so that the caller's thread is the
-// last of them. With one processor there is no pool and nothing changes.
+// first parallel step and kept for the process: one worker less than the threads the program
+// asked for (as a rule the processors it may run on), so that the caller's thread is the last of
+// them. With one thread there is no pool and nothing changes.
 //
 // A step (ForEach) hands out its tasks through an atomic counter; the caller takes tasks too and
 // then waits for the workers' last ones. Steps come in quick succession (a product makes a dozen),
@@ -22,16 +22,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 namespace quorvan::parallel {
 namespace {
@@ -40,23 +35,7 @@ constexpr std::size_t kMaxThreads = 16;
 // Polls of a worker for the next step before it sleeps: up to a millisecond.
 constexpr int kSpinPolls = 20000;
 
-std::size_t ProcessorsAvailable() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return 1;
-#else
-    if (const char* forced = std::getenv("QUORVAN_THREADS")) {
-        const long n = std::strtol(forced, nullptr, 10);
-        if (n >= 1) return static_cast<std::size_t>(n);
-    }
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-    }
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-#endif
-}
+std::atomic<std::size_t> g_threads{1};
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -196,13 +175,20 @@ class Pool {
 
 // Started on first use and never destroyed: its workers run until the process ends.
 Pool& ThePool() {
-    static Pool* pool = new Pool(ProcessorsAvailable());
+    static Pool* pool = new Pool(g_threads.load(std::memory_order_relaxed));
     return *pool;
 }
 
 thread_local int t_oneThreadScopes = 0;
 
 }  // namespace
+
+void SetThreads(std::size_t count) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    count = 1;  // no threads to be had
+#endif
+    g_threads.store(std::max<std::size_t>(count, 1), std::memory_order_relaxed);
+}
 
 OneThread::OneThread(bool active) : active_(active) {
     if (active_) ++t_oneThreadScopes;

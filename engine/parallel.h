@@ -6,8 +6,12 @@
 
 namespace quorvan::parallel {
 
-// Threads that can work on one conversion: the caller's and the pool's workers (1: no pool, as
-// on a machine or under an affinity mask with one processor, or within a OneThread scope).
+// How many threads the pool is to have, the caller's included (engine/settings.h sets it; 1, the
+// default, means no pool). It counts when the pool starts, on the first step that uses it.
+void SetThreads(std::size_t count);
+
+// Threads that can work on one conversion: the caller's and the pool's workers (1: no pool, or
+// within a OneThread scope).
 std::size_t Threads();
 
 // While one that is active lives on a thread (they nest), what that thread starts stays on it:

@@ -12,7 +12,7 @@
 
 #include "cli/available_memory.h"
 #include "engine/converter.h"
-#include "engine/memory_budget.h"
+#include "engine/settings.h"
 #include "engine/texts.h"
 #include "input/keystroke.h"
 #include "input/text_check.h"
@@ -161,7 +161,7 @@ EMSCRIPTEN_BINDINGS(quorvan) {
     using namespace emscripten;
     // A number that needs more than the module's memory can still grow by is refused before its
     // conversion starts, rather than when an allocation fails halfway.
-    quorvan::memory::SetAvailableBytesProbe(quorvan::cli::AvailableBytes);
+    quorvan::ConfigureEngine(quorvan::EngineSettings().MemoryProbe(quorvan::cli::AvailableBytes));
     using quorvan::web::Outcome;
     using quorvan::web::PageState;
     value_object<PageState>("PageState")
