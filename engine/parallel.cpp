@@ -26,12 +26,18 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#define QUORVAN_POSIX_THREADS 1
+#include <pthread.h>
+#endif
 
 namespace quorvan::parallel {
 namespace {
 
 constexpr std::size_t kMaxThreads = 16;
+// A worker's stack: many times what its tasks take (transform stages, parts of a radix change).
+constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 10;
 // Polls of a worker for the next step before it sleeps: up to a millisecond.
 constexpr int kSpinPolls = 20000;
 
@@ -63,25 +69,13 @@ class Pool {
   public:
     explicit Pool(std::size_t threads) {
         const std::size_t workers = std::min(threads, kMaxThreads) - 1;
-        try {
-            workers_.reserve(workers);  // so that adding a started thread cannot fail
-        } catch (const std::bad_alloc&) {
-            return;  // no pool: every step runs on its caller's thread
-        }
-        for (std::size_t i = 0; i < workers; ++i) {
-            try {
-                workers_.emplace_back([this] { Work(); });
-            } catch (...) {
-                break;  // no more threads to be had (or no memory): the ones started will do
-            }
-        }
-        for (std::thread& worker : workers_) worker.detach();  // they live as long as the process
+        while (workers_ < workers && StartWorker()) ++workers_;
     }
 
-    std::size_t threads() const { return workers_.size() + 1; }
+    std::size_t threads() const { return workers_ + 1; }
 
     void ForEach(std::size_t count, const std::function<void(std::size_t)>& task) {
-        if (workers_.empty() || count < 2 || busy_.exchange(true, std::memory_order_acquire)) {
+        if (workers_ == 0 || count < 2 || busy_.exchange(true, std::memory_order_acquire)) {
             RunHere(count, task);
             return;
         }
@@ -113,6 +107,38 @@ class Pool {
     }
 
   private:
+    // Starts a worker that runs Work(); false when no more threads are to be had (or no memory):
+    // the ones started will do. The worker's stack is set here, not taken from the process's
+    // stack limit (which POSIX threads take by default: megabytes of address space a thread, or
+    // too little under a small limit).
+    bool StartWorker() {
+#if defined(QUORVAN_POSIX_THREADS)
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0) return false;
+        pthread_t thread;
+        const bool started =
+            pthread_attr_setstacksize(&attributes, kWorkerStackBytes) == 0 &&
+            pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+            pthread_create(&thread, &attributes, &Pool::RunWorker, this) == 0;
+        pthread_attr_destroy(&attributes);
+        return started;
+#else
+        try {
+            std::thread([this] { Work(); }).detach();
+            return true;
+        } catch (...) {
+            return false;
+        }
+#endif
+    }
+
+#if defined(QUORVAN_POSIX_THREADS)
+    static void* RunWorker(void* pool) {
+        static_cast<Pool*>(pool)->Work();
+        return nullptr;
+    }
+#endif
+
     // Takes tasks of step `step` until none is left. next_ holds the step in its high half and
     // the next task in its low half, so a worker late for a step can never take a task of the
     // next one.
@@ -159,7 +185,7 @@ class Pool {
         }
     }
 
-    std::vector<std::thread> workers_;
+    std::size_t workers_ = 0;        // started; they run as long as the process
     std::atomic<bool> busy_{false};  // a step runs
     std::mutex mutex_;  // orders a step's start with a worker going to sleep; guards error_
     std::condition_variable wake_;
