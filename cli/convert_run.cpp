@@ -1,10 +1,13 @@
 #include "cli/convert_run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -13,10 +16,10 @@
 #include "engine/converter.h"
 #include "engine/memory_budget.h"
 #include "input/text_check.h"
-
 #if defined(__unix__) || defined(__APPLE__)
-#include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <io.h>
 #endif
 
 namespace quorvan::cli {
@@ -35,7 +38,15 @@ struct Where {
 // end and skipped instead of ending the run.
 class LineReader {
   public:
-    explicit LineReader(std::FILE* in) : in_(in), unread_(UnreadFileBytes(in)) {}
+    // The buffer is on the heap, so that the program converts under any stack limit; where that
+    // cannot be had, lines are read through a small one.
+    explicit LineReader(int in)
+        : in_(in), unread_(UnreadFileBytes(in)), buffer_(new (std::nothrow) char[kBufferBytes]) {
+        if (buffer_) {
+            data_ = buffer_.get();
+            capacity_ = kBufferBytes;
+        }
+    }
 
     enum class Result { kLine, kTooLong, kEnd, kReadError };
 
@@ -46,12 +57,12 @@ class LineReader {
         bool any = false;
         for (;;) {
             if (begin_ == end_ && !Fill()) {
-                if (std::ferror(in_)) return Result::kReadError;
+                if (readFailed_) return Result::kReadError;
                 if (!any) return Result::kEnd;
                 return tooLong ? Result::kTooLong : Result::kLine;  // no line feed at the end
             }
             any = true;
-            const char* start = buffer_ + begin_;
+            const char* start = data_ + begin_;
             const auto* feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
             const std::size_t piece = feed ? static_cast<std::size_t>(feed - start) : end_ - begin_;
             if (!tooLong) {
@@ -73,12 +84,12 @@ class LineReader {
 
   private:
     static constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t kBufferBytes = std::size_t{1} << 16;
 
     // What is left of a regular file from its current offset, or kUnknown (a pipe, a terminal).
-    static std::size_t UnreadFileBytes(std::FILE* in) {
+    static std::size_t UnreadFileBytes(int fd) {
 #if defined(__unix__) || defined(__APPLE__)
         struct stat status {};
-        const int fd = fileno(in);
         if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return kUnknown;
         const off_t offset = lseek(fd, 0, SEEK_CUR);
         if (offset < 0 || offset > status.st_size) return kUnknown;
@@ -87,7 +98,7 @@ class LineReader {
         const auto rest = static_cast<std::uint64_t>(status.st_size - offset);
         return rest <= kUnknown / 2 ? static_cast<std::size_t>(rest) : kUnknown;
 #else
-        (void)in;
+        (void)fd;
         return kUnknown;
 #endif
     }
@@ -108,15 +119,31 @@ class LineReader {
     }
 
     bool Fill() {
+        // What the input has now, up to the buffer's size: a line that has come is converted
+        // while the writer of the next one waits for its answer.
         begin_ = 0;
-        end_ = std::fread(buffer_, 1, sizeof buffer_, in_);
+        end_ = 0;
+        if (ended_) return false;  // a terminal's end of input is not read past
+        auto got = read(in_, data_, capacity_);
+        while (got < 0 && errno == EINTR) got = read(in_, data_, capacity_);
+        if (got < 0) {
+            readFailed_ = true;
+            return false;
+        }
+        end_ = static_cast<std::size_t>(got);
+        ended_ = got == 0;
         if (unread_ != kUnknown) unread_ -= std::min(unread_, end_);
         return end_ > 0;
     }
 
-    std::FILE* in_;
+    int in_;
+    bool readFailed_ = false;
+    bool ended_ = false;
     std::size_t unread_;  // bytes of the file after the buffer, or kUnknown
-    char buffer_[1 << 16];
+    std::unique_ptr<char[]> buffer_;
+    char small_[256];
+    char* data_ = small_;
+    std::size_t capacity_ = sizeof small_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };
@@ -144,7 +171,7 @@ void FormatBytes(std::uint64_t bytes, char (&buf)[32]) {
 
 class NumberConverter {
   public:
-    NumberConverter(const Options& options, std::FILE* out, std::FILE* err)
+    NumberConverter(const Options& options, ResultOutput& out, std::FILE* err)
         : options_(options), out_(out), err_(err) {}
 
     enum class Outcome { kConverted, kRefused, kOutputFailed };
@@ -164,11 +191,7 @@ class NumberConverter {
         } catch (const std::length_error&) {  // a size past what a container can hold
             return Dropped(text, where);
         }
-        // The line feed goes out on its own: appended to a result that fills its capacity it
-        // would copy the whole text.
-        std::fwrite(text.data(), 1, text.size(), out_);
-        std::fputc('\n', out_);
-        if (std::ferror(out_)) {
+        if (!out_.WriteLine(text)) {
             ReportWriteError(err_, errno);
             return Outcome::kOutputFailed;
         }
@@ -229,7 +252,7 @@ class NumberConverter {
     }
 
     const Options& options_;
-    std::FILE* out_;
+    ResultOutput& out_;
     std::FILE* err_;
 };
 
@@ -253,7 +276,7 @@ bool FinishOutput(std::FILE* out, std::FILE* err) {
     return true;
 }
 
-int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
+int Run(const Options& options, int in, ResultOutput& out, std::FILE* err) {
     NumberConverter converter(options, out, err);
     bool allConverted = true;
     std::string text;
@@ -279,7 +302,7 @@ int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
             if (read == LineReader::Result::kReadError) {
                 std::fprintf(err, "%s: cannot read standard input: %s\n", kProgram,
                              std::strerror(errno));
-                FinishOutput(out, err);
+                if (!out.Flush()) NumberConverter::ReportWriteError(err, errno);
                 return 1;
             }
             if (read == LineReader::Result::kTooLong) {
@@ -298,7 +321,10 @@ int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
         }
     }
 
-    if (!FinishOutput(out, err)) return 1;
+    if (!out.Flush()) {
+        NumberConverter::ReportWriteError(err, errno);
+        return 1;
+    }
     return allConverted ? 0 : 1;
 }
 

@@ -138,6 +138,9 @@ void TuneAllocator() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
     mallopt(M_TRIM_THRESHOLD, kTrimBytes);
+    // One heap for every thread: a thread's own heap reserves 64 MB of address space at once
+    // (counted against ulimit -v), and the heap's huge pages (below) are offered on this one.
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

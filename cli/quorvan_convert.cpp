@@ -8,6 +8,7 @@
 
 #include "cli/available_memory.h"
 #include "cli/convert_run.h"
+#include "cli/interrupts.h"
 #include "cli/process_memory.h"
 #include "engine/digits.h"
 #include "engine/settings.h"
@@ -112,5 +113,8 @@ int main(int argc, char** argv) {
                         .KeptScratchBytes(0)
                         .BeforeEachConversion(cli::PrepareHeapFor));
     const Options options = ParseOptions(argc, argv);
-    return cli::Run(options, stdin, stdout, stderr);
+    const int out = fileno(stdout);
+    cli::ResultOutput output(out, cli::ResultOutput::WantsEachLineAtOnce(out));
+    return cli::RunInterruptibly([&] { return cli::Run(options, fileno(stdin), output, stderr); },
+                                 output);
 }
