@@ -34,14 +34,62 @@ struct Where {
     unsigned long long index;
 };
 
+// The first fault of a number text read in pieces, as CheckNumberText finds it in the whole: for
+// a line too long to hold, which is checked as it goes by.
+class PieceCheck {
+  public:
+    explicit PieceCheck(int base) : base_(base) {}
+
+    void Add(std::string_view piece) {
+        if (fault_ == TextFault::None) {
+            TextCheck check = CheckNumberText(piece, base_);
+            const std::size_t point = piece.find('.');
+            // A point in this piece after one in an earlier piece is a second point, unless a
+            // refused byte comes before it.
+            if (sawPoint_ && point != std::string_view::npos &&
+                (check.ok() || check.fault == TextFault::SecondPoint || point < check.position)) {
+                check = {TextFault::SecondPoint, point};
+            }
+            sawPoint_ |= point != std::string_view::npos;
+            if (!check.ok()) {
+                fault_ = check.fault;
+                position_ = checked_ + check.position;
+                byte_ = piece[check.position];
+            }
+        }
+        checked_ += piece.size();
+    }
+
+    // The fault of the whole text, but a carriage return that ends it (a CR LF line).
+    TextFault fault() const {
+        const bool lineEnd = byte_ == '\r' && position_ + 1 == checked_;
+        return fault_ == TextFault::RefusedCharacter && lineEnd ? TextFault::None : fault_;
+    }
+    std::uint64_t position() const { return position_; }
+    char byte() const { return byte_; }
+
+  private:
+    int base_;
+    bool sawPoint_ = false;
+    std::uint64_t checked_ = 0;
+    TextFault fault_ = TextFault::None;
+    std::uint64_t position_ = 0;
+    char byte_ = 0;
+};
+
 // Lines of a stream, read in pieces, so that a line too long to hold in memory is read on to its
-// end and skipped instead of ending the run.
+// end and skipped instead of ending the run; its bytes are checked as they go by, so that its
+// first fault, when it has one, can be told rather than its length.
 class LineReader {
   public:
     // The buffer is on the heap, so that the program converts under any stack limit; where that
     // cannot be had, lines are read through a small one.
-    explicit LineReader(int in)
-        : in_(in), unread_(UnreadFileBytes(in)), buffer_(new (std::nothrow) char[kBufferBytes]) {
+    LineReader(int in, int base)
+        : in_(in),
+          base_(base),
+          unread_(UnreadFileBytes(in)),
+          buffer_(new (std::nothrow) char[kBufferBytes]),
+          tooLong_(base) {
         if (buffer_) {
             data_ = buffer_.get();
             capacity_ = kBufferBytes;
@@ -50,10 +98,12 @@ class LineReader {
 
     enum class Result { kLine, kTooLong, kEnd, kReadError };
 
-    // The next line, without its line feed, into `line`.
+    // The next line, without its line feed, into `line`. After kTooLong, TooLongCheck() has the
+    // first fault of the line that was skipped.
     Result Next(std::string& line) {
         line.clear();
         bool tooLong = false;
+        tooLong_ = PieceCheck(base_);
         bool any = false;
         for (;;) {
             if (begin_ == end_ && !Fill()) {
@@ -71,9 +121,11 @@ class LineReader {
                     line.append(start, piece);
                 } catch (const std::exception&) {  // bad_alloc, or length_error past max_size
                     tooLong = true;
+                    tooLong_.Add(line);
                     std::string().swap(line);  // give the memory back while the rest is skipped
                 }
             }
+            if (tooLong) tooLong_.Add(std::string_view(start, piece));
             begin_ += piece;
             if (feed) {
                 ++begin_;
@@ -81,6 +133,8 @@ class LineReader {
             }
         }
     }
+
+    const PieceCheck& TooLongCheck() const { return tooLong_; }
 
   private:
     static constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
@@ -137,6 +191,7 @@ class LineReader {
     }
 
     int in_;
+    int base_;
     bool readFailed_ = false;
     bool ended_ = false;
     std::size_t unread_;  // bytes of the file after the buffer, or kUnknown
@@ -146,6 +201,7 @@ class LineReader {
     std::size_t capacity_ = sizeof small_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    PieceCheck tooLong_;
 };
 
 void DescribeByte(char c, char (&buf)[16]) {
@@ -205,6 +261,21 @@ class NumberConverter {
         return Outcome::kRefused;
     }
 
+    // A number refused for its first fault, at zero-based `position`, where `byte` stands.
+    void ReportFault(Where where, TextFault fault, std::uint64_t position, char byte) const {
+        const unsigned long long column = position + 1ull;
+        if (fault == TextFault::SecondPoint) {
+            std::fprintf(err_,
+                         "%s: %s %llu, column %llu: a second point; a number has one at most\n",
+                         kProgram, where.kind, where.index, column);
+        } else {
+            char described[16];
+            DescribeByte(byte, described);
+            std::fprintf(err_, "%s: %s %llu, column %llu: %s is not a digit of base %d\n", kProgram,
+                         where.kind, where.index, column, described, options_.from);
+        }
+    }
+
     void ReportNoMemory(Where where) const {
         std::fprintf(err_, "%s: %s %llu: not enough memory for this number\n", kProgram, where.kind,
                      where.index);
@@ -230,17 +301,7 @@ class NumberConverter {
     bool Check(const std::string& text, Where where) const {
         const TextCheck check = CheckNumberText(text, options_.from);
         if (!check.ok()) {
-            const unsigned long long column = check.position + 1ull;
-            if (check.fault == TextFault::SecondPoint) {
-                std::fprintf(err_,
-                             "%s: %s %llu, column %llu: a second point; a number has one at most\n",
-                             kProgram, where.kind, where.index, column);
-            } else {
-                char described[16];
-                DescribeByte(text[check.position], described);
-                std::fprintf(err_, "%s: %s %llu, column %llu: %s is not a digit of base %d\n",
-                             kProgram, where.kind, where.index, column, described, options_.from);
-            }
+            ReportFault(where, check.fault, check.position, text[check.position]);
             return false;
         }
         if (text.find_first_not_of(' ') == std::string::npos) {
@@ -287,14 +348,22 @@ int Run(const Options& options, int in, ResultOutput& out, std::FILE* err) {
             try {
                 text = options.numbers[i];
             } catch (const std::bad_alloc&) {
-                converter.ReportNoMemory(where);
+                // Refused by its first fault where it has one, checked where it stands.
+                const std::string_view argument = options.numbers[i];
+                const TextCheck check = CheckNumberText(argument, options.from);
+                if (check.ok()) {
+                    converter.ReportNoMemory(where);
+                } else {
+                    converter.ReportFault(where, check.fault, check.position,
+                                          argument[check.position]);
+                }
                 allConverted = false;
                 continue;
             }
             if (!GoOn(converter.Convert(text, where), allConverted)) return 1;
         }
     } else {
-        LineReader reader(in);
+        LineReader reader(in, options.from);
         for (unsigned long long lineNumber = 1;; ++lineNumber) {
             const Where where{"line", lineNumber};
             const LineReader::Result read = reader.Next(text);
@@ -306,7 +375,13 @@ int Run(const Options& options, int in, ResultOutput& out, std::FILE* err) {
                 return 1;
             }
             if (read == LineReader::Result::kTooLong) {
-                converter.ReportNoMemory(where);
+                // Refused by its first fault where it has one, which a shorter line would be too.
+                const PieceCheck& check = reader.TooLongCheck();
+                if (check.fault() != TextFault::None) {
+                    converter.ReportFault(where, check.fault(), check.position(), check.byte());
+                } else {
+                    converter.ReportNoMemory(where);
+                }
                 allConverted = false;
                 continue;
             }
