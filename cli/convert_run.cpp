@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/node_process.h"
 #include "engine/converter.h"
 #include "engine/memory_budget.h"
 #include "input/text_check.h"
@@ -294,6 +295,7 @@ class NumberConverter {
     }
 
     static void ReportWriteError(std::FILE* err, int error) {
+        if (error == EPIPE) EndByBrokenPipe();  // under node, as SIGPIPE ends a native program
         std::fprintf(err, "%s: cannot write standard output: %s\n", kProgram, std::strerror(error));
     }
 

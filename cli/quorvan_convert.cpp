@@ -9,6 +9,7 @@
 #include "cli/available_memory.h"
 #include "cli/convert_run.h"
 #include "cli/interrupts.h"
+#include "cli/node_process.h"
 #include "cli/process_memory.h"
 #include "engine/digits.h"
 #include "engine/settings.h"
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
                         .MemoryProbe(cli::AvailableBytes)
                         .KeptScratchBytes(0)
                         .BeforeEachConversion(cli::PrepareHeapFor));
-    const Options options = ParseOptions(argc, argv);
+    cli::RawArguments arguments(argc, argv);  // under node, the bytes as given
+    const Options options = ParseOptions(argc, arguments.argv());
     const int out = fileno(stdout);
     cli::ResultOutput output(out, cli::ResultOutput::WantsEachLineAtOnce(out));
     return cli::RunInterruptibly([&] { return cli::Run(options, fileno(stdin), output, stderr); },

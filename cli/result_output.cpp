@@ -37,8 +37,14 @@ ResultOutput::ResultOutput(int fd, bool eachLineAtOnce)
 }
 
 bool ResultOutput::WantsEachLineAtOnce(int fd) {
+#if defined(__EMSCRIPTEN__)
+    // Under node an interrupt ends the module at once, with whatever it holds unwritten.
+    (void)fd;
+    return true;
+#else
     struct stat status {};
     return fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
+#endif
 }
 
 bool ResultOutput::WriteLine(std::string_view line) {

@@ -19,7 +19,8 @@ class ResultOutput {
     ResultOutput(const ResultOutput&) = delete;
     ResultOutput& operator=(const ResultOutput&) = delete;
 
-    // Whether the lines to `fd` are best written out at once: anything but a regular file.
+    // Whether the lines to `fd` are best written out at once: anything but a regular file (and
+    // under node, everything).
     static bool WantsEachLineAtOnce(int fd);
 
     // Appends `line` and a line feed. False when a write failed; errno says why.
