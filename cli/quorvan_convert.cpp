@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -102,6 +103,22 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
+// What the system and the process's limits leave, before a long number. When they cannot be
+// read (no /proc, no file descriptor free), the numbers are converted without that check, and
+// standard error says so once.
+quorvan::memory::Room AvailableMemoryOrSayWhy() {
+    const quorvan::cli::MemoryReading reading = quorvan::cli::ReadAvailableMemory();
+    static bool told = false;
+    if (reading.unread != nullptr && !told) {
+        told = true;
+        std::fprintf(stderr,
+                     "%s: cannot read %s (%s): long numbers are converted without checking first "
+                     "that they fit in memory\n",
+                     kProgram, reading.unread, std::strerror(reading.error));
+    }
+    return reading.room;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,7 +127,7 @@ int main(int argc, char** argv) {
     ConfigureEngine(EngineSettings()
                         .AllocatorTuning(cli::TuneAllocator)
                         .Threads(ThreadCount(std::getenv("QUORVAN_THREADS")))
-                        .MemoryProbe(cli::AvailableBytes)
+                        .MemoryProbe(AvailableMemoryOrSayWhy)
                         .KeptScratchBytes(0)
                         .BeforeEachConversion(cli::PrepareHeapFor));
     cli::RawArguments arguments(argc, argv);  // under node, the bytes as given

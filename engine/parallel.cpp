@@ -36,12 +36,11 @@ namespace quorvan::parallel {
 namespace {
 
 constexpr std::size_t kMaxThreads = 16;
-// A worker's stack: many times what its tasks take (transform stages, parts of a radix change).
-constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 10;
 // Polls of a worker for the next step before it sleeps: up to a millisecond.
 constexpr int kSpinPolls = 20000;
 
 std::atomic<std::size_t> g_threads{1};
+std::atomic<bool> g_poolStarted{false};
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -201,7 +200,11 @@ class Pool {
 
 // Started on first use and never destroyed: its workers run until the process ends.
 Pool& ThePool() {
-    static Pool* pool = new Pool(g_threads.load(std::memory_order_relaxed));
+    static Pool* pool = [] {
+        auto* started = new Pool(g_threads.load(std::memory_order_relaxed));
+        g_poolStarted.store(true, std::memory_order_release);
+        return started;
+    }();
     return *pool;
 }
 
@@ -223,6 +226,13 @@ OneThread::OneThread(bool active) : active_(active) {
 OneThread::~OneThread() {
     if (active_) --t_oneThreadScopes;
 }
+
+std::size_t ThreadsWanted() {
+    if (g_poolStarted.load(std::memory_order_acquire)) return ThePool().threads();
+    return std::min(g_threads.load(std::memory_order_relaxed), kMaxThreads);
+}
+
+bool PoolStarted() { return g_poolStarted.load(std::memory_order_acquire); }
 
 std::size_t Threads() { return t_oneThreadScopes > 0 ? 1 : ThePool().threads(); }
 

@@ -19,7 +19,7 @@ void ConfigureEngine(const EngineSettings& settings) {
     if (settings.tuneAllocator != nullptr) settings.tuneAllocator();
     paths::SetChoice(settings.routines);
     parallel::SetThreads(settings.threads);
-    memory::SetAvailableBytesProbe(settings.memoryProbe);
+    memory::SetMemoryProbe(settings.memoryProbe);
     if (settings.keptScratchBytes) big::SetKeptScratchBytes(*settings.keptScratchBytes);
     memory::SetBeforeConversion(settings.beforeConversion);
 }

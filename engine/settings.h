@@ -20,7 +20,7 @@ struct EngineSettings {
     std::size_t threads = 1;
     // What the process can still allocate, asked before a long conversion; none: a conversion is
     // bounded by the address space only.
-    memory::AvailableBytesProbe memoryProbe = nullptr;
+    memory::MemoryProbe memoryProbe = nullptr;
     // Transform buffers kept for the next conversion; none: the engine's own amount.
     std::optional<std::size_t> keptScratchBytes;
     // Called before a number is converted, once it is known to fit: the program can prepare its
@@ -38,7 +38,7 @@ struct EngineSettings {
         threads = count;
         return *this;
     }
-    EngineSettings& MemoryProbe(memory::AvailableBytesProbe probe) {
+    EngineSettings& MemoryProbe(memory::MemoryProbe probe) {
         memoryProbe = probe;
         return *this;
     }

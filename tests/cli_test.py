@@ -277,5 +277,22 @@ for kilobytes in (16, 64, 72, 80):
               result.returncode == 0 and result.stdout == expected and result.stderr == b"",
               f"status {result.returncode}, {result.stderr[:200]!r}")
 
+# With no file descriptor free, the memory limits cannot be read: the program says so once and
+# converts (two numbers long enough to be checked).
+def no_free_descriptor():
+    resource.setrlimit(resource.RLIMIT_NOFILE, (3, 3))
+
+
+long_line = b"7" * 300000 + b"\n"
+unlimited = subprocess.run([PROGRAM, "10", "2"], input=long_line * 2, capture_output=True,
+                           timeout=60)
+limited = subprocess.run([PROGRAM, "10", "2"], input=long_line * 2, capture_output=True, timeout=60,
+                         preexec_fn=no_free_descriptor)
+err = limited.stderr.decode()
+check("no file descriptor free: said once, converted",
+      limited.returncode == 0 and limited.stdout == unlimited.stdout and err.count("\n") == 1
+      and "cannot read /proc/meminfo (Too many open files)" in err
+      and "converted without checking" in err, f"status {limited.returncode}, {err!r}")
+
 print(f"{passes} passed, {failures} failed")
 sys.exit(1 if failures else 0)

@@ -161,7 +161,7 @@ EMSCRIPTEN_BINDINGS(quorvan) {
     using namespace emscripten;
     // A number that needs more than the module's memory can still grow by is refused before its
     // conversion starts, rather than when an allocation fails halfway.
-    quorvan::ConfigureEngine(quorvan::EngineSettings().MemoryProbe(quorvan::cli::AvailableBytes));
+    quorvan::ConfigureEngine(quorvan::EngineSettings().MemoryProbe(quorvan::cli::AvailableMemory));
     using quorvan::web::Outcome;
     using quorvan::web::PageState;
     value_object<PageState>("PageState")
