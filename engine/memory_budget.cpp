@@ -55,24 +55,27 @@ BeforeConversion g_beforeConversion = nullptr;
 constexpr std::size_t kCheckedLength = std::size_t{1} << 18;
 
 constexpr double kMegabyte = 1 << 20;
-// Bytes a bit of the value a radix change works on, and a transform point (two primes, 8 bytes
-// each), per bit of a product's operands, per bit of the values that a radix change from decimal
-// holds beside it.
+// Bytes held a bit of the value that a radix change works on (its limbs, parts and powers).
 constexpr double kConversionBytesPerBit = 9.0 / 8;
+// A transform point: a value under each of two primes, 8 bytes each.
 constexpr double kTransformBytesPerPoint = 16;
+// Bytes a bit of a product's operands, besides its transforms.
 constexpr double kProductBytesPerBit = 1.0 / 8;
+// Bytes a bit of the product and the kept part that a fraction from decimal holds while the kept
+// part changes radix.
 constexpr double kHeldBytesPerBit = 2.0 / 8;
-// A binary source holds half the limbs, a binary result four fifths.
+// A binary source (base 2, read as bit fields) holds half the limbs, a binary result four fifths.
 constexpr double kBinarySourceShare = 0.5;
 constexpr double kBinaryResultShare = 0.8;
 // What a conversion holds whatever its length: tables, and from 2^18 bits on the heap that
-// quorvan-convert prepares for it (cli/process_memory.cpp), a huge page at least, in address
-// space up to two more, as the heap's end falls.
+// quorvan-convert prepares for it (cli/process_memory.cpp), a huge page at least; in address space
+// up to 6 MB, as it starts at the next huge page boundary after the heap's end. Below 2^18 bits,
+// a few bytes a bit.
 constexpr double kFixedBytes = 2 * kMegabyte;
 constexpr double kFixedAddressSpace = 6 * kMegabyte;
 constexpr double kPreparedBits = 1 << 18;
 constexpr double kFixedBytesPerBit = 3;
-// The lowest of the measured peaks over the model above: the estimate is raised by it, so that
+// The largest ratio of a measured peak to the model above: the estimate is raised by it, so that
 // it lies at or above every one.
 constexpr double kMargin = 1.21;
 // Address space beyond the memory touched: the gaps before long blocks, some dozen of them at

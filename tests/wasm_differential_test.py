@@ -144,15 +144,15 @@ def long_numbers(native, wasm):
               f"and fractions; native {middle - start:.2f} s, wasm {end - middle:.2f} s"
               + ("" if same else f"; wasm status {got[0]}, messages {got[2][:300]!r}"))
 
-    # More than 32-bit addresses reach (some 5 GB for 1.2 10^8 places of base 62 to binary,
-    # grouped): refused before any work, with what it needs, and the next number converted.
-    huge = b"0." + b"z" * 120_000_000 + b"\nz.z\n"
+    # More than 32-bit addresses reach (some 7 GB by the estimate for 2 10^8 places of base 62 to
+    # binary, grouped): refused before any work, with what it needs, and the next number converted.
+    huge = b"0." + b"z" * 200_000_000 + b"\nz.z\n"
     status, out, err = run(wasm, ["--group", "62", "2"], huge)
     expected = run(native, ["--group", "62", "2"], b"z.z\n")[1]
     refused = (status == 1 and out == expected
                and b"line 1: not enough memory for this number (it needs about" in err)
     ok &= refused
-    print(f"{'refused' if refused else 'FAIL'} 1.2 10^8 places of base 62 to binary in wasm: "
+    print(f"{'refused' if refused else 'FAIL'} 2 10^8 places of base 62 to binary in wasm: "
           f"status {status}, messages {err[:200]!r}")
     return ok
 
