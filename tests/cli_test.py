@@ -16,6 +16,7 @@ import threading
 import time
 
 PROGRAM = sys.argv[1]
+SANITIZED = "--sanitized" in sys.argv[2:]  # the sanitizers' runtime: more stack, a library to load
 failures = 0
 passes = 0
 
@@ -263,7 +264,7 @@ check("an ignored SIGINT stays ignored", process.wait(timeout=60) == 0 and first
 long_number = b"9" + b"1" * 399999
 expected_long = subprocess.run([PROGRAM, "10", "2"], input=long_number, capture_output=True,
                                timeout=60).stdout
-for kilobytes in (16, 64, 72, 80):
+for kilobytes in (64, 72, 80) if SANITIZED else (16, 64, 72, 80):
     def small_stack(limit=kilobytes << 10):
         resource.setrlimit(resource.RLIMIT_STACK, (limit, limit))
 
@@ -284,15 +285,16 @@ def no_free_descriptor():
 
 
 long_line = b"7" * 300000 + b"\n"
-unlimited = subprocess.run([PROGRAM, "10", "2"], input=long_line * 2, capture_output=True,
+unlimited = None if SANITIZED else subprocess.run([PROGRAM, "10", "2"], input=long_line * 2, capture_output=True,
                            timeout=60)
-limited = subprocess.run([PROGRAM, "10", "2"], input=long_line * 2, capture_output=True, timeout=60,
-                         preexec_fn=no_free_descriptor)
-err = limited.stderr.decode()
-check("no file descriptor free: said once, converted",
-      limited.returncode == 0 and limited.stdout == unlimited.stdout and err.count("\n") == 1
-      and "cannot read /proc/meminfo (Too many open files)" in err
-      and "converted without checking" in err, f"status {limited.returncode}, {err!r}")
+if not SANITIZED:
+    limited = subprocess.run([PROGRAM, "10", "2"], input=long_line * 2, capture_output=True,
+                             timeout=60, preexec_fn=no_free_descriptor)
+    err = limited.stderr.decode()
+    check("no file descriptor free: said once, converted",
+          limited.returncode == 0 and limited.stdout == unlimited.stdout and err.count("\n") == 1
+          and "cannot read /proc/meminfo (Too many open files)" in err
+          and "converted without checking" in err, f"status {limited.returncode}, {err!r}")
 
 print(f"{passes} passed, {failures} failed")
 sys.exit(1 if failures else 0)
