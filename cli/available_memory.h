@@ -1,12 +1,21 @@
 // The memory that quorvan-convert can still get, which the engine asks before a long conversion.
 #pragma once
 
-#include <cstdint>
+#include "engine/memory_budget.h"
 
 namespace quorvan::cli {
 
-// The least of the system's available memory and what the process's own limits leave; the
-// largest value when nothing is known.
-std::uint64_t AvailableBytes();
+// What the system and the process's own limits leave (memory_budget.h), and, when some of that
+// could not be read (no /proc, no file descriptor free), what it was and why: the room then
+// leaves that bound out.
+struct MemoryReading {
+    memory::Room room;
+    const char* unread = nullptr;  // the file that could not be read
+    int error = 0;                 // errno of the failure
+};
+MemoryReading ReadAvailableMemory();
+
+// The room alone, for a program that has nowhere to say what could not be read.
+memory::Room AvailableMemory();
 
 }  // namespace quorvan::cli

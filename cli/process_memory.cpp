@@ -38,8 +38,6 @@
 #include <iterator>
 #include <new>
 
-#include "engine/big_natural.h"
-
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -59,15 +57,6 @@ constexpr std::size_t kHugeBlockBytes = 4 * kHugePageBytes;
 constexpr int kMappedBlockBytes = 8 << 20;
 constexpr int kTrimBytes = 16 << 20;
 
-// Set before main, before the first allocation of any size matters. With freed blocks kept in
-// the heap, the engine need not keep its transform buffers: freed, their pages take the
-// result's text (10^5 digits 10 -> 2: a fifth fewer fresh pages).
-const bool g_mallocTuned = [] {
-    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-    mallopt(M_TRIM_THRESHOLD, kTrimBytes);
-    quorvan::big::SetKeptScratchBytes(0);
-    return true;
-}();
 #endif
 
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -145,6 +134,16 @@ void* Allocate(std::size_t size) {
 
 namespace quorvan::cli {
 
+void TuneAllocator() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kTrimBytes);
+    // One heap for every thread: a thread's own heap reserves 64 MB of address space at once
+    // (counted against ulimit -v), and the heap's huge pages (below) are offered on this one.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void PrepareHeapFor(std::size_t length, int base) {
 #if defined(QUORVAN_HUGE_HEAP)
     static bool offered = false;
@@ -172,3 +171,8 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+// The forms that return null rather than throw: their blocks are freed by the operators above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }

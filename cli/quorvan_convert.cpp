@@ -3,14 +3,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "cli/available_memory.h"
 #include "cli/convert_run.h"
+#include "cli/interrupts.h"
+#include "cli/node_process.h"
 #include "cli/process_memory.h"
 #include "engine/digits.h"
-#include "engine/memory_budget.h"
+#include "engine/settings.h"
 #include "quorvan_version.h"
 
 namespace {
@@ -101,11 +104,37 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
+// What the system and the process's limits leave, before a long number. When they cannot be
+// read (no /proc, no file descriptor free), the numbers are converted without that check, and
+// standard error says so once.
+quorvan::memory::Room AvailableMemoryOrSayWhy() {
+    const quorvan::cli::MemoryReading reading = quorvan::cli::ReadAvailableMemory();
+    static bool told = false;
+    if (reading.unread != nullptr && !told) {
+        told = true;
+        std::fprintf(stderr,
+                     "%s: cannot read %s (%s): long numbers are converted without checking first "
+                     "that they fit in memory\n",
+                     kProgram, reading.unread, std::strerror(reading.error));
+    }
+    return reading.room;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = ParseOptions(argc, argv);
-    quorvan::memory::SetAvailableBytesProbe(quorvan::cli::AvailableBytes);
-    quorvan::cli::SetBeforeConversion(quorvan::cli::PrepareHeapFor);
-    return quorvan::cli::Run(options, stdin, stdout, stderr);
+    using namespace quorvan;
+    // malloc keeps freed blocks for the next ones, so the engine keeps no transform buffers.
+    ConfigureEngine(EngineSettings()
+                        .AllocatorTuning(cli::TuneAllocator)
+                        .Threads(ThreadCount(std::getenv("QUORVAN_THREADS")))
+                        .MemoryProbe(AvailableMemoryOrSayWhy)
+                        .KeptScratchBytes(0)
+                        .BeforeEachConversion(cli::PrepareHeapFor));
+    cli::RawArguments arguments(argc, argv);  // under node, the bytes as given
+    const Options options = ParseOptions(argc, arguments.argv());
+    const int out = fileno(stdout);
+    cli::ResultOutput output(out, cli::ResultOutput::WantsEachLineAtOnce(out));
+    return cli::RunInterruptibly([&] { return cli::Run(options, fileno(stdin), output, stderr); },
+                                 output);
 }

@@ -18,7 +18,7 @@
 
 #include "cli/available_memory.h"
 #include "engine/digits.h"
-#include "engine/memory_budget.h"
+#include "engine/settings.h"
 #include "session/results_text.h"
 #include "session/session.h"
 #include "texts/texts.h"
@@ -247,7 +247,7 @@ EMSCRIPTEN_BINDINGS(quorvan) {
     using namespace quorvan;
     // A number that needs more than the module's memory can still grow by is refused before its
     // conversion starts, rather than when an allocation fails halfway.
-    memory::SetAvailableBytesProbe(cli::AvailableBytes);
+    ConfigureEngine(EngineSettings().MemoryProbe(cli::AvailableMemory));
 
     value_object<Reply>("Reply")
         .field("letThrough", &Reply::letThrough)

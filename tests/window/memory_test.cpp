@@ -63,7 +63,7 @@ TEST_CASE("out of memory at any point of a base change: number, log and state st
 }
 
 namespace {
-std::uint64_t OneMegabyteLeft() { return 1 << 20; }
+memory::Room OneMegabyteLeft() { return {1 << 20, 1 << 20}; }
 }  // namespace
 
 TEST_CASE("a number that needs more memory than there is is refused before it converts") {
@@ -73,9 +73,9 @@ TEST_CASE("a number that needs more memory than there is is refused before it co
     const std::string log = w.dialog.state().g_strLog;
     const std::string number = "1" + std::string(std::size_t{1} << 20, 'F');  // 2^20 + 1 digits
     w.EditNumber(number);
-    memory::SetAvailableBytesProbe(OneMegabyteLeft);
+    memory::SetMemoryProbe(OneMegabyteLeft);
     w.PickBase(10);
-    memory::SetAvailableBytesProbe(nullptr);
+    memory::SetMemoryProbe(nullptr);
     CHECK_GBK(w.Text(IDC_STATUS_MSG), "内存不足，转换未完成");
     CHECK(w.Number() == number);
     CHECK(w.dialog.state().g_strLog == log);
