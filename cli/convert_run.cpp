@@ -17,6 +17,7 @@
 #include "engine/converter.h"
 #include "engine/memory_budget.h"
 #include "input/text_check.h"
+#include "texts/command_line_texts.h"
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
 #else
@@ -26,7 +27,7 @@
 namespace quorvan::cli {
 namespace {
 
-constexpr char kProgram[] = "quorvan-convert";
+using texts::command_line::kProgram;
 
 // Where a number came from, for messages: "line 3" or "argument 2". Formatted without
 // allocating, so that a message can still be written when memory has run out.
@@ -208,11 +209,11 @@ class LineReader {
 void DescribeByte(char c, char (&buf)[16]) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte > 0x20 && byte < 0x7F) {
-        std::snprintf(buf, sizeof buf, "'%c'", c);
+        std::snprintf(buf, sizeof buf, texts::command_line::kCharacterFormat, c);
     } else if (c == ' ') {
-        std::snprintf(buf, sizeof buf, "a space");
+        std::snprintf(buf, sizeof buf, "%s", texts::command_line::kASpace);
     } else {
-        std::snprintf(buf, sizeof buf, "byte 0x%02X", byte);
+        std::snprintf(buf, sizeof buf, texts::command_line::kByteFormat, byte);
     }
 }
 
@@ -220,9 +221,9 @@ void DescribeByte(char c, char (&buf)[16]) {
 void FormatBytes(std::uint64_t bytes, char (&buf)[32]) {
     const double value = static_cast<double>(bytes);
     if (value < 1e9) {
-        std::snprintf(buf, sizeof buf, "%.0f MB", value / 1e6);
+        std::snprintf(buf, sizeof buf, texts::command_line::kMegabytesFormat, value / 1e6);
     } else {
-        std::snprintf(buf, sizeof buf, "%.1f GB", value / 1e9);
+        std::snprintf(buf, sizeof buf, texts::command_line::kGigabytesFormat, value / 1e9);
     }
 }
 
@@ -266,20 +267,18 @@ class NumberConverter {
     void ReportFault(Where where, TextFault fault, std::uint64_t position, char byte) const {
         const unsigned long long column = position + 1ull;
         if (fault == TextFault::SecondPoint) {
-            std::fprintf(err_,
-                         "%s: %s %llu, column %llu: a second point; a number has one at most\n",
-                         kProgram, where.kind, where.index, column);
+            std::fprintf(err_, texts::command_line::kSecondPointFormat, kProgram, where.kind,
+                         where.index, column);
         } else {
             char described[16];
             DescribeByte(byte, described);
-            std::fprintf(err_, "%s: %s %llu, column %llu: %s is not a digit of base %d\n", kProgram,
-                         where.kind, where.index, column, described, options_.from);
+            std::fprintf(err_, texts::command_line::kNotADigitFormat, kProgram, where.kind,
+                         where.index, column, described, options_.from);
         }
     }
 
     void ReportNoMemory(Where where) const {
-        std::fprintf(err_, "%s: %s %llu: not enough memory for this number\n", kProgram, where.kind,
-                     where.index);
+        std::fprintf(err_, texts::command_line::kNoMemoryFormat, kProgram, where.kind, where.index);
     }
 
     // A refusal before the conversion, with what it would need and what there is.
@@ -288,15 +287,13 @@ class NumberConverter {
         char availableText[32];
         FormatBytes(needed, neededText);
         FormatBytes(available, availableText);
-        std::fprintf(err_,
-                     "%s: %s %llu: not enough memory for this number (it needs about %s, %s are "
-                     "available)\n",
-                     kProgram, where.kind, where.index, neededText, availableText);
+        std::fprintf(err_, texts::command_line::kNoMemoryWithFiguresFormat, kProgram, where.kind,
+                     where.index, neededText, availableText);
     }
 
     static void ReportWriteError(std::FILE* err, int error) {
         if (error == EPIPE) EndByBrokenPipe();  // under node, as SIGPIPE ends a native program
-        std::fprintf(err, "%s: cannot write standard output: %s\n", kProgram, std::strerror(error));
+        std::fprintf(err, texts::command_line::kCannotWriteFormat, kProgram, std::strerror(error));
     }
 
   private:
@@ -307,8 +304,10 @@ class NumberConverter {
             return false;
         }
         if (text.find_first_not_of(' ') == std::string::npos) {
-            std::fprintf(err_, "%s: %s %llu: %s\n", kProgram, where.kind, where.index,
-                         text.empty() ? "empty number" : "a number of spaces only");
+            std::fprintf(err_,
+                         text.empty() ? texts::command_line::kEmptyNumberFormat
+                                      : texts::command_line::kSpacesOnlyFormat,
+                         kProgram, where.kind, where.index);
             return false;
         }
         return true;
@@ -346,7 +345,7 @@ int Run(const Options& options, int in, ResultOutput& out, std::FILE* err) {
 
     if (!options.numbers.empty()) {
         for (std::size_t i = 0; i < options.numbers.size(); ++i) {
-            const Where where{"argument", i + 1ull};
+            const Where where{texts::command_line::kArgument, i + 1ull};
             try {
                 text = options.numbers[i];
             } catch (const std::bad_alloc&) {
@@ -367,11 +366,11 @@ int Run(const Options& options, int in, ResultOutput& out, std::FILE* err) {
     } else {
         LineReader reader(in, options.from);
         for (unsigned long long lineNumber = 1;; ++lineNumber) {
-            const Where where{"line", lineNumber};
+            const Where where{texts::command_line::kLine, lineNumber};
             const LineReader::Result read = reader.Next(text);
             if (read == LineReader::Result::kEnd) break;
             if (read == LineReader::Result::kReadError) {
-                std::fprintf(err, "%s: cannot read standard input: %s\n", kProgram,
+                std::fprintf(err, texts::command_line::kCannotReadFormat, kProgram,
                              std::strerror(errno));
                 if (!out.Flush()) NumberConverter::ReportWriteError(err, errno);
                 return 1;

@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
-#include "cli/available_memory.h"
 #include "engine/digits.h"
 #include "engine/settings.h"
 #include "session/results_text.h"
 #include "session/session.h"
+#include "system_memory/available_memory.h"
 #include "texts/texts.h"
 
 namespace quorvan::web {
@@ -247,7 +247,7 @@ EMSCRIPTEN_BINDINGS(quorvan) {
     using namespace quorvan;
     // A number that needs more than the module's memory can still grow by is refused before its
     // conversion starts, rather than when an allocation fails halfway.
-    ConfigureEngine(EngineSettings().MemoryProbe(cli::AvailableMemory));
+    ConfigureEngine(EngineSettings().MemoryProbe(system_memory::AvailableMemory));
 
     value_object<Reply>("Reply")
         .field("letThrough", &Reply::letThrough)

@@ -1,4 +1,4 @@
-#include "cli/available_memory.h"
+#include "system_memory/available_memory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +19,7 @@
 #endif
 #endif
 
-namespace quorvan::cli {
+namespace quorvan::system_memory {
 
 #ifdef _WIN32
 
@@ -131,4 +131,4 @@ MemoryReading ReadAvailableMemory() { return {}; }
 
 memory::Room AvailableMemory() { return ReadAvailableMemory().room; }
 
-}  // namespace quorvan::cli
+}  // namespace quorvan::system_memory

@@ -1,9 +1,10 @@
-// The memory that quorvan-convert can still get, which the engine asks before a long conversion.
+// The memory that this process can still get, which the engine asks before a long conversion:
+// what the system and the process's own limits leave (Linux, Windows, a WebAssembly module).
 #pragma once
 
 #include "engine/memory_budget.h"
 
-namespace quorvan::cli {
+namespace quorvan::system_memory {
 
 // What the system and the process's own limits leave (memory_budget.h), and, when some of that
 // could not be read (no /proc, no file descriptor free), what it was and why: the room then
@@ -18,4 +19,4 @@ MemoryReading ReadAvailableMemory();
 // The room alone, for a program that has nowhere to say what could not be read.
 memory::Room AvailableMemory();
 
-}  // namespace quorvan::cli
+}  // namespace quorvan::system_memory
