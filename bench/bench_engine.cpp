@@ -50,6 +50,7 @@
 #include "engine/digits.h"
 #include "engine/fast_routines.h"
 #include "engine/radix_conversion.h"
+#include "engine/settings.h"
 #include "tests/random_digits.h"
 
 // Heap accounting: every allocation carries its size in front of it. The counters are atomic:
@@ -259,6 +260,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // Threads as quorvan-convert takes them: QUORVAN_THREADS, else the processors available.
+    quorvan::ConfigureEngine(
+        quorvan::EngineSettings().Threads(quorvan::ThreadCount(std::getenv("QUORVAN_THREADS"))));
     quorvan::test::RandomDigitTexts random(42);
 
     std::printf("%-7s %-8s %9s %10s %10s %7s %10s %6s %6s %7s %7s\n", "pair", "part", "digits",

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/converter.h"
+#include "engine/settings.h"
 #include "res/resource.h"
 #include "tests/random_digits.h"
 #include "ui/clipboard.h"
@@ -150,6 +151,7 @@ double PeakMegabytes(bool workingSet) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ConfigureEngine(EngineSettings().Threads(ProcessorsAvailable()));  // as quorvan.exe
     const std::size_t digits = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     const std::string number = test::RandomDigitTexts(42).Number(10, digits);
 

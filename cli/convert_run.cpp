@@ -1,30 +1,33 @@
 #include "cli/convert_run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "cli/node_process.h"
 #include "engine/converter.h"
 #include "engine/memory_budget.h"
 #include "input/text_check.h"
-
+#include "texts/command_line_texts.h"
 #if defined(__unix__) || defined(__APPLE__)
-#include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <io.h>
 #endif
 
 namespace quorvan::cli {
 namespace {
 
-constexpr char kProgram[] = "quorvan-convert";
-
-BeforeConversion g_beforeConversion = nullptr;
+using texts::command_line::kProgram;
 
 // Where a number came from, for messages: "line 3" or "argument 2". Formatted without
 // allocating, so that a message can still be written when memory has run out.
@@ -33,27 +36,85 @@ struct Where {
     unsigned long long index;
 };
 
+// The first fault of a number text read in pieces, as CheckNumberText finds it in the whole: for
+// a line too long to hold, which is checked as it goes by.
+class PieceCheck {
+  public:
+    explicit PieceCheck(int base) : base_(base) {}
+
+    void Add(std::string_view piece) {
+        if (fault_ == TextFault::None) {
+            TextCheck check = CheckNumberText(piece, base_);
+            const std::size_t point = piece.find('.');
+            // A point in this piece after one in an earlier piece is a second point, unless a
+            // refused byte comes before it.
+            if (sawPoint_ && point != std::string_view::npos &&
+                (check.ok() || check.fault == TextFault::SecondPoint || point < check.position)) {
+                check = {TextFault::SecondPoint, point};
+            }
+            sawPoint_ |= point != std::string_view::npos;
+            if (!check.ok()) {
+                fault_ = check.fault;
+                position_ = checked_ + check.position;
+                byte_ = piece[check.position];
+            }
+        }
+        checked_ += piece.size();
+    }
+
+    // The fault of the whole text, but a carriage return that ends it (a CR LF line).
+    TextFault fault() const {
+        const bool lineEnd = byte_ == '\r' && position_ + 1 == checked_;
+        return fault_ == TextFault::RefusedCharacter && lineEnd ? TextFault::None : fault_;
+    }
+    std::uint64_t position() const { return position_; }
+    char byte() const { return byte_; }
+
+  private:
+    int base_;
+    bool sawPoint_ = false;
+    std::uint64_t checked_ = 0;
+    TextFault fault_ = TextFault::None;
+    std::uint64_t position_ = 0;
+    char byte_ = 0;
+};
+
 // Lines of a stream, read in pieces, so that a line too long to hold in memory is read on to its
-// end and skipped instead of ending the run.
+// end and skipped instead of ending the run; its bytes are checked as they go by, so that its
+// first fault, when it has one, can be told rather than its length.
 class LineReader {
   public:
-    explicit LineReader(std::FILE* in) : in_(in), unread_(UnreadFileBytes(in)) {}
+    // The buffer is on the heap, so that the program converts under any stack limit; where that
+    // cannot be had, lines are read through a small one.
+    LineReader(int in, int base)
+        : in_(in),
+          base_(base),
+          unread_(UnreadFileBytes(in)),
+          buffer_(new (std::nothrow) char[kBufferBytes]),
+          tooLong_(base) {
+        if (buffer_) {
+            data_ = buffer_.get();
+            capacity_ = kBufferBytes;
+        }
+    }
 
     enum class Result { kLine, kTooLong, kEnd, kReadError };
 
-    // The next line, without its line feed, into `line`.
+    // The next line, without its line feed, into `line`. After kTooLong, TooLongCheck() has the
+    // first fault of the line that was skipped.
     Result Next(std::string& line) {
         line.clear();
         bool tooLong = false;
+        tooLong_ = PieceCheck(base_);
         bool any = false;
         for (;;) {
             if (begin_ == end_ && !Fill()) {
-                if (std::ferror(in_)) return Result::kReadError;
+                if (readFailed_) return Result::kReadError;
                 if (!any) return Result::kEnd;
                 return tooLong ? Result::kTooLong : Result::kLine;  // no line feed at the end
             }
             any = true;
-            const char* start = buffer_ + begin_;
+            const char* start = data_ + begin_;
             const auto* feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
             const std::size_t piece = feed ? static_cast<std::size_t>(feed - start) : end_ - begin_;
             if (!tooLong) {
@@ -62,9 +123,11 @@ class LineReader {
                     line.append(start, piece);
                 } catch (const std::exception&) {  // bad_alloc, or length_error past max_size
                     tooLong = true;
+                    tooLong_.Add(line);
                     std::string().swap(line);  // give the memory back while the rest is skipped
                 }
             }
+            if (tooLong) tooLong_.Add(std::string_view(start, piece));
             begin_ += piece;
             if (feed) {
                 ++begin_;
@@ -73,14 +136,16 @@ class LineReader {
         }
     }
 
+    const PieceCheck& TooLongCheck() const { return tooLong_; }
+
   private:
     static constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t kBufferBytes = std::size_t{1} << 16;
 
     // What is left of a regular file from its current offset, or kUnknown (a pipe, a terminal).
-    static std::size_t UnreadFileBytes(std::FILE* in) {
+    static std::size_t UnreadFileBytes(int fd) {
 #if defined(__unix__) || defined(__APPLE__)
         struct stat status {};
-        const int fd = fileno(in);
         if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return kUnknown;
         const off_t offset = lseek(fd, 0, SEEK_CUR);
         if (offset < 0 || offset > status.st_size) return kUnknown;
@@ -89,7 +154,7 @@ class LineReader {
         const auto rest = static_cast<std::uint64_t>(status.st_size - offset);
         return rest <= kUnknown / 2 ? static_cast<std::size_t>(rest) : kUnknown;
 #else
-        (void)in;
+        (void)fd;
         return kUnknown;
 #endif
     }
@@ -110,27 +175,45 @@ class LineReader {
     }
 
     bool Fill() {
+        // What the input has now, up to the buffer's size: a line that has come is converted
+        // while the writer of the next one waits for its answer.
         begin_ = 0;
-        end_ = std::fread(buffer_, 1, sizeof buffer_, in_);
+        end_ = 0;
+        if (ended_) return false;  // a terminal's end of input is not read past
+        auto got = read(in_, data_, capacity_);
+        while (got < 0 && errno == EINTR) got = read(in_, data_, capacity_);
+        if (got < 0) {
+            readFailed_ = true;
+            return false;
+        }
+        end_ = static_cast<std::size_t>(got);
+        ended_ = got == 0;
         if (unread_ != kUnknown) unread_ -= std::min(unread_, end_);
         return end_ > 0;
     }
 
-    std::FILE* in_;
+    int in_;
+    int base_;
+    bool readFailed_ = false;
+    bool ended_ = false;
     std::size_t unread_;  // bytes of the file after the buffer, or kUnknown
-    char buffer_[1 << 16];
+    std::unique_ptr<char[]> buffer_;
+    char small_[256];
+    char* data_ = small_;
+    std::size_t capacity_ = sizeof small_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    PieceCheck tooLong_;
 };
 
 void DescribeByte(char c, char (&buf)[16]) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte > 0x20 && byte < 0x7F) {
-        std::snprintf(buf, sizeof buf, "'%c'", c);
+        std::snprintf(buf, sizeof buf, texts::command_line::kCharacterFormat, c);
     } else if (c == ' ') {
-        std::snprintf(buf, sizeof buf, "a space");
+        std::snprintf(buf, sizeof buf, "%s", texts::command_line::kASpace);
     } else {
-        std::snprintf(buf, sizeof buf, "byte 0x%02X", byte);
+        std::snprintf(buf, sizeof buf, texts::command_line::kByteFormat, byte);
     }
 }
 
@@ -138,15 +221,15 @@ void DescribeByte(char c, char (&buf)[16]) {
 void FormatBytes(std::uint64_t bytes, char (&buf)[32]) {
     const double value = static_cast<double>(bytes);
     if (value < 1e9) {
-        std::snprintf(buf, sizeof buf, "%.0f MB", value / 1e6);
+        std::snprintf(buf, sizeof buf, texts::command_line::kMegabytesFormat, value / 1e6);
     } else {
-        std::snprintf(buf, sizeof buf, "%.1f GB", value / 1e9);
+        std::snprintf(buf, sizeof buf, texts::command_line::kGigabytesFormat, value / 1e9);
     }
 }
 
 class NumberConverter {
   public:
-    NumberConverter(const Options& options, std::FILE* out, std::FILE* err)
+    NumberConverter(const Options& options, ResultOutput& out, std::FILE* err)
         : options_(options), out_(out), err_(err) {}
 
     enum class Outcome { kConverted, kRefused, kOutputFailed };
@@ -156,7 +239,6 @@ class NumberConverter {
     Outcome Convert(std::string& text, Where where) {
         try {
             if (!Check(text, where)) return Outcome::kRefused;
-            if (g_beforeConversion != nullptr) g_beforeConversion(text.size(), options_.from);
             text = ConvertNumber(std::move(text), options_.from, options_.to, options_.group);
         } catch (const memory::NotEnoughMemory& refusal) {
             std::string().swap(text);
@@ -167,11 +249,7 @@ class NumberConverter {
         } catch (const std::length_error&) {  // a size past what a container can hold
             return Dropped(text, where);
         }
-        // The line feed goes out on its own: appended to a result that fills its capacity it
-        // would copy the whole text.
-        std::fwrite(text.data(), 1, text.size(), out_);
-        std::fputc('\n', out_);
-        if (std::ferror(out_)) {
+        if (!out_.WriteLine(text)) {
             ReportWriteError(err_, errno);
             return Outcome::kOutputFailed;
         }
@@ -185,9 +263,22 @@ class NumberConverter {
         return Outcome::kRefused;
     }
 
+    // A number refused for its first fault, at zero-based `position`, where `byte` stands.
+    void ReportFault(Where where, TextFault fault, std::uint64_t position, char byte) const {
+        const unsigned long long column = position + 1ull;
+        if (fault == TextFault::SecondPoint) {
+            std::fprintf(err_, texts::command_line::kSecondPointFormat, kProgram, where.kind,
+                         where.index, column);
+        } else {
+            char described[16];
+            DescribeByte(byte, described);
+            std::fprintf(err_, texts::command_line::kNotADigitFormat, kProgram, where.kind,
+                         where.index, column, described, options_.from);
+        }
+    }
+
     void ReportNoMemory(Where where) const {
-        std::fprintf(err_, "%s: %s %llu: not enough memory for this number\n", kProgram, where.kind,
-                     where.index);
+        std::fprintf(err_, texts::command_line::kNoMemoryFormat, kProgram, where.kind, where.index);
     }
 
     // A refusal before the conversion, with what it would need and what there is.
@@ -196,43 +287,34 @@ class NumberConverter {
         char availableText[32];
         FormatBytes(needed, neededText);
         FormatBytes(available, availableText);
-        std::fprintf(err_,
-                     "%s: %s %llu: not enough memory for this number (it needs about %s, %s are "
-                     "available)\n",
-                     kProgram, where.kind, where.index, neededText, availableText);
+        std::fprintf(err_, texts::command_line::kNoMemoryWithFiguresFormat, kProgram, where.kind,
+                     where.index, neededText, availableText);
     }
 
     static void ReportWriteError(std::FILE* err, int error) {
-        std::fprintf(err, "%s: cannot write standard output: %s\n", kProgram, std::strerror(error));
+        if (error == EPIPE) EndByBrokenPipe();  // under node, as SIGPIPE ends a native program
+        std::fprintf(err, texts::command_line::kCannotWriteFormat, kProgram, std::strerror(error));
     }
 
   private:
     bool Check(const std::string& text, Where where) const {
         const TextCheck check = CheckNumberText(text, options_.from);
         if (!check.ok()) {
-            const unsigned long long column = check.position + 1ull;
-            if (check.fault == TextFault::SecondPoint) {
-                std::fprintf(err_,
-                             "%s: %s %llu, column %llu: a second point; a number has one at most\n",
-                             kProgram, where.kind, where.index, column);
-            } else {
-                char described[16];
-                DescribeByte(text[check.position], described);
-                std::fprintf(err_, "%s: %s %llu, column %llu: %s is not a digit of base %d\n",
-                             kProgram, where.kind, where.index, column, described, options_.from);
-            }
+            ReportFault(where, check.fault, check.position, text[check.position]);
             return false;
         }
         if (text.find_first_not_of(' ') == std::string::npos) {
-            std::fprintf(err_, "%s: %s %llu: %s\n", kProgram, where.kind, where.index,
-                         text.empty() ? "empty number" : "a number of spaces only");
+            std::fprintf(err_,
+                         text.empty() ? texts::command_line::kEmptyNumberFormat
+                                      : texts::command_line::kSpacesOnlyFormat,
+                         kProgram, where.kind, where.index);
             return false;
         }
         return true;
     }
 
     const Options& options_;
-    std::FILE* out_;
+    ResultOutput& out_;
     std::FILE* err_;
 };
 
@@ -248,8 +330,6 @@ constexpr std::size_t kKeptLineBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-void SetBeforeConversion(BeforeConversion hook) { g_beforeConversion = hook; }
-
 bool FinishOutput(std::FILE* out, std::FILE* err) {
     if (std::fflush(out) != 0 || std::ferror(out)) {
         NumberConverter::ReportWriteError(err, errno);
@@ -258,37 +338,51 @@ bool FinishOutput(std::FILE* out, std::FILE* err) {
     return true;
 }
 
-int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
+int Run(const Options& options, int in, ResultOutput& out, std::FILE* err) {
     NumberConverter converter(options, out, err);
     bool allConverted = true;
     std::string text;
 
     if (!options.numbers.empty()) {
         for (std::size_t i = 0; i < options.numbers.size(); ++i) {
-            const Where where{"argument", i + 1ull};
+            const Where where{texts::command_line::kArgument, i + 1ull};
             try {
                 text = options.numbers[i];
             } catch (const std::bad_alloc&) {
-                converter.ReportNoMemory(where);
+                // Refused by its first fault where it has one, checked where it stands.
+                const std::string_view argument = options.numbers[i];
+                const TextCheck check = CheckNumberText(argument, options.from);
+                if (check.ok()) {
+                    converter.ReportNoMemory(where);
+                } else {
+                    converter.ReportFault(where, check.fault, check.position,
+                                          argument[check.position]);
+                }
                 allConverted = false;
                 continue;
             }
             if (!GoOn(converter.Convert(text, where), allConverted)) return 1;
         }
     } else {
-        LineReader reader(in);
+        LineReader reader(in, options.from);
         for (unsigned long long lineNumber = 1;; ++lineNumber) {
-            const Where where{"line", lineNumber};
+            const Where where{texts::command_line::kLine, lineNumber};
             const LineReader::Result read = reader.Next(text);
             if (read == LineReader::Result::kEnd) break;
             if (read == LineReader::Result::kReadError) {
-                std::fprintf(err, "%s: cannot read standard input: %s\n", kProgram,
+                std::fprintf(err, texts::command_line::kCannotReadFormat, kProgram,
                              std::strerror(errno));
-                FinishOutput(out, err);
+                if (!out.Flush()) NumberConverter::ReportWriteError(err, errno);
                 return 1;
             }
             if (read == LineReader::Result::kTooLong) {
-                converter.ReportNoMemory(where);
+                // Refused by its first fault where it has one, which a shorter line would be too.
+                const PieceCheck& check = reader.TooLongCheck();
+                if (check.fault() != TextFault::None) {
+                    converter.ReportFault(where, check.fault(), check.position(), check.byte());
+                } else {
+                    converter.ReportNoMemory(where);
+                }
                 allConverted = false;
                 continue;
             }
@@ -303,7 +397,10 @@ int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
         }
     }
 
-    if (!FinishOutput(out, err)) return 1;
+    if (!out.Flush()) {
+        NumberConverter::ReportWriteError(err, errno);
+        return 1;
+    }
     return allConverted ? 0 : 1;
 }
 

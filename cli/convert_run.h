@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/result_output.h"
+
 namespace quorvan::cli {
 
 struct Options {
@@ -16,16 +18,12 @@ struct Options {
     std::vector<const char*> numbers;  // none: read numbers from the input, one per line
 };
 
-// Converts the numbers of `options`, or every line of `in` when there are none, and writes each
-// result as a line of `out`. A number that is refused or does not fit in memory gets a message
-// on `err` naming its line or argument, and the next one goes on; a failed write or read ends
-// the run. Returns the exit status: 0 when every number was converted and written, else 1.
-int Run(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err);
-
-// Called with a number's length and base before it is converted (after its check): a program can
-// prepare its memory for a long one there. None by default.
-using BeforeConversion = void (*)(std::size_t length, int base);
-void SetBeforeConversion(BeforeConversion hook);
+// Converts the numbers of `options`, or every line read from file descriptor `in` when there are
+// none, and writes each result as a line of `out`. A number that is refused or does not fit in
+// memory gets a message on `err` naming its line or argument, and the next one goes on; a failed
+// write or read ends the run. Returns the exit status: 0 when every number was converted and
+// written, else 1.
+int Run(const Options& options, int in, ResultOutput& out, std::FILE* err);
 
 // Flushes `out` and reports a failed write on `err`; true when everything written arrived.
 bool FinishOutput(std::FILE* out, std::FILE* err);

@@ -2,32 +2,30 @@
 // ===========================================
 //
 // A long conversion writes hundreds of megabytes of fresh memory (texts, limbs, transforms), and
-// the system gives each fresh 4 KB page on its first touch: on the virtual machines where this
-// was measured, some 11 us a page, a third of a 10^7-digit conversion. Where the system offers
-// transparent huge pages on request (Linux's "madvise" setting, the common default), one 2 MB
-// page costs about what 25 small ones do. So blocks of kHugeBlockBytes and more are aligned to
-// a huge page and their whole huge pages are offered for it; the tail of a block stays on small
-// pages. A huge page is resident as a whole once touched, so shorter blocks, often partly used
-// or soon freed, keep small pages: with 4 MB instead of 8 the peak of a 10^7-digit conversion
-// grew by a tenth. Everything else, and every block on other systems, is plain malloc. Only this
-// program does it: the engine's allocations are the caller's business (the window, the tests).
+// the system gives each fresh 4 KB page on its first touch, at a cost that is a large share of a
+// long conversion. Where the system offers transparent huge pages on request (Linux's "madvise"
+// setting, the common default), one 2 MB page costs about what a few dozen small ones do. So
+// blocks of kHugeBlockBytes and more are aligned to a huge page and their whole huge pages are
+// offered for it; the tail of a block stays on small pages. A huge page is resident as a whole
+// once touched, so shorter blocks, often partly used or soon freed, keep small pages (a lower
+// threshold raised the peak of long conversions). Everything else, and every block on other
+// systems, is plain malloc. Only this program does it: the engine's allocations are the caller's
+// business (the window, the tests).
 //
 // For the same reason malloc keeps blocks below 8 MB in its heap, where a freed block serves the
 // next one, instead of mapping each of them afresh (its default from 128 KB on), and gives memory
-// back from 16 MB free on: a sixth fewer fresh pages for 10^6 digits, and a lower peak.
+// back from 16 MB free on: fewer fresh pages, and a lower peak.
 //
-// The heap itself is made of small pages: a 10^5-digit conversion 10 -> 2 touches some 250 of
-// them, 2.7 ms of a process of 8 ms. So before a long number (from 2^18 bits on) is converted,
-// the heap's next bytes, about three a bit of the number (what the conversions measured used of
-// it), are offered huge pages once: that heap gets one fault a 2 MB page. The free top of the
-// heap is taken up to the next huge-page boundary by a block that stays allocated and is never
-// written (so none of its pages becomes resident); blocks then stretch the heap over the bytes
-// wanted, which are advised and freed again; the trim threshold grows by them, so that they
-// stay in the heap. 10^5 digits 10 -> 2: 126 fresh pages instead of 308, and 0.91 of GMP's
-// program's time instead of 1.09; 10^6 digits: half the fresh pages. The peak grows by what the
-// huge pages leave unused: 10^5 digits 3.6 MB instead of 2.3, 10^6 digits 10.7 MB instead of
-// 8.1 (a number shorter than 2^18 bits keeps small pages: a huge page would cost more than it
-// saves there).
+// The heap itself is made of small pages, and a number of some 10^5 digits spends a good part of
+// its process touching them. So before a long number (from 2^18 bits on) is converted, the
+// heap's next bytes, about three a bit of the number (what the conversions measured used of it),
+// are offered huge pages once: that heap gets one fault a 2 MB page. The free top of the heap is
+// taken up to the next huge-page boundary by a block that stays allocated and is never written
+// (so none of its pages becomes resident); blocks then stretch the heap over the bytes wanted,
+// which are advised and freed again; the trim threshold grows by them, so that they stay in the
+// heap. The peak grows by what the huge pages leave unused, which is why a number shorter than
+// 2^18 bits keeps small pages. The measurements behind these choices are in
+// docs/benchmarks.md ("Whole quorvan-convert processes").
 
 #include "cli/process_memory.h"
 
@@ -37,8 +35,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <new>
-
-#include "engine/big_natural.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -59,15 +55,6 @@ constexpr std::size_t kHugeBlockBytes = 4 * kHugePageBytes;
 constexpr int kMappedBlockBytes = 8 << 20;
 constexpr int kTrimBytes = 16 << 20;
 
-// Set before main, before the first allocation of any size matters. With freed blocks kept in
-// the heap, the engine need not keep its transform buffers: freed, their pages take the
-// result's text (10^5 digits 10 -> 2: a fifth fewer fresh pages).
-const bool g_mallocTuned = [] {
-    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-    mallopt(M_TRIM_THRESHOLD, kTrimBytes);
-    quorvan::big::SetKeptScratchBytes(0);
-    return true;
-}();
 #endif
 
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -145,6 +132,16 @@ void* Allocate(std::size_t size) {
 
 namespace quorvan::cli {
 
+void TuneAllocator() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kTrimBytes);
+    // One heap for every thread: a thread's own heap reserves 64 MB of address space at once
+    // (counted against ulimit -v), and the heap's huge pages (below) are offered on this one.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void PrepareHeapFor(std::size_t length, int base) {
 #if defined(QUORVAN_HUGE_HEAP)
     static bool offered = false;
@@ -172,3 +169,8 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+// The forms that return null rather than throw: their blocks are freed by the operators above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }

@@ -5,6 +5,11 @@
 
 namespace quorvan::cli {
 
+// malloc's settings for long numbers (process_memory.cpp), made before the first conversion:
+// blocks below 8 MB stay in the heap, where a freed one serves the next. With them the engine
+// need not keep its transform buffers between numbers: freed, their pages take the result's text.
+void TuneAllocator();
+
 // Before a number of `length` digits of `base` is converted: offers huge pages for the part of
 // the heap that a long one's conversion is about to use.
 void PrepareHeapFor(std::size_t length, int base);

@@ -3,41 +3,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
-#include "cli/available_memory.h"
 #include "cli/convert_run.h"
+#include "cli/interrupts.h"
+#include "cli/node_process.h"
 #include "cli/process_memory.h"
 #include "engine/digits.h"
-#include "engine/memory_budget.h"
+#include "engine/settings.h"
+#include "quorvan_version.h"
+#include "system_memory/available_memory.h"
+#include "texts/command_line_texts.h"
 
 namespace {
 
 using quorvan::cli::Options;
-
-constexpr char kProgram[] = "quorvan-convert";
-constexpr char kUsage[] = "usage: quorvan-convert [--group] FROM TO [NUMBER ...]\n";
-constexpr char kHelp[] =
-    "Converts real numbers from base FROM to base TO (2 to 62, written in decimal), through\n"
-    "base 10, digit for digit as the Quorvan window converts them.\n"
-    "\n"
-    "Digits: 0-9, then A-Z (10 to 35), then a-z (36 to 61); letters are never folded.\n"
-    "A number may hold spaces and one point. Without NUMBER, numbers are read from standard\n"
-    "input, one per line, and each result is printed on a line of its own.\n"
-    "\n"
-    "  --group    group the result with spaces: fours in base 2, threes otherwise\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         end of options: what follows are bases and numbers\n"
-    "\n"
-    "Examples:\n"
-    "  quorvan-convert 16 8 FF            prints 377\n"
-    "  quorvan-convert --group 10 2 1023  prints 11 1111 1111\n"
-    "  printf '0.1\\n255\\n' | quorvan-convert 10 16\n"
-    "\n"
-    "Exit status: 0 when every number converted, 1 when a number was refused or did not fit\n"
-    "in memory, or the output could not be written, 2 on a usage error.\n";
+namespace texts = quorvan::texts;
+using texts::command_line::kHelp;
+using texts::command_line::kProgram;
+using texts::command_line::kUsage;
 
 // Parses a base written in decimal (leading zeros allowed), 2 to 62; 0 when it is not one.
 int ParseBase(std::string_view text) {
@@ -53,8 +39,8 @@ int ParseBase(std::string_view text) {
 }
 
 [[noreturn]] void UsageError(const std::string& why) {
-    std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more information.\n", kProgram, why.c_str(),
-                 kUsage, kProgram);
+    std::fprintf(stderr, texts::command_line::kUsageErrorFormat, kProgram, why.c_str(), kUsage,
+                 kProgram);
     std::exit(2);
 }
 
@@ -81,30 +67,57 @@ Options ParseOptions(int argc, char** argv) {
             } else if (arg == "--version") {
                 PrintAndExit(QUORVAN_VERSION "\n");
             } else {
-                UsageError("unknown option '" + std::string(arg) + "'");
+                UsageError(std::string(texts::command_line::kUnknownOption) + " '" +
+                           std::string(arg) + "'");
             }
             continue;
         }
         positional.push_back(argv[i]);
     }
-    if (positional.size() < 2) UsageError("FROM and TO are required");
+    if (positional.size() < 2) UsageError(texts::command_line::kBasesRequired);
     options.from = ParseBase(positional[0]);
     if (options.from == 0) {
-        UsageError("FROM must be a base from 2 to 62, not '" + std::string(positional[0]) + "'");
+        UsageError(std::string(texts::command_line::kFromNotABase) + " '" + positional[0] + "'");
     }
     options.to = ParseBase(positional[1]);
     if (options.to == 0) {
-        UsageError("TO must be a base from 2 to 62, not '" + std::string(positional[1]) + "'");
+        UsageError(std::string(texts::command_line::kToNotABase) + " '" + positional[1] + "'");
     }
     options.numbers.assign(positional.begin() + 2, positional.end());
     return options;
 }
 
+// What the system and the process's limits leave, before a long number. When they cannot be
+// read (no /proc, no file descriptor free), the numbers are converted without that check, and
+// standard error says so once.
+quorvan::memory::Room AvailableMemoryOrSayWhy() {
+    const quorvan::system_memory::MemoryReading reading =
+        quorvan::system_memory::ReadAvailableMemory();
+    static bool told = false;
+    if (reading.unread != nullptr && !told) {
+        told = true;
+        std::fprintf(stderr, texts::command_line::kLimitsUnreadFormat, kProgram, reading.unread,
+                     std::strerror(reading.error));
+    }
+    return reading.room;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = ParseOptions(argc, argv);
-    quorvan::memory::SetAvailableBytesProbe(quorvan::cli::AvailableBytes);
-    quorvan::cli::SetBeforeConversion(quorvan::cli::PrepareHeapFor);
-    return quorvan::cli::Run(options, stdin, stdout, stderr);
+    using namespace quorvan;
+    // malloc keeps freed blocks for the next ones, so the engine keeps no transform buffers.
+    ConfigureEngine(EngineSettings()
+                        .AllocatorTuning(cli::TuneAllocator)
+                        .Threads(ThreadCount(std::getenv("QUORVAN_THREADS")))
+                        .LaneBits(LaneWidth(std::getenv("QUORVAN_LANES")))
+                        .MemoryProbe(AvailableMemoryOrSayWhy)
+                        .KeptScratchBytes(0)
+                        .BeforeEachConversion(cli::PrepareHeapFor));
+    cli::RawArguments arguments(argc, argv);  // under node, the bytes as given
+    const Options options = ParseOptions(argc, arguments.argv());
+    const int out = fileno(stdout);
+    cli::ResultOutput output(out, cli::ResultOutput::WantsEachLineAtOnce(out));
+    return cli::RunInterruptibly([&] { return cli::Run(options, fileno(stdin), output, stderr); },
+                                 output);
 }

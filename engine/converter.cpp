@@ -7,8 +7,9 @@
 
 #include "engine/conversion_paths.h"
 #include "engine/memory_budget.h"
-#include "engine/texts.h"
+#include "engine/parallel.h"
 #include "grouping/grouping.h"
+#include "texts/texts.h"
 
 namespace quorvan {
 namespace {
@@ -21,11 +22,11 @@ std::string Format(const char* format, int a, int b = 0) {
     return buf;
 }
 
-bool IsRefusedNumber(const std::string& text) {
+}  // namespace
+
+bool IsRefusedNumber(std::string_view text) {
     return text.empty() || text == "0" || text == "." || text == "0.";
 }
-
-}  // namespace
 
 void Converter::OnSelchangeBase(int newIndex) {
     window_.UpdateData(true);
@@ -62,7 +63,8 @@ void Converter::RunLegs(int newIndex) {
     if (newIndex == s_.g_nPrevSel) return;
     const int from = s_.g_nPrevSel + 2;
     const int to = newIndex + 2;
-    memory::CheckConversionFits(f_.m_strNumber, from, to, s_.g_bGrouped != 0);
+    const parallel::OneThread alone(
+        memory::PrepareConversion(f_.m_strNumber, from, to, s_.g_bGrouped != 0) == 1);
 
     if (s_.g_nPrevSel == kDecimalIndex) {
         s_.g_nBase = to;

@@ -23,7 +23,8 @@ class Converter {
     // The legs of a change from the current base to list index `newIndex` on m_strNumber,
     // through base 10, without the refusal, the log or the info line. Leaves g_nBase at the
     // target base. Does nothing when the index is the current one. A number that would need more
-    // memory than the process can get is refused before anything changes (NotEnoughMemory).
+    // memory than the process can get is refused before anything changes (NotEnoughMemory); one
+    // that fits on one thread only converts on one.
     void RunLegs(int newIndex);
 
     // Integer part and fraction of m_strNumber from g_nBase to decimal, into m_strNumber
@@ -64,6 +65,10 @@ class Converter {
     ConverterWindow& window_;
     bool moveResults_ = false;
 };
+
+// Whether a base change refuses `text` ("0", ".", "0." and the empty text) instead of converting
+// it. Texts that only look like them ("00", " 0", ".0") are converted.
+bool IsRefusedNumber(std::string_view text);
 
 // The text that the number field shows when `text` stands in it at base `from` and the user
 // picks base `to` with grouping on or off: the legs of the base change alone, with no window,

@@ -1,6 +1,6 @@
 // The state that the converter, the input checks, the grouping and the window share, and the
-// five texts of the main window. Plain data: the window owns one of each and hands them to the
-// engine; tests and the command-line tool make their own.
+// five texts of the main window. Plain data: a user's session (session/) owns one of each and
+// hands them to the engine; tests and the command-line tool make their own.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,9 @@
 
 namespace quorvan {
 
-// Flags are 0 or 1; names and start values are those the rest of the program relies on.
-struct ConverterState {
+// Flags are 0 or 1; names and start values are those the rest of the program relies on. The
+// scalars come first, apart from the two texts, so that they can be copied without a long log.
+struct ConverterScalars {
     int g_nBase = 10;          // base of the number text now shown (during a leg: its base)
     int g_nPrevSel = 8;        // base list index of the current base: g_nBase - 2 between handlers
     int g_bHaveIntDigits = 1;  // 0: the integer part being converted is "0" or empty
@@ -19,12 +20,15 @@ struct ConverterState {
     std::int64_t g_nFracLen = 0;   // characters after the point (spaces removed)
     std::int64_t g_nPointPos = 0;  // position of the point (spaces removed)
     char g_szWeekday[4] = {};      // weekday character of the clock line
-    std::string g_strLog;          // the conversion log
-    std::string g_strResult;       // scratch result of the conversion routines, ungrouped
     int g_bGrouped = 0;            // digit grouping is on
     int g_bHasPoint = 0;           // the number being converted has a point
     int g_bFirstLeg = 0;           // the to-decimal leg of a two-leg change is running
     int g_nPointsTyped = 0;        // points typed since the last base change or Clear
+};
+
+struct ConverterState : ConverterScalars {
+    std::string g_strLog;     // the conversion log
+    std::string g_strResult;  // scratch result of the conversion routines, ungrouped
 };
 
 // The texts bound to the main window's edit controls. They are exchanged with the controls as

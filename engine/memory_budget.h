@@ -1,25 +1,56 @@
 // Whether a conversion fits in the memory that the process can still get, decided before it
 // starts: a number too long for the machine is refused at once, instead of running for minutes
 // until an allocation fails or, where the system promises more memory than it has, until the
-// system ends the process.
+// system ends the process. A number that fits on one thread but not with the pool's threads
+// converts on one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <string_view>
 
 namespace quorvan::memory {
 
-// Bytes the process can still allocate. The program that hosts the engine supplies it (the
-// engine makes no system calls); without one, every conversion that the address space can hold
-// is let through (on a 64-bit target, every conversion).
-using AvailableBytesProbe = std::uint64_t (*)();
-void SetAvailableBytesProbe(AvailableBytesProbe probe);
+// What the process can still take, in bytes: address space (what its own limits, such as ulimit
+// -v, leave it) and memory (what the system can give it without ending other programs). The
+// largest value where nothing bounds it.
+struct Room {
+    std::uint64_t addressSpace = UINT64_MAX;
+    std::uint64_t memory = UINT64_MAX;
+};
 
-// An upper bound of the bytes that converting `text` from base `from` to base `to` (grouped or
-// not) holds at its peak, texts included: measured on the fast routines, whose memory grows
-// linearly with the number.
-std::uint64_t ConversionBytes(std::string_view text, int from, int to, bool grouped);
+// Asked before a long conversion. The program that hosts the engine supplies it (the engine makes
+// no system calls); without one, a conversion is bounded by the address space alone (on a 64-bit
+// target, not at all).
+using MemoryProbe = Room (*)();
+void SetMemoryProbe(MemoryProbe probe);
+
+// Called with a number's length and base before it is converted, once it is known to fit: the
+// program that hosts the engine can prepare its memory for a long one there. None by default.
+using BeforeConversion = void (*)(std::size_t length, int base);
+void SetBeforeConversion(BeforeConversion hook);
+
+// The digits of a number text that the memory of its conversion depends on.
+struct NumberShape {
+    std::uint64_t integerDigits = 0;  // after leading zeros
+    std::uint64_t fractionDigits = 0;
+};
+NumberShape ShapeOf(std::string_view text);
+
+// What a conversion adds to the process at its peak, beyond the process as it stands with the
+// number's text in memory: address space, and memory that it touches (resident).
+struct Need {
+    std::uint64_t addressSpace = 0;
+    std::uint64_t memory = 0;
+};
+
+// The need of converting a number of `shape` from base `from` to base `to`, grouped or not, when
+// `startedWorkers` threads of the pool start with it (0: it runs on one thread, or the pool runs
+// already): from the measured peaks of quorvan-convert (docs/memory-peaks.md), which it lies at
+// or above, within a quarter (tests/memory_budget_test.cpp).
+Need ConversionNeed(const NumberShape& shape, int from, int to, bool grouped,
+                    std::size_t startedWorkers);
 
 // A bad_alloc, so that whatever survives a failed allocation survives this refusal too.
 class NotEnoughMemory : public std::bad_alloc {
@@ -35,8 +66,10 @@ class NotEnoughMemory : public std::bad_alloc {
     std::uint64_t available_;
 };
 
-// Throws NotEnoughMemory when the conversion needs more than the probe says is available, or
-// more than a 32-bit address space holds.
-void CheckConversionFits(std::string_view text, int from, int to, bool grouped);
+// Before a conversion of `text`: the threads it is to run on, those of the pool when it fits
+// with them, else 1 when it fits on one. Throws NotEnoughMemory, with the one-thread figures,
+// when it fits on none, or would take more than a 32-bit address space holds. Then calls the
+// BeforeConversion hook.
+std::size_t PrepareConversion(std::string_view text, int from, int to, bool grouped);
 
 }  // namespace quorvan::memory

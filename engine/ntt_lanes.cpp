@@ -323,12 +323,8 @@ const Kernel* KernelOfWidth(int bits) {
 #endif
 }
 
-// The widest kernel, unless QUORVAN_LANES names a width (0: the scalar transform).
+// The widest kernel the processor runs.
 const Kernel* DefaultKernel() {
-    if (const char* forced = std::getenv("QUORVAN_LANES")) {
-        const int bits = std::atoi(forced);
-        return bits == 0 ? nullptr : KernelOfWidth(bits);
-    }
     for (const int bits : {512, 256, 128}) {
         if (const Kernel* kernel = KernelOfWidth(bits)) return kernel;
     }

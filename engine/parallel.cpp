@@ -4,9 +4,9 @@
 // The transforms of a long product are the bulk of a long conversion, and they split into
 // independent parts (a prime each, ntt_lanes.cpp; halves, ntt_scalar.cpp), so a second core
 // nearly halves them. The pool is started on the first parallel step and kept for the process:
-// one worker less than the processors this process may run on (its affinity mask where the
-// system has one), so that the caller's thread is the last of them. With one processor there is
-// no pool and nothing changes.
+// one worker less than the threads the program asked for (as a rule the processors it may run
+// on), so that the caller's thread is the last of them. With one thread there is no pool and
+// nothing changes.
 //
 // A step (ForEach) hands out its tasks through an atomic counter; the caller takes tasks too and
 // then waits for the workers' last ones. Steps come in quick succession (a product makes a dozen),
@@ -23,15 +23,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#define QUORVAN_POSIX_THREADS 1
+#include <pthread.h>
 #endif
 
 namespace quorvan::parallel {
@@ -41,23 +40,8 @@ constexpr std::size_t kMaxThreads = 16;
 // Polls of a worker for the next step before it sleeps: up to a millisecond.
 constexpr int kSpinPolls = 20000;
 
-std::size_t ProcessorsAvailable() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return 1;
-#else
-    if (const char* forced = std::getenv("QUORVAN_THREADS")) {
-        const long n = std::strtol(forced, nullptr, 10);
-        if (n >= 1) return static_cast<std::size_t>(n);
-    }
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-    }
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-#endif
-}
+std::atomic<std::size_t> g_threads{1};
+std::atomic<bool> g_poolStarted{false};
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -85,25 +69,13 @@ class Pool {
   public:
     explicit Pool(std::size_t threads) {
         const std::size_t workers = std::min(threads, kMaxThreads) - 1;
-        try {
-            workers_.reserve(workers);  // so that adding a started thread cannot fail
-        } catch (const std::bad_alloc&) {
-            return;  // no pool: every step runs on its caller's thread
-        }
-        for (std::size_t i = 0; i < workers; ++i) {
-            try {
-                workers_.emplace_back([this] { Work(); });
-            } catch (...) {
-                break;  // no more threads to be had (or no memory): the ones started will do
-            }
-        }
-        for (std::thread& worker : workers_) worker.detach();  // they live as long as the process
+        while (workers_ < workers && StartWorker()) ++workers_;
     }
 
-    std::size_t threads() const { return workers_.size() + 1; }
+    std::size_t threads() const { return workers_ + 1; }
 
     void ForEach(std::size_t count, const std::function<void(std::size_t)>& task) {
-        if (workers_.empty() || count < 2 || busy_.exchange(true, std::memory_order_acquire)) {
+        if (workers_ == 0 || count < 2 || busy_.exchange(true, std::memory_order_acquire)) {
             RunHere(count, task);
             return;
         }
@@ -135,6 +107,38 @@ class Pool {
     }
 
   private:
+    // Starts a worker that runs Work(); false when no more threads are to be had (or no memory):
+    // the ones started will do. The worker's stack is set here, not taken from the process's
+    // stack limit (which POSIX threads take by default: megabytes of address space a thread, or
+    // too little under a small limit).
+    bool StartWorker() {
+#if defined(QUORVAN_POSIX_THREADS)
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0) return false;
+        pthread_t thread;
+        const bool started =
+            pthread_attr_setstacksize(&attributes, kWorkerStackBytes) == 0 &&
+            pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+            pthread_create(&thread, &attributes, &Pool::RunWorker, this) == 0;
+        pthread_attr_destroy(&attributes);
+        return started;
+#else
+        try {
+            std::thread([this] { Work(); }).detach();
+            return true;
+        } catch (...) {
+            return false;
+        }
+#endif
+    }
+
+#if defined(QUORVAN_POSIX_THREADS)
+    static void* RunWorker(void* pool) {
+        static_cast<Pool*>(pool)->Work();
+        return nullptr;
+    }
+#endif
+
     // Takes tasks of step `step` until none is left. next_ holds the step in its high half and
     // the next task in its low half, so a worker late for a step can never take a task of the
     // next one.
@@ -181,7 +185,7 @@ class Pool {
         }
     }
 
-    std::vector<std::thread> workers_;
+    std::size_t workers_ = 0;        // started; they run as long as the process
     std::atomic<bool> busy_{false};  // a step runs
     std::mutex mutex_;  // orders a step's start with a worker going to sleep; guards error_
     std::condition_variable wake_;
@@ -197,13 +201,24 @@ class Pool {
 
 // Started on first use and never destroyed: its workers run until the process ends.
 Pool& ThePool() {
-    static Pool* pool = new Pool(ProcessorsAvailable());
+    static Pool* pool = [] {
+        auto* started = new Pool(g_threads.load(std::memory_order_relaxed));
+        g_poolStarted.store(true, std::memory_order_release);
+        return started;
+    }();
     return *pool;
 }
 
 thread_local int t_oneThreadScopes = 0;
 
 }  // namespace
+
+void SetThreads(std::size_t count) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    count = 1;  // no threads to be had
+#endif
+    g_threads.store(std::max<std::size_t>(count, 1), std::memory_order_relaxed);
+}
 
 OneThread::OneThread(bool active) : active_(active) {
     if (active_) ++t_oneThreadScopes;
@@ -212,6 +227,13 @@ OneThread::OneThread(bool active) : active_(active) {
 OneThread::~OneThread() {
     if (active_) --t_oneThreadScopes;
 }
+
+std::size_t ThreadsWanted() {
+    if (g_poolStarted.load(std::memory_order_acquire)) return ThePool().threads();
+    return std::min(g_threads.load(std::memory_order_relaxed), kMaxThreads);
+}
+
+bool PoolStarted() { return g_poolStarted.load(std::memory_order_acquire); }
 
 std::size_t Threads() { return t_oneThreadScopes > 0 ? 1 : ThePool().threads(); }
 

@@ -6,9 +6,22 @@
 
 namespace quorvan::parallel {
 
-// Threads that can work on one conversion: the caller's and the pool's workers (1: no pool, as
-// on a machine or under an affinity mask with one processor, or within a OneThread scope).
+// How many threads the pool is to have, the caller's included (engine/settings.h sets it; 1, the
+// default, means no pool). It counts when the pool starts, on the first step that uses it.
+void SetThreads(std::size_t count);
+
+// Threads that can work on one conversion: the caller's and the pool's workers (1: no pool, or
+// within a OneThread scope). Starts the pool.
 std::size_t Threads();
+
+// The threads a conversion would have outside OneThread scopes, without starting the pool, and
+// whether the pool's workers have been started (and so are in the process already).
+std::size_t ThreadsWanted();
+bool PoolStarted();
+
+// A worker's stack (where the system lets the pool set it): many times what its tasks take
+// (transform stages, parts of a radix change), and no more, as it counts against ulimit -v.
+constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 10;
 
 // While one that is active lives on a thread (they nest), what that thread starts stays on it:
 // Threads() is 1 and ForEach runs every task itself. For conversions too short to gain from

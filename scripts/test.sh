@@ -47,10 +47,14 @@ cmake --build build-win-test -j "$jobs"
 source scripts/wine-env.sh
 # Wine draws the frames itself: there is no window manager on the test display.
 quorvan_wine_prefix "$PWD/build-win-test/wineprefix" unmanaged
+"$WINESERVER" -k 2>/dev/null || true  # a server that an earlier, failed run left
 "$WINESERVER" -p  # one server for every test, not one start per test
 "$WINE64" wineboot >/dev/null 2>&1
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-win-test --output-on-failure -j "$jobs"
+window_status=0
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-win-test --output-on-failure \
+  -j "$jobs" || window_status=$?
 "$WINESERVER" -k || true
+[ "$window_status" -eq 0 ] || exit "$window_status"
 for picture in build-win-test/pictures/*.bmp; do convert "$picture" "${picture%.bmp}.png"; done
 echo "pictures of the windows: build-win-test/pictures/*.png"
 

@@ -5,7 +5,7 @@
 
 #include "doctest.h"
 #include "engine/converter.h"
-#include "engine/texts.h"
+#include "texts/texts.h"
 #include "tests/text_bytes.h"
 
 using namespace quorvan;

@@ -40,6 +40,7 @@ struct RunResult {
     int status;
     std::string out;
     std::string err;
+    bool allocationFailed;
 };
 
 // quorvan-convert's run on `input` as standard input, with the n-th allocation failing.
@@ -52,9 +53,11 @@ RunResult RunFailing(const quorvan::cli::Options& options, const std::string& in
     std::rewind(in);
     quorvan::big::ReleaseKeptTables();  // every run makes its tables anew, and may fail there
     g_allocationsLeft = n;
-    const int status = quorvan::cli::Run(options, in, out, err);
+    quorvan::cli::ResultOutput output(fileno(out), false);
+    const int status = quorvan::cli::Run(options, fileno(in), output, err);
+    const bool failed = n >= 0 && g_allocationsLeft == -1;
     g_allocationsLeft = -1;
-    RunResult result{status, Contents(out), Contents(err)};
+    RunResult result{status, Contents(out), Contents(err), failed};
     std::fclose(in);
     std::fclose(out);
     std::fclose(err);
@@ -96,11 +99,14 @@ TEST_CASE(
         for (long n = 0; n < 100000 && !completed; ++n) {
             CAPTURE(n);
             const RunResult run = RunFailing(options, input, n);
-            if (run.status == 0) {
+            if (!run.allocationFailed || run.status == 0) {
+                // Every allocation succeeded, or the one that failed had a way round it (the
+                // buffers of the input and the output, the pool of threads).
+                CHECK(run.status == 0);
                 CHECK(run.out == reference.out);
                 CHECK(run.err.empty());
-                completed = true;
-                break;
+                completed = !run.allocationFailed;
+                continue;
             }
             ++failures;
             REQUIRE(run.status == 1);

@@ -1,13 +1,22 @@
 #!/usr/bin/env python3
-"""quorvan-convert as a process: arguments, standard input, output, messages and exit status."""
+"""quorvan-convert as a process: arguments, standard input, output, messages and exit status;
+answers to a coprocess, interrupts, small stacks."""
 
+import fcntl
 import os
+import resource
+import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
+import time
 
 PROGRAM = sys.argv[1]
+SANITIZED = "--sanitized" in sys.argv[2:]  # the sanitizers' runtime: more stack, a library to load
 failures = 0
 passes = 0
 
@@ -159,6 +168,133 @@ with tempfile.TemporaryFile() as stdin_file:
 check("a file's long lines convert as a pipe's", piped_code == 0 and from_file.returncode == 0
       and from_file.stdout.decode("latin-1") == piped and piped.count("\n") == 6,
       f"{from_file.returncode} {piped_code}")
+
+# A script that sends one number and waits for its answer gets it at once: the answer must come
+# while the program still waits for the next line (a pipe is written to line by line).
+coprocess = subprocess.Popen([PROGRAM, "10", "16"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+answers = []
+for number in (b"255\n", b"0.5\n"):
+    coprocess.stdin.write(number)
+    coprocess.stdin.flush()
+    ready, _, _ = select.select([coprocess.stdout], [], [], 10)
+    answers.append(coprocess.stdout.readline() if ready else b"(no answer within 10 s)")
+coprocess.stdin.close()
+check("a coprocess gets each answer at once", answers == [b"FF\n", b"0.8\n"] and
+      coprocess.wait(timeout=60) == 0, str(answers))
+
+
+def unread_bytes(fd):
+    """Bytes waiting in the pipe whose end `fd` is."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+def wait_until(condition, what):
+    deadline = time.monotonic() + 60
+    while not condition():
+        if time.monotonic() > deadline:
+            raise TimeoutError(what)
+        time.sleep(0.005)
+
+
+def interrupted(stdin_data, stdout, sig):
+    """Feeds stdin_data through a pipe that stays open, waits until the program has read all of it
+    (so it has converted every whole line and waits for the rest of the last one), then sends
+    `sig`. Returns the process, still to be waited for."""
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen([PROGRAM, "10", "16"], stdin=read_end, stdout=stdout,
+                               stderr=subprocess.PIPE)
+    writer = threading.Thread(target=os.write, args=(write_end, stdin_data))
+    writer.start()
+    writer.join()
+    wait_until(lambda: unread_bytes(read_end) == 0, "the program reads its input")
+    process.send_signal(sig)
+    process.wait(timeout=60)
+    os.close(read_end)
+    os.close(write_end)
+    return process
+
+
+# Interrupted, the program writes out the lines it has converted and ends by the signal, also when
+# the output is a file (which it otherwise writes in large blocks).
+unfinished = b"255\n4095\n" + b"7" * 200000  # the last line never ends
+for sig in (signal.SIGINT, signal.SIGTERM):
+    with tempfile.TemporaryFile() as out:
+        process = interrupted(unfinished, out, sig)
+        out.seek(0)
+        kept = out.read()
+    check(f"{sig.name} keeps the converted lines in a file",
+          process.returncode == -sig and kept == b"FF\nFFF\n" and process.stderr.read() == b"",
+          f"status {process.returncode}, {kept[:40]!r}")
+
+# A signal that comes while a long result line is being written lets the whole line out first:
+# the reader finds no part of a line at the end.
+long_decimal = b"9" * 1000000
+whole_line = subprocess.run([PROGRAM, "10", "16"], input=long_decimal, capture_output=True,
+                            timeout=60).stdout
+with subprocess.Popen([PROGRAM, "10", "16"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                      stderr=subprocess.PIPE) as process:
+    process.stdin.write(long_decimal + b"\n")
+    process.stdin.flush()
+    # The program blocks on a full pipe, partway through the line (830,483 digits and a line
+    # feed).
+    wait_until(lambda: unread_bytes(process.stdout.fileno()) >= 65536, "a full output pipe")
+    process.send_signal(signal.SIGINT)
+    lines = process.stdout.read()
+    process.wait(timeout=60)
+    process.stdin.close()
+check("an interrupt during a long line's write lets the whole line out",
+      process.returncode == -signal.SIGINT and lines == whole_line and len(lines) == 830484,
+      f"status {process.returncode}, {len(lines)} bytes")
+
+# A background job started with SIGINT ignored keeps ignoring it.
+with subprocess.Popen([PROGRAM, "10", "16"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                      preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)) as process:
+    process.stdin.write(b"255\n")
+    process.stdin.flush()
+    first = process.stdout.readline()
+    process.send_signal(signal.SIGINT)
+    process.stdin.write(b"256\n")
+    process.stdin.close()
+    rest = process.stdout.read()
+check("an ignored SIGINT stays ignored", process.wait(timeout=60) == 0 and first + rest ==
+      b"FF\n100\n", f"{process.returncode} {first + rest!r}")
+
+# Small stacks: the conversions run on a thread with a stack of their own, so a stack limit that
+# lets the program start at all lets it convert, long numbers (several threads) included.
+long_number = b"9" + b"1" * 399999
+expected_long = subprocess.run([PROGRAM, "10", "2"], input=long_number, capture_output=True,
+                               timeout=60).stdout
+for kilobytes in (64, 72, 80) if SANITIZED else (16, 64, 72, 80):
+    def small_stack(limit=kilobytes << 10):
+        resource.setrlimit(resource.RLIMIT_STACK, (limit, limit))
+
+    for name, args, data, expected in [
+            ("argument", ["16", "10", "FF"], b"", b"255\n"),
+            ("standard input", ["16", "10"], b"FF\n", b"255\n"),
+            ("long number", ["10", "2"], long_number, expected_long)]:
+        result = subprocess.run([PROGRAM, *args], input=data, capture_output=True, timeout=60,
+                                preexec_fn=small_stack)
+        check(f"ulimit -s {kilobytes}: {name}",
+              result.returncode == 0 and result.stdout == expected and result.stderr == b"",
+              f"status {result.returncode}, {result.stderr[:200]!r}")
+
+# With no file descriptor free, the memory limits cannot be read: the program says so once and
+# converts (two numbers long enough to be checked).
+def no_free_descriptor():
+    resource.setrlimit(resource.RLIMIT_NOFILE, (3, 3))
+
+
+long_line = b"7" * 300000 + b"\n"
+unlimited = None if SANITIZED else subprocess.run([PROGRAM, "10", "2"], input=long_line * 2, capture_output=True,
+                           timeout=60)
+if not SANITIZED:
+    limited = subprocess.run([PROGRAM, "10", "2"], input=long_line * 2, capture_output=True,
+                             timeout=60, preexec_fn=no_free_descriptor)
+    err = limited.stderr.decode()
+    check("no file descriptor free: said once, converted",
+          limited.returncode == 0 and limited.stdout == unlimited.stdout and err.count("\n") == 1
+          and "cannot read /proc/meminfo (Too many open files)" in err
+          and "converted without checking" in err, f"status {limited.returncode}, {err!r}")
 
 print(f"{passes} passed, {failures} failed")
 sys.exit(1 if failures else 0)

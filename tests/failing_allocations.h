@@ -5,11 +5,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 namespace quorvan::test {
 // How many allocations succeed before one fails; -1: none fails. After the failure it is -1 again,
 // like a single large request refused. Atomic: the engine's worker threads allocate too.
 inline std::atomic<long> g_allocationsLeft{-1};
+// The failing allocation throws a logic_error instead: a failure that is not for lack of memory,
+// where the code that allocates would least expect one.
+inline std::atomic<bool> g_failWithLogicError{false};
 }  // namespace quorvan::test
 
 void* operator new(std::size_t size) {
@@ -17,7 +21,10 @@ void* operator new(std::size_t size) {
     long now = left.load();
     while (now > 0 && !left.compare_exchange_weak(now, now - 1)) {
     }
-    if (now == 0 && left.compare_exchange_strong(now, -1)) throw std::bad_alloc();
+    if (now == 0 && left.compare_exchange_strong(now, -1)) {
+        if (quorvan::test::g_failWithLogicError) throw std::logic_error("an injected failure");
+        throw std::bad_alloc();
+    }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }

@@ -152,6 +152,42 @@ TEST_CASE("the limit cuts what is typed or pasted, not what is set") {
     CHECK(field.size() == 10);
 }
 
+TEST_CASE("a surrogate pair and CR LF are one character to Left, Right, Backspace and Delete") {
+    // "1", an emoji's surrogate pair, "2", CR LF, "3".
+    const Text e = u"\xD83D\xDE00";
+    const Text text = u"1" + e + u"2\r\n3";
+    struct Case {
+        const char* what;
+        std::size_t caret;
+        std::size_t left, right;  // where Left and Right go
+        Text afterBackspace, afterDelete;
+    };
+    const std::vector<Case> cases = {
+        {"before the pair", 1, 0, 3, e + u"2\r\n3", u"12\r\n3"},
+        {"after the pair", 3, 1, 4, u"12\r\n3", u"1" + e + u"\r\n3"},
+        {"before CR LF", 4, 3, 6, u"1" + e + u"\r\n3", u"1" + e + u"23"},
+        {"after CR LF", 6, 4, 7, u"1" + e + u"23", u"1" + e + u"2\r\n"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        FieldModel field;
+        field.SetText(text);
+        field.Select(c.caret, c.caret);
+        field.Move(Motion::Left, false);
+        CHECK(field.caret() == c.left);
+        field.Select(c.caret, c.caret);
+        field.Move(Motion::Right, false);
+        CHECK(field.caret() == c.right);
+        field.Select(c.caret, c.caret);
+        REQUIRE(field.Backspace().has_value());
+        CHECK(field.text() == c.afterBackspace);
+        field.SetText(text);
+        field.Select(c.caret, c.caret);
+        REQUIRE(field.DeleteForward().has_value());
+        CHECK(field.text() == c.afterDelete);
+    }
+}
+
 TEST_CASE("caret motions over wrapped lines, runs of digits and the ends") {
     // Lines: "0000000000" "0000000000" "000 000.00"
     FieldModel field = Field("00000000000000000000000 000.00");

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/settings.h"
+
 using quorvan::parallel::ForEach;
 
 TEST_CASE("the pool runs every task once, also when a task starts a step of its own") {
@@ -62,3 +64,18 @@ TEST_CASE("without threads (WebAssembly) the pool is the caller alone") {
     CHECK(order.back() == 63);
 }
 #endif
+
+TEST_CASE("QUORVAN_THREADS: a decimal count from 1 on, anything else the processors available") {
+    const std::size_t processors = quorvan::ProcessorsAvailable();
+    CHECK(processors >= 1);
+    struct Case {
+        const char* text;
+        std::size_t threads;
+    };
+    for (const Case& c : {Case{"1", 1}, Case{"5", 5}, Case{"016", 16}, Case{nullptr, processors},
+                          Case{"", processors}, Case{"0", processors}, Case{"-2", processors},
+                          Case{"4x", processors}, Case{" ", processors}}) {
+        CAPTURE(c.text ? c.text : "(none)");
+        CHECK(quorvan::ThreadCount(c.text) == c.threads);
+    }
+}

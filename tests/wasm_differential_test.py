@@ -5,7 +5,10 @@ quorvan-convert: the same output, messages and exit status, byte for byte.
   wasm_differential_test.py NATIVE WASM           thousands of random numbers in every base pair,
                                                   integers and fractions of 1 to some thousands
                                                   of digits, grouped or not, edge and refused
-                                                  texts, many numbers a process
+                                                  texts, many numbers a process; and the process
+                                                  as a script meets it: argument bytes that are
+                                                  not UTF-8, a closed pipe, a full device, an
+                                                  answer to a coprocess
   wasm_differential_test.py --long NATIVE WASM    numbers of 10^5 and 10^6 digits in chosen
                                                   pairs, and a number past the 4 GB that 32-bit
                                                   addresses reach, which WASM must refuse
@@ -15,6 +18,7 @@ WASM is a command that runs the module (the build's quorvan-convert-node).
 
 import concurrent.futures
 import random
+import select
 import subprocess
 import sys
 import time
@@ -140,16 +144,70 @@ def long_numbers(native, wasm):
               f"and fractions; native {middle - start:.2f} s, wasm {end - middle:.2f} s"
               + ("" if same else f"; wasm status {got[0]}, messages {got[2][:300]!r}"))
 
-    # More than 32-bit addresses reach (some 5 GB for 1.2 10^8 places of base 62 to binary,
-    # grouped): refused before any work, with what it needs, and the next number converted.
-    huge = b"0." + b"z" * 120_000_000 + b"\nz.z\n"
+    # More than 32-bit addresses reach (some 7 GB by the estimate for 2 10^8 places of base 62 to
+    # binary, grouped): refused before any work, with what it needs, and the next number converted.
+    huge = b"0." + b"z" * 200_000_000 + b"\nz.z\n"
     status, out, err = run(wasm, ["--group", "62", "2"], huge)
     expected = run(native, ["--group", "62", "2"], b"z.z\n")[1]
     refused = (status == 1 and out == expected
                and b"line 1: not enough memory for this number (it needs about" in err)
     ok &= refused
-    print(f"{'refused' if refused else 'FAIL'} 1.2 10^8 places of base 62 to binary in wasm: "
+    print(f"{'refused' if refused else 'FAIL'} 2 10^8 places of base 62 to binary in wasm: "
           f"status {status}, messages {err[:200]!r}")
+    return ok
+
+
+def ended(command, args, stdin, stdout):
+    """Runs with standard output into `stdout`: exit status and messages."""
+    result = subprocess.run(command + args, input=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                            timeout=600)
+    return result.returncode, result.stderr
+
+
+def closed_pipe(command):
+    """Exit status and messages when the reader of the output goes away after its first line."""
+    process = subprocess.Popen(command + ["10", "2"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    process.stdin.write(b"1" * 300000 + b"\n" + b"255\n" * 1000)
+    process.stdin.close()
+    process.stdout.read(10)
+    process.stdout.close()
+    return process.wait(timeout=600), process.stderr.read()
+
+
+def first_answer(command):
+    """The answer to one number while the input stays open, or None after 60 s."""
+    process = subprocess.Popen(command + ["10", "16"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE)
+    process.stdin.write(b"255\n")
+    process.stdin.flush()
+    ready, _, _ = select.select([process.stdout], [], [], 60)
+    answer = process.stdout.readline() if ready else None
+    process.stdin.close()
+    process.wait(timeout=600)
+    return answer
+
+
+def as_a_process(native, wasm):
+    """What a script meets: the same statuses and messages as the native program."""
+    ok = True
+    full = open("/dev/full", "wb")
+    cases = [
+        # Arguments as bytes: a GBK character, a lone byte, a UTF-8 character.
+        ("argument bytes that are not UTF-8", lambda c: run(c, ["62", "10", b"\xd6\xd0"], b"")),
+        ("argument bytes of every kind",
+         lambda c: run(c, ["--", "62", "10", "1", b"\xff", "\u4e2d".encode(), b"z"], b"")),
+        ("a closed pipe ends the program by SIGPIPE", closed_pipe),
+        ("a full device", lambda c: ended(c, ["10", "2", "255"], b"", full)),
+        ("a coprocess gets its answer at once", first_answer),
+    ]
+    for name, act in cases:
+        expected, got = act(native), act(wasm)
+        same = got == expected
+        ok &= same
+        print(f"{'same' if same else 'FAIL'} {name}" +
+              ("" if same else f": wasm {got!r}, native {expected!r}"))
+    full.close()
     return ok
 
 
@@ -161,7 +219,10 @@ def main():
     if len(args) != 2:
         sys.exit(__doc__)
     native, wasm = [args[0]], [args[1]]
-    ok = long_numbers(native, wasm) if long_mode else random_numbers(native, wasm, 3000)
+    if long_mode:
+        ok = long_numbers(native, wasm)
+    else:
+        ok = as_a_process(native, wasm) & random_numbers(native, wasm, 3000)
     sys.exit(0 if ok else 1)
 
 

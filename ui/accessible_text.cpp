@@ -2,20 +2,21 @@
 
 #include <new>
 #include <string>
+#include <utility>
 
 namespace quorvan::ui {
 
 namespace {
 
-// __uuidof, not IID_IAccessible: the import library names a symbol of that name that is not the
-// interface's id.
-
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
-// Our role, value and state over the system's standard client object, which answers the rest.
+// Our name, role, value and state over the system's standard client object, which answers the
+// rest. The interface's id is __uuidof(IAccessible) throughout: the import library's
+// IID_IAccessible is a symbol of that name, not the id.
 class AccessibleText final : public IAccessible {
   public:
-    AccessibleText(HWND window, IAccessible* standard) : window_(window), standard_(standard) {}
+    AccessibleText(HWND window, IAccessible* standard, std::wstring name)
+        : window_(window), standard_(standard), name_(std::move(name)) {}
     AccessibleText(const AccessibleText&) = delete;
     AccessibleText& operator=(const AccessibleText&) = delete;
 
@@ -55,6 +56,12 @@ class AccessibleText final : public IAccessible {
     }
 
     // IAccessible: ours
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        if (!IsSelf(child)) return standard_->get_accName(child, name);
+        if (!name) return E_POINTER;
+        *name = SysAllocStringLen(name_.data(), static_cast<UINT>(name_.size()));
+        return *name ? S_OK : E_OUTOFMEMORY;
+    }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
         if (!IsSelf(child)) return standard_->get_accRole(child, role);
         VariantInit(role);
@@ -98,9 +105,6 @@ class AccessibleText final : public IAccessible {
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
         return standard_->get_accChild(child, object);
-    }
-    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-        return standard_->get_accName(child, name);
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
         return standard_->get_accDescription(child, text);
@@ -148,18 +152,19 @@ class AccessibleText final : public IAccessible {
 
     HWND window_;
     IAccessible* standard_;  // owned: one reference
+    std::wstring name_;
     LONG references_ = 1;
 };
 
 }  // namespace
 
-LRESULT AnswerAccessibleText(HWND window, WPARAM flags) {
+LRESULT AnswerAccessibleText(HWND window, WPARAM flags, std::wstring name) {
     IAccessible* standard = nullptr;
     if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
                                          reinterpret_cast<void**>(&standard)))) {
         return 0;
     }
-    auto* text = new (std::nothrow) AccessibleText(window, standard);
+    auto* text = new (std::nothrow) AccessibleText(window, standard, std::move(name));
     if (!text) {
         standard->Release();
         return 0;

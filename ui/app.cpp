@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include "ui/dialog_colours.h"
 // clang-format on
+#include "engine/settings.h"
 
 namespace quorvan::ui {
 
@@ -27,6 +28,7 @@ CMainApp theApp;
 }  // namespace quorvan::ui
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    quorvan::ConfigureEngine(quorvan::EngineSettings().Threads(quorvan::ProcessorsAvailable()));
     quorvan::ui::theApp.InitInstance();
     return 0;
 }

@@ -1,4 +1,6 @@
-// Plain-text (CF_TEXT, GBK bytes) access to the system clipboard.
+// Text on the system clipboard: CF_TEXT as bytes (the Copy and Paste commands, whose texts are
+// the program's GBK), CF_UNICODETEXT as UTF-16 (the number field's own clipboard keys and
+// context menu), and emptying it.
 #pragma once
 
 #include <optional>

@@ -8,9 +8,6 @@
 namespace quorvan::ui {
 
 namespace {
-// Texts up to this many bytes are compared with the control's before they are written.
-constexpr std::size_t kCompareLimit = 255;
-
 // Resets the flag however the exchange ends.
 class ExchangeGuard {
   public:
@@ -30,7 +27,7 @@ void DataExchange::Text(int controlId, std::string& field) {
         ReadWindowTextGbk(control, field);
         return;
     }
-    if (field.size() <= kCompareLimit && GetWindowTextGbk(control) == field) return;
+    if (field.size() <= DataExchange::kCompareLimit && GetWindowTextGbk(control) == field) return;
     // A control that cannot take the text has no memory for it; the handler must not go on as
     // if the window showed it.
     if (!SetWindowTextW(control, WidenGbk(field).c_str())) throw std::bad_alloc();

@@ -14,11 +14,14 @@ namespace quorvan::ui {
 // One direction of a data exchange over all the bindings of a dialog, in binding order.
 class DataExchange {
   public:
+    // The longest text (in bytes) that writing compares with the control's before setting it.
+    static constexpr std::size_t kCompareLimit = 255;
+
     DataExchange(HWND dialog, bool saveAndValidate) : dialog_(dialog), save_(saveAndValidate) {}
 
     // Reading: the control's text into `field`. Writing: `field` into the control, which is left
-    // alone when its text already equals the field; that comparison covers texts of up to 255
-    // bytes, so a longer text is always set again.
+    // alone when its text already equals the field; that comparison covers texts of up to
+    // kCompareLimit bytes, so a longer text is always set again.
     void Text(int controlId, std::string& field);
 
   private:

@@ -2,10 +2,8 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <string>
 
-#include "input/keystroke.h"
 #include "ui/beep.h"
 
 namespace quorvan::ui {
@@ -42,32 +40,18 @@ LRESULT CALLBACK CDigitEdit::Procedure(HWND window, UINT message, WPARAM wParam,
 }
 
 LRESULT CDigitEdit::OnChar(UINT code, UINT, UINT, WPARAM wParam, LPARAM lParam) {
+    // Characters arrive in UTF-16; the rule refuses a character of the program's code page byte
+    // by byte, so each byte of a double-byte character beeps.
+    int bytes = 1;
     if (code >= 128) {
-        // Characters arrive in UTF-16; the rule refuses a character of the program's code page
-        // byte by byte, so each byte of a double-byte character beeps. (A trail byte may read as
-        // a letter; it is still part of the refused character.)
-        std::size_t bytes = 1;
         try {
-            bytes = std::max<std::size_t>(
-                1, NarrowGbk(std::wstring(1, static_cast<wchar_t>(code))).size());
+            bytes = static_cast<int>(NarrowGbk(std::wstring(1, static_cast<wchar_t>(code))).size());
         } catch (...) {
         }
-        for (std::size_t i = 0; i < bytes; ++i) RefusalBeep();
-        return 0;
     }
-    switch (JudgeKeystroke(code, state_.g_nBase, state_.g_nPointsTyped)) {
-        case KeystrokeVerdict::LetThrough:
-            return DefSubclassProc(hwnd_, WM_CHAR, wParam, lParam);
-        case KeystrokeVerdict::PointTyped: {
-            const LRESULT result = DefSubclassProc(hwnd_, WM_CHAR, wParam, lParam);
-            ++state_.g_nPointsTyped;
-            return result;
-        }
-        case KeystrokeVerdict::Refused:
-            break;
-    }
-    RefusalBeep();
-    return 0;
+    const Reply reply = session_.TypeCharacter(code, bytes);
+    for (int i = 0; i < reply.beeps; ++i) RefusalBeep();
+    return reply.letThrough ? DefSubclassProc(hwnd_, WM_CHAR, wParam, lParam) : 0;
 }
 
 }  // namespace quorvan::ui

@@ -1,15 +1,15 @@
 // The number field's keystroke filter: typed characters that cannot belong to a number of the
-// current base are dropped with a beep before the field sees them.
+// current base are dropped with a beep before the field sees them. The session judges them.
 #pragma once
 
-#include "engine/converter_state.h"
+#include "session/session.h"
 #include "ui/win_text.h"
 
 namespace quorvan::ui {
 
 class CDigitEdit {
   public:
-    explicit CDigitEdit(ConverterState& state) : state_(state) {}
+    explicit CDigitEdit(Session& session) : session_(session) {}
     ~CDigitEdit();
     CDigitEdit(const CDigitEdit&) = delete;
     CDigitEdit& operator=(const CDigitEdit&) = delete;
@@ -23,7 +23,7 @@ class CDigitEdit {
     // Lets the character through to the field, or drops it with a beep.
     LRESULT OnChar(UINT code, UINT repeatCount, UINT keyFlags, WPARAM wParam, LPARAM lParam);
 
-    ConverterState& state_;
+    Session& session_;
     HWND hwnd_ = nullptr;
 };
 

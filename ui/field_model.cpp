@@ -8,6 +8,22 @@ namespace quorvan::field {
 namespace {
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Whether text[i - 1] and text[i] are one character to the caret, Backspace and Delete: a
+// surrogate pair, or CR LF.
+bool JoinedAt(TextView text, std::size_t i) {
+    return (IsHighSurrogate(text[i - 1]) && IsLowSurrogate(text[i])) ||
+           (text[i - 1] == u'\r' && text[i] == u'\n');
+}
+// The position one character before `position` (above 0), and one after it (below the end).
+std::size_t CharacterBefore(TextView text, std::size_t position) {
+    --position;
+    return (position > 0 && JoinedAt(text, position)) ? position - 1 : position;
+}
+std::size_t CharacterAfter(TextView text, std::size_t position) {
+    ++position;
+    return (position < text.size() && JoinedAt(text, position)) ? position + 1 : position;
+}
 }  // namespace
 
 bool IsRunCharacter(char16_t c) { return c != u' ' && c != u'.' && c >= 32 && c != 127; }
@@ -256,11 +272,7 @@ std::optional<Change> FieldModel::Backspace() {
         return Edit(from, to, {}, NextRecord(from, to, 0, EditKind::Other, true));
     }
     if (caret_ == 0) return std::nullopt;
-    std::size_t from = caret_ - 1;
-    if (from > 0 && ((IsLowSurrogate(text_[from]) && IsHighSurrogate(text_[from - 1])) ||
-                     (text_[from] == u'\n' && text_[from - 1] == u'\r'))) {
-        --from;
-    }
+    const std::size_t from = CharacterBefore(text_, caret_);
     return Edit(from, caret_, {}, NextRecord(from, caret_, 0, EditKind::Deleting, true));
 }
 
@@ -270,11 +282,7 @@ std::optional<Change> FieldModel::DeleteForward() {
         return Edit(from, to, {}, NextRecord(from, to, 0, EditKind::Other, true));
     }
     if (caret_ >= size()) return std::nullopt;
-    std::size_t to = caret_ + 1;
-    if (to < size() && ((IsHighSurrogate(text_[caret_]) && IsLowSurrogate(text_[to])) ||
-                        (text_[caret_] == u'\r' && text_[to] == u'\n'))) {
-        ++to;
-    }
+    const std::size_t to = CharacterAfter(text_, caret_);
     const std::size_t from = caret_;
     return Edit(from, to, {}, NextRecord(from, to, 0, EditKind::Deleting, true));
 }
@@ -342,24 +350,10 @@ std::size_t FieldModel::MoveTarget(Motion motion, bool& afterWrap) {
         return position;
     };
     switch (motion) {
-        case Motion::Left: {
-            if (caret_ == 0) return 0;
-            std::size_t p = caret_ - 1;
-            if (p > 0 && ((IsLowSurrogate(text_[p]) && IsHighSurrogate(text_[p - 1])) ||
-                          (text_[p] == u'\n' && text_[p - 1] == u'\r'))) {
-                --p;
-            }
-            return p;
-        }
-        case Motion::Right: {
-            if (caret_ >= size()) return size();
-            std::size_t p = caret_ + 1;
-            if (p < size() && ((IsHighSurrogate(text_[caret_]) && IsLowSurrogate(text_[p])) ||
-                               (text_[caret_] == u'\r' && text_[p] == u'\n'))) {
-                ++p;
-            }
-            return p;
-        }
+        case Motion::Left:
+            return caret_ == 0 ? 0 : CharacterBefore(text_, caret_);
+        case Motion::Right:
+            return caret_ >= size() ? size() : CharacterAfter(text_, caret_);
         case Motion::RunLeft: {
             std::size_t p = caret_;
             while (p > 0 && !IsRunCharacter(text_[p - 1])) --p;

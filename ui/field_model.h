@@ -25,6 +25,9 @@ namespace quorvan::field {
 using Text = std::u16string;
 using TextView = std::u16string_view;
 
+// How many characters a new field takes: as many as the system's edit control takes by default.
+inline constexpr std::size_t kDefaultLimit = 32767;
+
 // Pixel widths of the characters of one font. Control characters have no width (they are not
 // drawn); every other character is measured once.
 class CharWidths {
@@ -137,9 +140,11 @@ class FieldModel {
     std::size_t limit() const { return limit_; }
     void SetLimit(std::size_t limit) { limit_ = limit; }
 
-    // ---- Edits. Each returns the change, or nothing when the text stayed as it was.
+    // ---- Edits
     // The whole text: caret at the start, undo emptied, view at the top.
     void SetText(Text text);
+
+    // The user's edits. Each returns the change, or nothing when the text stayed as it was.
     // The selection replaced by `insert`, cut to what the limit leaves room for (`cut` tells
     // whether anything was cut). An undoable edit becomes the undo record.
     std::optional<Change> ReplaceSelection(TextView insert, EditKind kind, bool undoable = true,
@@ -149,7 +154,6 @@ class FieldModel {
     bool CanUndo() const { return undo_.valid; }
     // Puts back what the last edit replaced and selects it; the next undo redoes the edit.
     std::optional<Change> Undo();
-    void EmptyUndo() { undo_ = UndoRecord{}; }
 
     // ---- Caret and selection
     // Anchor and caret, each clamped to the text (the selection may run either way).
@@ -203,7 +207,7 @@ class FieldModel {
     std::size_t caret_ = 0;
     bool afterWrap_ = false;  // a caret at a wrapped line's end shows at that end
     int goalX_ = -1;          // the column that Up and Down keep (-1: the caret's own)
-    std::size_t limit_ = 32767;
+    std::size_t limit_ = kDefaultLimit;
     UndoRecord undo_;
 
     mutable CharWidths widths_;

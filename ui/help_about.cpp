@@ -1,11 +1,11 @@
 #include "ui/help_about.h"
 
 #include "res/resource.h"
-#include "ui/help_text.h"
+#include "texts/texts.h"
 
 namespace quorvan::ui {
 
-CHelpDlg::CHelpDlg() : Dialog(IDD_HELP), m_strHelp(HelpText()) {}
+CHelpDlg::CHelpDlg() : Dialog(IDD_HELP), m_strHelp(texts::HelpText()) {}
 
 void CHelpDlg::DoDataExchange(DataExchange& exchange) { exchange.Text(IDC_HELP_TEXT, m_strHelp); }
 

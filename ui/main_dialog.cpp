@@ -13,17 +13,14 @@
 #include <vector>
 
 #include "engine/digits.h"
-#include "engine/texts.h"
-#include "input/text_check.h"
 #include "res/resource.h"
+#include "texts/texts.h"
 #include "ui/beep.h"
 #include "ui/clipboard.h"
-#include "ui/clock_text.h"
 #include "ui/dialog_colours.h"
 #include "ui/help_about.h"
 #include "ui/number_field.h"
 #include "ui/results_file.h"
-#include "ui/ui_texts.h"
 
 namespace quorvan::ui {
 
@@ -32,8 +29,6 @@ constexpr UINT_PTR kClockTimer = 1;
 constexpr UINT kClockPeriodMs = 1000;
 constexpr COLORREF kNumberColour = RGB(255, 0, 255);
 constexpr COLORREF kClockColour = RGB(255, 100, 0);
-// The change check writes a faultless text back only while the data exchange can compare it.
-constexpr std::size_t kWriteBackLimit = 256;
 // The base list's height in the template (res/quorvan.rc), opened list included, in dialog units.
 constexpr int kBaseListOpenedHeight = 111;
 
@@ -45,9 +40,9 @@ std::tm CurrentLocalTime() {
 
 HMENU FileMenu(HWND window) { return GetSubMenu(GetMenu(window), 0); }
 
-// Wine's drop-down list box keeps every Alt key to itself but Alt+Up and Alt+Down, so Alt+F4
-// did nothing while the base list had the focus; the system's own handling of it (close the
-// window) gets it here, as it does from the list on Windows.
+// Wine's drop-down list keeps the key presses with Alt (WM_SYSKEYDOWN) but Alt+Up and Alt+Down to
+// itself. This subclass hands Alt+F4 on to the system's own handling (close the window), as the
+// list does on Windows.
 constexpr UINT_PTR kAltF4Subclass = 1;
 LRESULT CALLBACK PassAltF4On(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                              DWORD_PTR) {
@@ -69,17 +64,6 @@ class WaitCursor {
   private:
     HCURSOR previous_;
 };
-
-// A copy of the state without its two texts (the log and the scratch result), which can be long:
-// copying it cannot run out of memory.
-ConverterState ScalarsOf(ConverterState& state) {
-    std::string log = std::move(state.g_strLog);
-    std::string result = std::move(state.g_strResult);
-    ConverterState copy = state;
-    state.g_strLog = std::move(log);
-    state.g_strResult = std::move(result);
-    return copy;
-}
 }  // namespace
 
 std::optional<std::wstring> AskSavePathWithDialog(HWND owner) {
@@ -137,25 +121,27 @@ std::optional<INT_PTR> CMainDlg::Dispatch(UINT message, WPARAM wParam, LPARAM lP
         OnCommand(IDOK, &M::OnClose),
         OnMessage(WM_CLOSE, &M::OnCloseMessage),
         OnNotify(IDC_BASE, CBN_SELCHANGE, &M::OnSelchangeBase),
+        OnNotify(IDC_BASE, CBN_CLOSEUP, &M::OnCloseupBase),
+        OnNotify(IDC_BASE, CBN_SELENDCANCEL, &M::OnSelendcancelBase),
     };
     return DispatchThrough(kMessageMap, *this, message, wParam, lParam);
 }
 
 void CMainDlg::DoDataExchange(DataExchange& exchange) {
     if (!m_comboBase) m_comboBase = Item(IDC_BASE);
-    exchange.Text(IDC_STATUS_INFO, fields_.m_strInfo);
-    exchange.Text(IDC_NUMBER, fields_.m_strNumber);
-    exchange.Text(IDC_STATUS_MSG, fields_.m_strMessage);
-    exchange.Text(IDC_STATUS_GROUP, fields_.m_strGroupState);
-    exchange.Text(IDC_CLOCK, fields_.m_strClock);
+    DisplayFields& fields = session_.ExchangedFields();
+    exchange.Text(IDC_STATUS_INFO, fields.m_strInfo);
+    exchange.Text(IDC_NUMBER, fields.m_strNumber);
+    exchange.Text(IDC_STATUS_MSG, fields.m_strMessage);
+    exchange.Text(IDC_STATUS_GROUP, fields.m_strGroupState);
+    exchange.Text(IDC_CLOCK, fields.m_strClock);
 }
 
 BOOL CMainDlg::OnInitDialog() {
     HWND baseList = Item(IDC_BASE);
     for (int base = kMinBase; base <= kMaxBase; ++base) {
-        char item[16];
-        std::snprintf(item, sizeof item, window_texts::kBaseItemFormat, base);
-        SendMessageW(baseList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WidenGbk(item).c_str()));
+        const std::wstring item = WidenGbk(texts::BaseListItem(base));
+        SendMessageW(baseList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     }
     Dialog::OnInitDialog();
 
@@ -171,15 +157,13 @@ BOOL CMainDlg::OnInitDialog() {
     SetSaveCommand(false);
 
     m_editNumber.SubclassDlgItem(IDC_NUMBER, hwnd());
-    // An edit control refuses text past a default limit (30,000 or 32,767 characters); numbers
-    // of any length must go in whole, typed or pasted.
+    // The field starts with an edit control's limit on its text; numbers of any length go in
+    // whole, typed or pasted.
     SendMessageW(Item(IDC_NUMBER), EM_SETLIMITTEXT, 0, 0);
     SizeBaseList();
     SetWindowSubclass(m_comboBase, PassAltF4On, kAltF4Subclass, 0);
 
-    SendMessageW(m_comboBase, CB_SETCURSEL, state_.g_nPrevSel, 0);
-    fields_.m_strGroupState = quorvan::texts::kGroupedOff;
-    fields_.m_strMessage = window_texts::kWelcome;
+    SendMessageW(m_comboBase, CB_SETCURSEL, state().g_nPrevSel, 0);
     BuildClockLine();
     UpdateData(false);
     SetTimer(hwnd(), kClockTimer, kClockPeriodMs, nullptr);
@@ -200,48 +184,38 @@ void CMainDlg::SizeBaseList() {
     }
 }
 
-void CMainDlg::OnOutOfMemory() noexcept { ShowOutOfMemory(window_texts::kOtherOutOfMemory); }
+void CMainDlg::OnOutOfMemory() noexcept { ShowFailure(Action::kOther); }
 
-void CMainDlg::ShowOutOfMemory(const char* whatFailed) noexcept {
+void CMainDlg::ShowFailure(Action action) noexcept {
     try {
-        fields_.m_strMessage = whatFailed;
-        UpdateData(false);
+        ShowControls(session_.ReportFailure(action, Failure::kOutOfMemory), true);
     } catch (...) {
-        // Nothing more can be shown; the beep still tells the user.
+        RefusalBeep();  // nothing more can be shown; the beep still tells the user
     }
-    RefusalBeep();
 }
 
-void CMainDlg::KeepStateOnOutOfMemory(const char* whatFailed, const std::function<void()>& work,
-                                      bool readFirst) {
-    // The log only grows while a handler runs: its length before is enough to undo it.
-    std::optional<Snapshot> before;
+void CMainDlg::Show(Action action, const Reply& reply, bool writeFields) {
     try {
-        if (readFirst) UpdateData(true);
-        before.emplace(
-            Snapshot{ScalarsOf(state_), state_.g_strLog.size(), fields_, SaveCommandEnabled()});
-        work();
+        ShowControls(reply, writeFields);
+        session_.Settle();
     } catch (const std::bad_alloc&) {
-        if (before) {
-            std::string log = std::move(state_.g_strLog);
-            log.resize(std::min(log.size(), before->logLength));
-            state_ = std::move(before->state);
-            state_.g_strLog = std::move(log);
-            fields_ = std::move(before->fields);
-            SetSaveCommand(before->saveEnabled);
+        try {
+            ShowControls(session_.TakeBack(action, Failure::kOutOfMemory), true);
+        } catch (...) {
+            RefusalBeep();
         }
-        SendMessageW(m_comboBase, CB_SETCURSEL, state_.g_nPrevSel, 0);
-        SendMessageW(Item(IDC_GROUP), BM_SETCHECK, state_.g_bGrouped ? BST_CHECKED : BST_UNCHECKED,
-                     0);
-        ShowOutOfMemory(whatFailed);
     }
 }
 
-void CMainDlg::EnableSaveCommand() { SetSaveCommand(true); }
-
-bool CMainDlg::SaveCommandEnabled() const {
-    const UINT state = GetMenuState(FileMenu(hwnd()), ID_FILE_SAVE, MF_BYCOMMAND);
-    return state != static_cast<UINT>(-1) && !(state & (MF_DISABLED | MF_GRAYED));
+void CMainDlg::ShowControls(const Reply& reply, bool writeFields) {
+    // The field's own paste has closed the clipboard again by now; a clipboard that another
+    // program holds open keeps its content.
+    if (reply.emptyClipboard) EmptyClipboardOf(hwnd());
+    if (writeFields) UpdateData(false);
+    SendMessageW(m_comboBase, CB_SETCURSEL, state().g_nPrevSel, 0);
+    SendMessageW(Item(IDC_GROUP), BM_SETCHECK, state().g_bGrouped ? BST_CHECKED : BST_UNCHECKED, 0);
+    SetSaveCommand(session_.SaveAvailable());
+    for (int i = 0; i < reply.beeps; ++i) RefusalBeep();
 }
 
 void CMainDlg::SetSaveCommand(bool enabled) {
@@ -251,80 +225,80 @@ void CMainDlg::SetSaveCommand(bool enabled) {
 
 // ---- The base list ------------------------------------------------------------------------
 
+// A pick: a click on an item, or an arrow key in the closed list. While the list is open, its
+// arrow keys only move through it: the base changes once, when the list closes on an item, from
+// the base the number is written in, as a click picks it.
 void CMainDlg::OnSelchangeBase() {
+    if (SendMessageW(m_comboBase, CB_GETDROPPEDSTATE, 0, 0)) return;
+    ChangeBaseToSelection();
+}
+
+void CMainDlg::OnCloseupBase() {
+    const int index = static_cast<int>(SendMessageW(m_comboBase, CB_GETCURSEL, 0, 0));
+    if (index != state().g_nPrevSel) ChangeBaseToSelection();
+}
+
+// Esc closed the list: the base it showed before stays.
+void CMainDlg::OnSelendcancelBase() {
+    SendMessageW(m_comboBase, CB_SETCURSEL, state().g_nPrevSel, 0);
+}
+
+void CMainDlg::ChangeBaseToSelection() {
     const int index = static_cast<int>(SendMessageW(m_comboBase, CB_GETCURSEL, 0, 0));
     if (index < 0) return;
     WaitCursor wait;
-    // A conversion that runs out of memory leaves everything as it was.
-    KeepStateOnOutOfMemory(
-        window_texts::kOutOfMemory, [&] { converter_.ChangeBase(index); }, true);
+    try {
+        UpdateData(true);
+    } catch (const std::bad_alloc&) {
+        return ShowFailure(Action::kChangeBase);
+    }
+    Show(Action::kChangeBase, session_.ChangeBase(index));
 }
 
 // ---- The number field -----------------------------------------------------------------------
 
-void CMainDlg::RefuseNumberText(const char* message) {
-    // The field's own paste has closed the clipboard again by now; a clipboard that another
-    // program holds open keeps its content.
-    EmptyClipboardOf(hwnd());
-    fields_.m_strNumber.clear();
-    fields_.m_strMessage = message;
-    RefusalBeep();
-}
-
 void CMainDlg::OnChangeNumber() {
     try {
-        UpdateData(true);
-        const TextCheck check = CheckNumberText(fields_.m_strNumber, state_.g_nBase);
-        if (!check.ok()) {
-            RefuseNumberText(check.fault == TextFault::SecondPoint
-                                 ? window_texts::kChangeSecondPoint
-                                 : window_texts::kChangeRefusedCharacter);
-        }
-        // A long faultless text is left in the control as the user made it (caret included).
-        if (fields_.m_strNumber.size() < kWriteBackLimit) UpdateData(false);
+        // Into memory kept between reads: a long number is read whole on every keystroke.
+        ReadWindowTextGbk(Item(IDC_NUMBER), m_strEdited);
     } catch (const std::bad_alloc&) {
-        // A text that could not be checked does not stay, as a refused one would not.
-        fields_.m_strNumber.clear();
-        ShowOutOfMemory(window_texts::kCheckOutOfMemory);
+        return ShowFailure(Action::kCheckEdit);  // the field shows the last checked text again
     }
+    const Reply reply = session_.CheckEdit(m_strEdited);
+    // A long faultless text is left in the control as the user made it (caret included): the
+    // data exchange would set it again, as it compares only short texts.
+    Show(Action::kCheckEdit, reply,
+         reply.numberRewritten || fields().m_strNumber.size() <= DataExchange::kCompareLimit);
 }
 
-void CMainDlg::OnNumberOutOfMemory() { ShowOutOfMemory(window_texts::kEditOutOfMemory); }
+void CMainDlg::OnNumberOutOfMemory() { ShowFailure(Action::kEdit); }
 
 void CMainDlg::OnPaste() {
     WaitCursor wait;
-    KeepStateOnOutOfMemory(window_texts::kPasteOutOfMemory, [&] {
-        fields_.m_strNumber = ReadClipboardText(hwnd()).value_or(std::string());
-        fields_.m_strMessage.clear();
-        const TextCheck check = CheckNumberText(fields_.m_strNumber, state_.g_nBase);
-        if (!check.ok()) {
-            RefuseNumberText(check.fault == TextFault::SecondPoint
-                                 ? window_texts::kPasteSecondPoint
-                                 : window_texts::kPasteRefusedCharacter);
-        }
-        UpdateData(false);
-    });
+    std::optional<std::string> text;
+    try {
+        text = ReadClipboardText(hwnd());
+    } catch (const std::bad_alloc&) {
+        return ShowFailure(Action::kPaste);
+    }
+    Show(Action::kPaste, session_.Paste(std::move(text)));
 }
 
 void CMainDlg::OnCopy() {
-    KeepStateOnOutOfMemory(window_texts::kCopyOutOfMemory, [&] {
+    try {
         UpdateData(true);
-        WriteClipboardText(hwnd(), fields_.m_strNumber);
-    });
+        WriteClipboardText(hwnd(), fields().m_strNumber);
+    } catch (const std::bad_alloc&) {
+        ShowFailure(Action::kCopy);
+    }
 }
 
 void CMainDlg::OnGroupDigits() {
     WaitCursor wait;
-    KeepStateOnOutOfMemory(window_texts::kGroupingOutOfMemory, [&] { converter_.OnGroupDigits(); });
+    Show(Action::kGrouping, session_.ToggleGrouping());
 }
 
-void CMainDlg::OnClear() {
-    fields_.m_strNumber.clear();
-    fields_.m_strInfo = window_texts::kCleared;
-    fields_.m_strMessage.clear();
-    state_.g_nPointsTyped = 0;
-    UpdateData(false);
-}
+void CMainDlg::OnClear() { Show(Action::kClear, session_.Clear()); }
 
 void CMainDlg::OnCancel() { OnClear(); }
 
@@ -335,46 +309,42 @@ void CMainDlg::OnChangeStatus() {
 
 // ---- Clock, colours, icon ------------------------------------------------------------------
 
-void CMainDlg::BuildClockLine() {
-    fields_.m_strClock = FormatClockLine(environment.localTime(), state_.g_szWeekday);
-}
+void CMainDlg::BuildClockLine() { session_.Tick(environment.localTime()); }
 
 std::optional<INT_PTR> CMainDlg::OnTimer(UINT, WPARAM, LPARAM) {
     BuildClockLine();
-    SetWindowTextGbk(Item(IDC_CLOCK), fields_.m_strClock);
+    SetWindowTextGbk(Item(IDC_CLOCK), fields().m_strClock);
     return std::nullopt;  // the default processing follows
 }
 
 std::optional<INT_PTR> CMainDlg::OnCtlColor(UINT message, WPARAM wParam, LPARAM lParam) {
     HDC dc = reinterpret_cast<HDC>(wParam);
-    if (!m_brushWhite) m_brushWhite = CreateSolidBrush(RGB(255, 255, 255));
+    if (!m_brushWhite) m_brushWhite.reset(CreateSolidBrush(RGB(255, 255, 255)));
     HBRUSH brush = DialogColours::Apply(message, dc);
     if (!brush) brush = reinterpret_cast<HBRUSH>(DefWindowProcW(hwnd(), message, wParam, lParam));
     const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
     if (id == IDC_CLOCK) {
         SetTextColor(dc, kClockColour);
-        return reinterpret_cast<INT_PTR>(m_brushWhite);
+        return reinterpret_cast<INT_PTR>(m_brushWhite.get());
     }
     if (id == IDC_NUMBER) {
         SetTextColor(dc, kNumberColour);
-        return reinterpret_cast<INT_PTR>(m_brushWhite);
+        return reinterpret_cast<INT_PTR>(m_brushWhite.get());
     }
     return reinterpret_cast<INT_PTR>(brush);
 }
 
 std::optional<INT_PTR> CMainDlg::OnPaint(UINT, WPARAM, LPARAM) {
     if (!IsIconic(hwnd())) return std::nullopt;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(hwnd(), &paint);
-    SendMessageW(hwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    PaintSession paint(hwnd());
+    SendMessageW(hwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(paint.dc()), 0);
     const int iconWidth = GetSystemMetrics(SM_CXICON);
     const int iconHeight = GetSystemMetrics(SM_CYICON);
     RECT client;
     GetClientRect(hwnd(), &client);
     const int x = (client.right - client.left - iconWidth + 1) / 2;
     const int y = (client.bottom - client.top - iconHeight + 1) / 2;
-    DrawIcon(dc, x, y, m_hIcon);
-    EndPaint(hwnd(), &paint);
+    DrawIcon(paint.dc(), x, y, m_hIcon);
     return TRUE;
 }
 
@@ -383,19 +353,17 @@ std::optional<INT_PTR> CMainDlg::OnQueryDragIcon(UINT, WPARAM, LPARAM) {
 }
 
 std::optional<INT_PTR> CMainDlg::OnDestroy(UINT, WPARAM, LPARAM) {
-    if (m_brushWhite) DeleteObject(m_brushWhite);
-    m_brushWhite = nullptr;
+    m_brushWhite.reset();
     return std::nullopt;
 }
 
 // ---- Menu commands ---------------------------------------------------------------------------
 
 void CMainDlg::OnTopMost() {
-    const bool makeTopmost = state_.g_bTopMostNext != 0;
+    const bool makeTopmost = session_.ToggleTopMost();
     CheckMenuItem(FileMenu(hwnd()), 0, MF_BYPOSITION | (makeTopmost ? MF_CHECKED : MF_UNCHECKED));
     SetWindowPos(hwnd(), makeTopmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE);
-    state_.g_bTopMostNext = makeTopmost ? 0 : 1;
 }
 
 void CMainDlg::OnViewHelp() {
@@ -415,32 +383,35 @@ std::optional<INT_PTR> CMainDlg::OnSysCommand(UINT, WPARAM command, LPARAM) {
 }
 
 void CMainDlg::OnFileSave() {
-    KeepStateOnOutOfMemory(window_texts::kSaveOutOfMemory, [&] { SaveLog(); });
+    try {
+        SaveLog();
+    } catch (const std::bad_alloc&) {
+        ShowFailure(Action::kSave);
+    }
 }
 
 bool CMainDlg::SaveLog() {
     const std::optional<std::wstring> path = environment.askSavePath(hwnd());
     if (!path) return false;
-    const SaveOutcome outcome = WriteResultsFile(*path, fields_.m_strClock, state_.g_strLog);
+    const SaveOutcome outcome = WriteResultsFile(*path, fields().m_strClock, session_.Log());
     if (!outcome.saved) {
-        const std::wstring message = WidenGbk(window_texts::kSaveFailedHead) + *path +
-                                     WidenGbk(window_texts::kSaveFailedReason) +
-                                     WidenGbk(outcome.reason) +
-                                     WidenGbk(window_texts::kSaveFailedTail);
-        MessageBoxW(hwnd(), message.c_str(), WidenGbk(window_texts::kCaption).c_str(),
+        const std::wstring message = WidenGbk(texts::kSaveFailedHead) + *path +
+                                     WidenGbk(texts::kSaveFailedReason) + WidenGbk(outcome.reason) +
+                                     WidenGbk(texts::kSaveFailedTail);
+        MessageBoxW(hwnd(), message.c_str(), WidenGbk(texts::kCaption).c_str(),
                     MB_OK | MB_ICONERROR);
         return false;
     }
-    state_.g_strLog.clear();
+    session_.MarkSaved();
     SetSaveCommand(false);
     return true;
 }
 
 void CMainDlg::OnClose() {
-    if (!state_.g_strLog.empty()) {
+    if (session_.SaveAvailable()) {
         const int answer =
-            MessageBoxW(hwnd(), WidenGbk(window_texts::kSaveQuestion).c_str(),
-                        WidenGbk(window_texts::kCaption).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+            MessageBoxW(hwnd(), WidenGbk(texts::kSaveQuestion).c_str(),
+                        WidenGbk(texts::kCaption).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return;
         // Ending after a save that did not happen would lose the log.
         if (answer == IDYES && !SaveLog()) return;

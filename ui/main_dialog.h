@@ -1,6 +1,7 @@
 // The main window: the number field with its keystroke filter, the base list, grouping, the
-// status fields and the clock line, and every command of its menu. It owns the converter's state
-// and the five display texts and routes each message to its handler; the work is the engine's.
+// status fields and the clock line, and every command of its menu. It routes each message to its
+// handler, which turns it into an action of the user's session (session/session.h) and shows
+// what the action left; the session holds the state, the five display texts and the log.
 #pragma once
 
 #include <ctime>
@@ -8,14 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "engine/converter.h"
 #include "engine/converter_state.h"
+#include "session/session.h"
 #include "ui/dialog.h"
 #include "ui/digit_edit.h"
+#include "ui/gdi_objects.h"
 
 namespace quorvan::ui {
 
-class CMainDlg final : public Dialog, public ConverterWindow {
+class CMainDlg final : public Dialog {
   public:
     // What the window takes from the world outside it; tests replace these.
     struct Environment {
@@ -30,12 +32,9 @@ class CMainDlg final : public Dialog, public ConverterWindow {
 
     Environment environment;
 
-    const ConverterState& state() const { return state_; }
-    const DisplayFields& fields() const { return fields_; }
-
-    // ConverterWindow
-    void UpdateData(bool saveAndValidate) override { Dialog::UpdateData(saveAndValidate); }
-    void EnableSaveCommand() override;
+    const Session& session() const { return session_; }
+    const ConverterState& state() const { return session_.state(); }
+    const DisplayFields& fields() const { return session_.fields(); }
 
   private:
     BOOL OnInitDialog() override;
@@ -67,38 +66,36 @@ class CMainDlg final : public Dialog, public ConverterWindow {
     void OnFileSave();
     void OnClose();
     void OnSelchangeBase();
+    void OnCloseupBase();
+    void OnSelendcancelBase();
 
-    // Empties the number field and the clipboard, shows `message` and beeps.
-    void RefuseNumberText(const char* message);
-    // Runs `work` (after reading the fields, with `readFirst`); when it runs out of memory, puts
-    // the state, the log, the fields, Save, the base list and the grouping box back as they were
-    // and says what did not complete.
-    void KeepStateOnOutOfMemory(const char* whatFailed, const std::function<void()>& work,
-                                bool readFirst = false);
-    void ShowOutOfMemory(const char* whatFailed) noexcept;
+    // Shows what `action` left: the fields (unless `writeFields` is false), the base list, the
+    // grouping box and the Save command; then empties the clipboard and beeps as `reply` asks.
+    // When the window cannot show it, the session takes the action back.
+    void Show(Action action, const Reply& reply, bool writeFields = true);
+    void ShowControls(const Reply& reply, bool writeFields);
+    // Shows that `action` ran out of memory outside the session; must not throw.
+    void ShowFailure(Action action) noexcept;
+    // Converts the number to the base that the list shows.
+    void ChangeBaseToSelection();
     // Opens the base list as high as the template says.
     void SizeBaseList();
     // Builds the clock text from the current local time into m_strClock.
     void BuildClockLine();
     // Saves the log through the save dialog; false when nothing was saved (cancelled or failed).
     bool SaveLog();
-    bool SaveCommandEnabled() const;
     void SetSaveCommand(bool enabled);
 
-    struct Snapshot {
-        ConverterState state;  // without its texts
-        std::size_t logLength;
-        DisplayFields fields;
-        bool saveEnabled;
-    };
-
-    ConverterState state_;
-    CDigitEdit m_editNumber{state_};
+    // The converter's state, the display fields (m_strInfo, m_strNumber, m_strMessage,
+    // m_strGroupState, m_strClock, bound to the controls) and the log.
+    Session session_;
+    CDigitEdit m_editNumber{session_};
+    std::string m_strEdited;  // the number field's text as the user's last edit left it
     HWND m_comboBase = nullptr;
-    DisplayFields fields_;  // m_strInfo, m_strNumber, m_strMessage, m_strGroupState, m_strClock
     HICON m_hIcon = nullptr;
-    HBRUSH m_brushWhite = nullptr;
-    Converter converter_{state_, fields_, *this};
+    // The white of the number field and the clock line, made on the first colour message and
+    // let go when the window is destroyed.
+    GdiObject<HBRUSH> m_brushWhite;
 };
 
 // The system's save dialog, asking for a .txt file, starting in the current directory.

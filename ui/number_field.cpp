@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "texts/texts.h"
 #include "ui/accessible_text.h"
 #include "ui/clipboard.h"
 #include "ui/field_model.h"
-#include "ui/ui_texts.h"
+#include "ui/gdi_objects.h"
 
 namespace quorvan::ui {
 
@@ -25,7 +27,10 @@ constexpr int kTextRightGap = 2;
 constexpr int kTextBottomGap = 1;
 constexpr UINT_PTR kDragTimer = 1;
 constexpr UINT kDragPeriodMs = 50;
+// EM_SETLIMITTEXT's 0: as much text as an edit control can take.
 constexpr DWORD kNoLimit = 0x7FFFFFFE;
+// The largest index that answers packing two into one LRESULT (EM_GETSEL, EM_CHARFROMPOS) hold.
+constexpr std::size_t kWordMax = 0xFFFF;
 
 field::TextView ViewOf(const wchar_t* text) {
     return text ? field::TextView(reinterpret_cast<const char16_t*>(text)) : field::TextView();
@@ -38,23 +43,24 @@ bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 class NumberField {
   public:
-    explicit NumberField(HWND window) : hwnd_(window) {
-        measureDc_ = CreateCompatibleDC(nullptr);
-        SetFont(nullptr);
-        model_.SetLimit(32767);
-    }
-    ~NumberField() {
-        if (measureDc_) DeleteDC(measureDc_);
-    }
+    explicit NumberField(HWND window) : hwnd_(window) { SetFont(nullptr); }
     NumberField(const NumberField&) = delete;
     NumberField& operator=(const NumberField&) = delete;
 
+    // Hands the message to the part of the field it concerns; the rest to DefWindowProc.
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   private:
+    // Each answers the messages of its concern, and nullopt to the others.
+    std::optional<LRESULT> HandleText(UINT message, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> HandleSelection(UINT message, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> HandleInput(UINT message, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> HandleView(UINT message, WPARAM wParam, LPARAM lParam);
+
     // ---- Text
     LRESULT OnSetText(const wchar_t* text);
     LRESULT OnGetText(WPARAM capacity, wchar_t* buffer) const;
+    LRESULT OnGetLine(std::size_t line, wchar_t* buffer) const;
     void ReplaceSelection(field::TextView text, bool undoable);
     void Copy() const;
     void Cut();
@@ -64,21 +70,35 @@ class NumberField {
     // After an edit: show it, then tell the parent (which may set the text again at once).
     void Changed(const std::optional<field::Change>& change);
 
+    // ---- Selection, lines and positions
+    LRESULT OnGetSel(DWORD* start, DWORD* end) const;
+    void OnSetSel(INT_PTR start, INT_PTR end);
+    // The line of `index`, or of the caret when it is negative.
+    std::size_t LineOfIndex(INT_PTR index) const;
+
     // ---- Keys and mouse
+    static LRESULT DialogCode(const MSG* key);
     void OnKeyDown(UINT key);
     void OnChar(wchar_t code);
     void Move(field::Motion motion, bool extend);
     void OnButtonDown(int x, int y);
     void OnMouseMove(int x, int y);
+    void OnDragTimer();
     void OnWheel(int delta);
-    void OnVScroll(int code);
     void OnContextMenu(int x, int y);
     void ClickDefaultButton();
 
-    // ---- Looks
+    // ---- View: focus, font, size, scrolling and paint
+    void OnSetFocus();
+    void OnKillFocus();
     void SetFont(HFONT font);
     void OnSize();
+    void OnVScroll(int code);
+    RECT TextArea() const;
     void OnPaint();
+    // The visible lines that meet `area`, in the colours that `dc` holds, the selection
+    // highlighted.
+    void PaintLines(HDC dc, const RECT& area);
     void ShowChanges();  // scroll bar, caret and a repaint, after any change of model or view
     void PlaceCaret();
     void Notify(WORD code);
@@ -90,10 +110,9 @@ class NumberField {
     HWND hwnd_;
     field::FieldModel model_;
     HFONT font_ = nullptr;
-    HDC measureDc_ = nullptr;
+    MemoryDc measureDc_;  // the font's widths are measured here
     bool focused_ = false;
     bool dragging_ = false;
-    bool modified_ = false;
     int wheelRest_ = 0;
     SCROLLINFO scroll_ = {};  // what the scroll bar was last given
     bool scrollShown_ = false;
@@ -101,33 +120,23 @@ class NumberField {
 };
 
 LRESULT NumberField::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    for (const auto part : {&NumberField::HandleText, &NumberField::HandleSelection,
+                            &NumberField::HandleInput, &NumberField::HandleView}) {
+        if (const std::optional<LRESULT> result = (this->*part)(message, wParam, lParam)) {
+            return *result;
+        }
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+std::optional<LRESULT> NumberField::HandleText(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        // ---- Text
         case WM_SETTEXT:
             return OnSetText(reinterpret_cast<const wchar_t*>(lParam));
         case WM_GETTEXT:
             return OnGetText(wParam, reinterpret_cast<wchar_t*>(lParam));
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(model_.size());
-        case EM_GETSEL: {
-            const std::size_t start = model_.selectionStart(), end = model_.selectionEnd();
-            if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
-            if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
-            return (start > 0xFFFF || end > 0xFFFF) ? -1 : MAKELONG(start, end);
-        }
-        case EM_SETSEL: {
-            const auto start = static_cast<INT_PTR>(wParam);
-            const auto end = static_cast<INT_PTR>(lParam);
-            if (start == -1) {
-                model_.Select(model_.caret(), model_.caret());
-            } else {
-                model_.Select(static_cast<std::size_t>(start),
-                              end < 0 ? model_.size() : static_cast<std::size_t>(end));
-            }
-            model_.ScrollCaretIntoView();
-            ShowChanges();
-            return 0;
-        }
         case EM_REPLACESEL:
             ReplaceSelection(ViewOf(reinterpret_cast<const wchar_t*>(lParam)), wParam != FALSE);
             return 0;
@@ -142,9 +151,6 @@ LRESULT NumberField::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_UNDO:
             Undo();
             return TRUE;
-        case EM_EMPTYUNDOBUFFER:
-            model_.EmptyUndo();
-            return 0;
         case WM_CUT:
             Cut();
             return 0;
@@ -157,49 +163,39 @@ LRESULT NumberField::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CLEAR:
             Clear();
             return 0;
-        case EM_GETMODIFY:
-            return modified_;
-        case EM_SETMODIFY:
-            modified_ = wParam != FALSE;
-            return 0;
+        default:
+            return std::nullopt;
+    }
+}
 
-        // ---- Lines and positions
+// The selection and the positions of lines and characters, as screen readers ask an edit
+// control for them to read by line, by character and under the pointer.
+std::optional<LRESULT> NumberField::HandleSelection(UINT message, WPARAM wParam, LPARAM lParam) {
+    const field::LineLayout& layout = model_.layout();
+    switch (message) {
+        case EM_GETSEL:
+            return OnGetSel(reinterpret_cast<DWORD*>(wParam), reinterpret_cast<DWORD*>(lParam));
+        case EM_SETSEL:
+            OnSetSel(static_cast<INT_PTR>(wParam), static_cast<INT_PTR>(lParam));
+            return 0;
         case EM_GETLINECOUNT:
-            return static_cast<LRESULT>(model_.layout().LineCount());
-        case EM_GETFIRSTVISIBLELINE:
-            return static_cast<LRESULT>(model_.firstLine());
-        case EM_LINEFROMCHAR: {
-            const auto index = static_cast<INT_PTR>(wParam);
-            if (index < 0) return static_cast<LRESULT>(model_.CaretLine());
-            return static_cast<LRESULT>(
-                model_.layout().LineOf(std::min(static_cast<std::size_t>(index), model_.size())));
-        }
+            return static_cast<LRESULT>(layout.LineCount());
+        case EM_LINEFROMCHAR:
+            return static_cast<LRESULT>(LineOfIndex(static_cast<INT_PTR>(wParam)));
         case EM_LINEINDEX: {
             const auto line = static_cast<INT_PTR>(wParam);
             const std::size_t which =
                 line < 0 ? model_.CaretLine() : static_cast<std::size_t>(line);
-            if (which >= model_.layout().LineCount()) return -1;
-            return static_cast<LRESULT>(model_.layout().Start(which));
+            if (which >= layout.LineCount()) return -1;
+            return static_cast<LRESULT>(layout.Start(which));
         }
         case EM_LINELENGTH: {
-            const auto index = static_cast<INT_PTR>(wParam);
-            const std::size_t line = index < 0
-                                         ? model_.CaretLine()
-                                         : model_.layout().LineOf(std::min(
-                                               static_cast<std::size_t>(index), model_.size()));
-            return static_cast<LRESULT>(model_.layout().Limit(line, model_.text()) -
-                                        model_.layout().Start(line));
+            const std::size_t line = LineOfIndex(static_cast<INT_PTR>(wParam));
+            return static_cast<LRESULT>(layout.Limit(line, model_.text()) - layout.Start(line));
         }
-        case EM_GETLINE: {
-            if (wParam >= model_.layout().LineCount() || !lParam) return 0;
-            auto* buffer = reinterpret_cast<wchar_t*>(lParam);
-            const std::size_t capacity = *reinterpret_cast<WORD*>(buffer);
-            const std::size_t start = model_.layout().Start(wParam);
-            const std::size_t length =
-                std::min(model_.layout().Limit(wParam, model_.text()) - start, capacity);
-            std::copy_n(model_.text().data() + start, length, reinterpret_cast<char16_t*>(buffer));
-            return static_cast<LRESULT>(length);
-        }
+        case EM_GETLINE:
+            if (wParam >= layout.LineCount() || !lParam) return 0;
+            return OnGetLine(wParam, reinterpret_cast<wchar_t*>(lParam));
         case EM_POSFROMCHAR: {
             if (wParam > model_.size()) return -1;
             const POINT point = PositionOfChar(wParam);
@@ -209,46 +205,20 @@ LRESULT NumberField::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             const int x = static_cast<short>(LOWORD(lParam)) - kTextLeft;
             const int y = static_cast<short>(HIWORD(lParam)) - kTextTop;
             const std::size_t index = model_.PositionAt(x, y);
-            const std::size_t line = model_.layout().LineOf(index);
-            return MAKELONG(std::min<std::size_t>(index, 0xFFFF),
-                            std::min<std::size_t>(line, 0xFFFF));
+            return MAKELONG(std::min<std::size_t>(index, kWordMax),
+                            std::min<std::size_t>(layout.LineOf(index), kWordMax));
         }
-        case EM_GETRECT:
-            if (lParam) {
-                RECT client;
-                GetClientRect(hwnd_, &client);
-                *reinterpret_cast<RECT*>(lParam) = {
-                    kTextLeft, kTextTop, std::max<LONG>(kTextLeft, client.right - kTextRightGap),
-                    kTextTop + static_cast<LONG>(model_.visibleLines()) * model_.lineHeight()};
-            }
-            return 0;
-        case EM_GETMARGINS:
-            return MAKELONG(1, 1);
-        case EM_SCROLLCARET:
-            model_.ScrollCaretIntoView();
-            ShowChanges();
-            return TRUE;
-        case EM_LINESCROLL:
-            model_.ScrollTo(static_cast<std::ptrdiff_t>(model_.firstLine()) +
-                            static_cast<LONG>(lParam));
-            ShowChanges();
-            return TRUE;
-        case EM_SCROLL: {
-            const std::size_t before = model_.firstLine();
-            OnVScroll(static_cast<int>(wParam));
-            return MAKELONG(static_cast<int>(model_.firstLine()) - static_cast<int>(before), TRUE);
-        }
+        default:
+            return std::nullopt;
+    }
+}
 
-        // ---- Keys and mouse
-        case WM_GETDLGCODE: {
-            LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS;
-            // Esc goes to the dialog, whose Clear command it is.
-            const auto* key = reinterpret_cast<const MSG*>(lParam);
-            if (key && key->message == WM_KEYDOWN && key->wParam == VK_ESCAPE) {
-                code &= ~DLGC_WANTALLKEYS;
-            }
-            return code;
-        }
+std::optional<LRESULT> NumberField::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto x = static_cast<short>(LOWORD(lParam));
+    const auto y = static_cast<short>(HIWORD(lParam));
+    switch (message) {
+        case WM_GETDLGCODE:
+            return DialogCode(reinterpret_cast<const MSG*>(lParam));
         case WM_KEYDOWN:
             OnKeyDown(static_cast<UINT>(wParam));
             return 0;
@@ -261,10 +231,10 @@ LRESULT NumberField::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_IME_CHAR:
             return 0;  // no input method composes into a number
         case WM_LBUTTONDOWN:
-            OnButtonDown(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            OnButtonDown(x, y);
             return 0;
         case WM_MOUSEMOVE:
-            OnMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            OnMouseMove(x, y);
             return 0;
         case WM_LBUTTONUP:
             if (dragging_) ReleaseCapture();
@@ -274,42 +244,30 @@ LRESULT NumberField::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             KillTimer(hwnd_, kDragTimer);
             return 0;
         case WM_TIMER:
-            if (wParam == kDragTimer && dragging_) {
-                POINT point;
-                GetCursorPos(&point);
-                ScreenToClient(hwnd_, &point);
-                OnMouseMove(point.x, point.y);
-            }
+            if (wParam == kDragTimer) OnDragTimer();
             return 0;
         case WM_LBUTTONDBLCLK:
-            model_.SelectRunAt(static_cast<short>(LOWORD(lParam)) - kTextLeft,
-                               static_cast<short>(HIWORD(lParam)) - kTextTop);
+            model_.SelectRunAt(x - kTextLeft, y - kTextTop);
             ShowChanges();
             return 0;
         case WM_MOUSEWHEEL:
             OnWheel(GET_WHEEL_DELTA_WPARAM(wParam));
             return 0;
-        case WM_VSCROLL:
-            OnVScroll(LOWORD(wParam));
-            return 0;
         case WM_CONTEXTMENU:
-            OnContextMenu(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            OnContextMenu(x, y);
             return 0;
+        default:
+            return std::nullopt;
+    }
+}
 
-        // ---- Focus, font, size, paint
+std::optional<LRESULT> NumberField::HandleView(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
         case WM_SETFOCUS:
-            focused_ = true;
-            CreateCaret(hwnd_, nullptr, 1, model_.lineHeight());
-            PlaceCaret();
-            ShowCaret(hwnd_);
-            InvalidateRect(hwnd_, nullptr, FALSE);
-            Notify(EN_SETFOCUS);
+            OnSetFocus();
             return 0;
         case WM_KILLFOCUS:
-            focused_ = false;
-            DestroyCaret();
-            InvalidateRect(hwnd_, nullptr, FALSE);
-            Notify(EN_KILLFOCUS);
+            OnKillFocus();
             return 0;
         case WM_SETFONT:
             SetFont(reinterpret_cast<HFONT>(wParam));
@@ -319,6 +277,18 @@ LRESULT NumberField::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(font_);
         case WM_SIZE:
             OnSize();
+            return 0;
+        case EM_GETFIRSTVISIBLELINE:
+            return static_cast<LRESULT>(model_.firstLine());
+        case EM_GETRECT:
+            if (lParam) *reinterpret_cast<RECT*>(lParam) = TextArea();
+            return 0;
+        case EM_SCROLLCARET:
+            model_.ScrollCaretIntoView();
+            ShowChanges();
+            return TRUE;
+        case WM_VSCROLL:
+            OnVScroll(LOWORD(wParam));
             return 0;
         case WM_ENABLE:
             InvalidateRect(hwnd_, nullptr, FALSE);
@@ -330,9 +300,10 @@ LRESULT NumberField::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_GETOBJECT:
             if (const LRESULT object = AccessibleObject(wParam, lParam)) return object;
-            break;
+            return std::nullopt;
+        default:
+            return std::nullopt;
     }
-    return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
 // ---- Text -------------------------------------------------------------------------------------
@@ -344,7 +315,6 @@ LRESULT NumberField::OnSetText(const wchar_t* text) {
     copy.reserve(view.size() + view.size() / 8 + 16);
     copy.assign(view);
     model_.SetText(std::move(copy));
-    modified_ = false;
     ShowChanges();
     NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
     Notify(EN_UPDATE);
@@ -360,10 +330,19 @@ LRESULT NumberField::OnGetText(WPARAM capacity, wchar_t* buffer) const {
     return static_cast<LRESULT>(length);
 }
 
+// EM_GETLINE: the buffer's first word holds its capacity; the line is not terminated.
+LRESULT NumberField::OnGetLine(std::size_t line, wchar_t* buffer) const {
+    const field::LineLayout& layout = model_.layout();
+    const std::size_t capacity = *reinterpret_cast<const WORD*>(buffer);
+    const std::size_t start = layout.Start(line);
+    const std::size_t length = std::min(layout.Limit(line, model_.text()) - start, capacity);
+    std::copy_n(model_.text().data() + start, length, reinterpret_cast<char16_t*>(buffer));
+    return static_cast<LRESULT>(length);
+}
+
 void NumberField::Changed(const std::optional<field::Change>& change) {
     ShowChanges();
     if (!change) return;
-    modified_ = true;
     NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
     Notify(EN_UPDATE);
     Notify(EN_CHANGE);
@@ -404,7 +383,43 @@ void NumberField::Paste() {
 
 void NumberField::Undo() { Changed(model_.Undo()); }
 
+// ---- Selection, lines and positions -----------------------------------------------------------
+
+LRESULT NumberField::OnGetSel(DWORD* start, DWORD* end) const {
+    const std::size_t from = model_.selectionStart(), to = model_.selectionEnd();
+    if (start) *start = static_cast<DWORD>(from);
+    if (end) *end = static_cast<DWORD>(to);
+    return (from > kWordMax || to > kWordMax) ? -1 : MAKELONG(from, to);
+}
+
+void NumberField::OnSetSel(INT_PTR start, INT_PTR end) {
+    if (start == -1) {
+        model_.Select(model_.caret(), model_.caret());
+    } else {
+        model_.Select(static_cast<std::size_t>(start),
+                      end < 0 ? model_.size() : static_cast<std::size_t>(end));
+    }
+    model_.ScrollCaretIntoView();
+    ShowChanges();
+}
+
+std::size_t NumberField::LineOfIndex(INT_PTR index) const {
+    if (index < 0) return model_.CaretLine();
+    return model_.layout().LineOf(std::min(static_cast<std::size_t>(index), model_.size()));
+}
+
 // ---- Keys and mouse ---------------------------------------------------------------------------
+
+// What the dialog leaves to the field: characters, arrows and every key but Tab (with Shift or
+// Ctrl too: the focus moves on, as from every other control; a number has no tab character) and
+// Esc (the dialog's Clear command).
+LRESULT NumberField::DialogCode(const MSG* key) {
+    LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS;
+    if (key && key->message == WM_KEYDOWN && (key->wParam == VK_TAB || key->wParam == VK_ESCAPE)) {
+        code &= ~DLGC_WANTALLKEYS;
+    }
+    return code;
+}
 
 void NumberField::Move(field::Motion motion, bool extend) {
     model_.Move(motion, extend);
@@ -502,6 +517,15 @@ void NumberField::OnMouseMove(int x, int y) {
     ShowChanges();
 }
 
+// While a drag holds the pointer outside the text, the selection keeps following it.
+void NumberField::OnDragTimer() {
+    if (!dragging_) return;
+    POINT point;
+    GetCursorPos(&point);
+    ScreenToClient(hwnd_, &point);
+    OnMouseMove(point.x, point.y);
+}
+
 void NumberField::OnWheel(int delta) {
     UINT lines = 3;
     SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
@@ -512,6 +536,85 @@ void NumberField::OnWheel(int delta) {
     if (notches == 0 || lines == 0) return;
     model_.ScrollTo(static_cast<std::ptrdiff_t>(model_.firstLine()) -
                     static_cast<std::ptrdiff_t>(notches) * static_cast<std::ptrdiff_t>(lines));
+    ShowChanges();
+}
+
+void NumberField::OnContextMenu(int x, int y) {
+    if (GetFocus() != hwnd_) SetFocus(hwnd_);
+    if (x == -1 && y == -1) {  // from the keyboard: at the caret
+        const POINT caret = PositionOfChar(model_.caret());
+        POINT point = {caret.x, caret.y + model_.lineHeight()};
+        ClientToScreen(hwnd_, &point);
+        x = point.x;
+        y = point.y;
+    }
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    const bool selection = model_.HasSelection();
+    const auto add = [&](UINT command, const char* text, bool enabled) {
+        AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), command,
+                    WidenGbk(text).c_str());
+    };
+    add(WM_UNDO, texts::kMenuUndo, model_.CanUndo());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    add(WM_CUT, texts::kMenuCut, selection);
+    add(WM_COPY, texts::kMenuCopy, selection);
+    add(WM_PASTE, texts::kMenuPaste,
+        IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT));
+    add(WM_CLEAR, texts::kMenuDelete, selection);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    add(EM_SETSEL, texts::kMenuSelectAll, model_.size() > 0 && !model_.SelectsAll());
+    const UINT command = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y,
+                       0, hwnd_, nullptr));
+    DestroyMenu(menu);
+    if (command == EM_SETSEL) {
+        SendMessageW(hwnd_, EM_SETSEL, 0, -1);
+    } else if (command != 0) {
+        SendMessageW(hwnd_, command, 0, 0);
+    }
+}
+
+// ---- View: focus, font, size, scrolling and paint ---------------------------------------------
+
+void NumberField::OnSetFocus() {
+    focused_ = true;
+    CreateCaret(hwnd_, nullptr, 1, model_.lineHeight());
+    PlaceCaret();
+    ShowCaret(hwnd_);
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    Notify(EN_SETFOCUS);
+}
+
+void NumberField::OnKillFocus() {
+    focused_ = false;
+    DestroyCaret();
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    Notify(EN_KILLFOCUS);
+}
+
+void NumberField::SetFont(HFONT font) {
+    font_ = font;
+    HDC dc = measureDc_.get();
+    SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    model_.SetFont(
+        [dc](char16_t c) {
+            SIZE size = {};
+            const wchar_t wide = static_cast<wchar_t>(c);
+            GetTextExtentPoint32W(dc, &wide, 1, &size);
+            return static_cast<int>(size.cx);
+        },
+        metrics.tmHeight);
+    OnSize();
+}
+
+void NumberField::OnSize() {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    model_.SetArea(client.right - kTextLeft - kTextRightGap,
+                   client.bottom - kTextTop - kTextBottomGap);
     ShowChanges();
 }
 
@@ -555,67 +658,11 @@ void NumberField::OnVScroll(int code) {
     Notify(EN_VSCROLL);
 }
 
-void NumberField::OnContextMenu(int x, int y) {
-    if (GetFocus() != hwnd_) SetFocus(hwnd_);
-    if (x == -1 && y == -1) {  // from the keyboard: at the caret
-        const POINT caret = PositionOfChar(model_.caret());
-        POINT point = {caret.x, caret.y + model_.lineHeight()};
-        ClientToScreen(hwnd_, &point);
-        x = point.x;
-        y = point.y;
-    }
-    HMENU menu = CreatePopupMenu();
-    if (!menu) return;
-    const bool selection = model_.HasSelection();
-    const auto add = [&](UINT command, const char* text, bool enabled) {
-        AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), command,
-                    WidenGbk(text).c_str());
-    };
-    add(WM_UNDO, window_texts::kMenuUndo, model_.CanUndo());
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    add(WM_CUT, window_texts::kMenuCut, selection);
-    add(WM_COPY, window_texts::kMenuCopy, selection);
-    add(WM_PASTE, window_texts::kMenuPaste,
-        IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT));
-    add(WM_CLEAR, window_texts::kMenuDelete, selection);
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    add(EM_SETSEL, window_texts::kMenuSelectAll, model_.size() > 0 && !model_.SelectsAll());
-    const UINT command = static_cast<UINT>(
-        TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y,
-                       0, hwnd_, nullptr));
-    DestroyMenu(menu);
-    if (command == EM_SETSEL) {
-        SendMessageW(hwnd_, EM_SETSEL, 0, -1);
-    } else if (command != 0) {
-        SendMessageW(hwnd_, command, 0, 0);
-    }
-}
-
-// ---- Looks ------------------------------------------------------------------------------------
-
-void NumberField::SetFont(HFONT font) {
-    font_ = font;
-    SelectObject(measureDc_, font ? font : GetStockObject(SYSTEM_FONT));
-    TEXTMETRICW metrics = {};
-    GetTextMetricsW(measureDc_, &metrics);
-    HDC dc = measureDc_;
-    model_.SetFont(
-        [dc](char16_t c) {
-            SIZE size = {};
-            const wchar_t wide = static_cast<wchar_t>(c);
-            GetTextExtentPoint32W(dc, &wide, 1, &size);
-            return static_cast<int>(size.cx);
-        },
-        metrics.tmHeight);
-    OnSize();
-}
-
-void NumberField::OnSize() {
+RECT NumberField::TextArea() const {
     RECT client;
     GetClientRect(hwnd_, &client);
-    model_.SetArea(client.right - kTextLeft - kTextRightGap,
-                   client.bottom - kTextTop - kTextBottomGap);
-    ShowChanges();
+    return {kTextLeft, kTextTop, std::max<LONG>(kTextLeft, client.right - kTextRightGap),
+            kTextTop + static_cast<LONG>(model_.visibleLines()) * model_.lineHeight()};
 }
 
 POINT NumberField::PositionOfChar(std::size_t index) const {
@@ -659,16 +706,16 @@ void NumberField::ShowChanges() {
 }
 
 void NumberField::OnPaint() {
-    PAINTSTRUCT paint;
-    HDC screen = BeginPaint(hwnd_, &paint);
+    PaintSession paint(hwnd_);
     RECT client;
     GetClientRect(hwnd_, &client);
     // Drawn off screen first, so that a change never flickers.
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max<LONG>(1, client.right),
-                                            std::max<LONG>(1, client.bottom));
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = SelectObject(dc, font_ ? font_ : GetStockObject(SYSTEM_FONT));
+    MemoryDc memory(paint.dc());
+    HDC dc = memory.get();
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(paint.dc(), std::max<LONG>(1, client.right),
+                                                     std::max<LONG>(1, client.bottom)));
+    SelectedObject bitmapIn(dc, bitmap.get());
+    SelectedObject fontIn(dc, font_ ? font_ : GetStockObject(SYSTEM_FONT));
 
     // The parent chooses the colours, as for the system's edit control.
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
@@ -678,56 +725,53 @@ void NumberField::OnPaint() {
         Parent(), colourMessage, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd_)));
     if (!brush) brush = GetSysColorBrush(COLOR_WINDOW);
     FillRect(dc, &client, brush);
+    SetBkMode(dc, OPAQUE);
+    // Out of memory for a line's scratch, the rest stays blank rather than the paint undone.
+    try {
+        PaintLines(dc, paint.area());
+    } catch (const std::bad_alloc&) {
+    }
+    BitBlt(paint.dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+}
+
+void NumberField::PaintLines(HDC dc, const RECT& area) {
     const COLORREF ink = GetTextColor(dc);
     const COLORREF paper = GetBkColor(dc);
-    SetBkMode(dc, OPAQUE);
-
     const std::size_t selectionStart = focused_ ? model_.selectionStart() : 0;
     const std::size_t selectionEnd = focused_ ? model_.selectionEnd() : 0;
     const field::Text& text = model_.text();
     const std::size_t last =
         std::min(model_.firstLine() + model_.visibleLines(), model_.layout().LineCount());
     std::wstring shown;
-    // Out of memory for a line's scratch, the rest stays blank rather than the paint undone.
-    try {
-        for (std::size_t line = model_.firstLine(); line < last; ++line) {
-            const int top =
-                kTextTop + static_cast<int>(line - model_.firstLine()) * model_.lineHeight();
-            if (top >= paint.rcPaint.bottom || top + model_.lineHeight() <= paint.rcPaint.top)
-                continue;
-            const std::size_t start = model_.layout().Start(line);
-            const std::size_t end = model_.layout().Limit(line, text);
-            model_.Widths(start, end, widths_);
-            shown.assign(reinterpret_cast<const wchar_t*>(text.data()) + start, end - start);
-            for (wchar_t& c : shown) {
-                if (c < 32) c = L' ';  // control characters take no room and show nothing
-            }
-            // Up to three pieces: before, inside and after the selection.
-            const std::size_t cuts[] = {start, std::clamp(selectionStart, start, end),
-                                        std::clamp(selectionEnd, start, end), end};
-            int x = kTextLeft;
-            for (int piece = 0; piece < 3; ++piece) {
-                const std::size_t from = cuts[piece], to = cuts[piece + 1];
-                if (from >= to) continue;
-                const bool selected = piece == 1;
-                SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ink);
-                SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : paper);
-                int width = 0;
-                for (std::size_t i = from; i < to; ++i) width += widths_[i - start];
-                const RECT box = {x, top, x + width, top + model_.lineHeight()};
-                ExtTextOutW(dc, x, top, ETO_OPAQUE, &box, shown.data() + (from - start),
-                            static_cast<UINT>(to - from), widths_.data() + (from - start));
-                x += width;
-            }
+    for (std::size_t line = model_.firstLine(); line < last; ++line) {
+        const int top =
+            kTextTop + static_cast<int>(line - model_.firstLine()) * model_.lineHeight();
+        if (top >= area.bottom || top + model_.lineHeight() <= area.top) continue;
+        const std::size_t start = model_.layout().Start(line);
+        const std::size_t end = model_.layout().Limit(line, text);
+        model_.Widths(start, end, widths_);
+        shown.assign(reinterpret_cast<const wchar_t*>(text.data()) + start, end - start);
+        for (wchar_t& c : shown) {
+            if (c < 32) c = L' ';  // control characters take no room and show nothing
         }
-    } catch (const std::bad_alloc&) {
+        // Up to three pieces: before, inside and after the selection.
+        const std::size_t cuts[] = {start, std::clamp(selectionStart, start, end),
+                                    std::clamp(selectionEnd, start, end), end};
+        int x = kTextLeft;
+        for (int piece = 0; piece < 3; ++piece) {
+            const std::size_t from = cuts[piece], to = cuts[piece + 1];
+            if (from >= to) continue;
+            const bool selected = piece == 1;
+            SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ink);
+            SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : paper);
+            int width = 0;
+            for (std::size_t i = from; i < to; ++i) width += widths_[i - start];
+            const RECT box = {x, top, x + width, top + model_.lineHeight()};
+            ExtTextOutW(dc, x, top, ETO_OPAQUE, &box, shown.data() + (from - start),
+                        static_cast<UINT>(to - from), widths_.data() + (from - start));
+            x += width;
+        }
     }
-    BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    EndPaint(hwnd_, &paint);
 }
 
 void NumberField::Notify(WORD code) {
@@ -737,7 +781,7 @@ void NumberField::Notify(WORD code) {
 
 LRESULT NumberField::AccessibleObject(WPARAM flags, LPARAM objectId) {
     if (static_cast<LONG>(objectId) != OBJID_CLIENT) return 0;
-    return AnswerAccessibleText(hwnd_, flags);
+    return AnswerAccessibleText(hwnd_, flags, WidenGbk(texts::kNumberFieldName));
 }
 
 bool Edits(UINT message) {

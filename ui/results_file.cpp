@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/results_format.h"
+#include "session/results_text.h"
+#include "texts/texts.h"
 
 namespace quorvan::ui {
 
@@ -12,25 +13,25 @@ namespace {
 std::string ReasonFor(int error) {
     switch (error) {
         case ENOSPC:
-            return "磁盘空间不足。";
+            return texts::kSaveNoSpace;
         case EACCES:
         case EPERM:
-            return "没有写入该文件的权限，或文件为只读。";
+            return texts::kSaveNoPermission;
         case EROFS:
-            return "磁盘是只读的。";
+            return texts::kSaveReadOnlyDisk;
         case ENOENT:
-            return "找不到文件夹。";
+            return texts::kSaveNoFolder;
         case EINVAL:
-            return "文件名无效。";
+            return texts::kSaveBadName;
         case EIO:
-            return "读写设备出错。";
+            return texts::kSaveDeviceError;
         case EMFILE:
-            return "打开的文件过多。";
+            return texts::kSaveTooManyFiles;
         case 0:
-            return "写入未能完成。";
+            return texts::kSaveIncomplete;
         default: {
             char text[64];
-            std::snprintf(text, sizeof text, "系统错误代码 %d。", error);
+            std::snprintf(text, sizeof text, texts::kSaveSystemErrorFormat, error);
             return text;
         }
     }
@@ -39,11 +40,14 @@ std::string ReasonFor(int error) {
 
 SaveOutcome WriteResultsFile(const std::wstring& path, std::string_view clockText,
                              std::string_view log) {
+    const std::string header = ResultsFileHeader(clockText);
     errno = 0;
     // Text mode: every line feed becomes CR LF in the file.
     std::FILE* file = _wfopen(path.c_str(), L"wt");
     if (!file) return {false, ReasonFor(errno)};
-    bool written = std::fprintf(file, kResultsHeaderFormat, std::string(clockText).c_str()) >= 0;
+    // fprintf, not fputs or fwrite: the system's C library reports a failed write to a device
+    // (a full disk) through fprintf only.
+    bool written = std::fprintf(file, "%s", header.c_str()) >= 0;
     if (written && !log.empty())
         written = std::fwrite(log.data(), 1, log.size(), file) == log.size();
     const int writeError = errno;

@@ -1,19 +1,23 @@
 "use strict";
-// Conversions and grouping run here, off the page's thread, so that the page never freezes on a
-// long number. Each job carries the page's state and gets the new state back.
+// The page's base changes and grouping run here, off the page's thread, so that the page never
+// freezes on a long number. A job carries a snapshot of the page's session: the worker resumes
+// it, runs the action and sends back the session that the action made, as a snapshot, with its
+// log and the action's reply. Whatever fails here goes back to the page with its name and
+// message; the page says what did not complete, ends this worker and starts a new one.
 importScripts("quorvan_web.js");
 
 const engine = QuorvanEngine();
 
-self.onmessage = async (event) => {
-  const { id, kind, state, index } = event.data;
+self.onmessage = async ({ data: { id, kind, index, snapshot } }) => {
+  let session = null;
   try {
     const module = await engine;
-    const outcome = kind === "changeBase" ? module.changeBase(state, index) : module.groupDigits(state);
-    self.postMessage({ id, outcome });
+    session = new module.Session(snapshot);
+    const reply = kind === "changeBase" ? session.changeBase(index) : session.toggleGrouping();
+    self.postMessage({ id, reply, snapshot: session.snapshot(), log: session.log() });
   } catch (error) {
-    // The engine reports running out of memory in its outcome; anything else ends this worker,
-    // and the page starts a new one.
-    self.postMessage({ id, error: String(error) });
+    self.postMessage({ id, error: { name: error?.name, message: String(error?.message ?? error) } });
+  } finally {
+    session?.delete();
   }
 };

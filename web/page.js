@@ -1,13 +1,17 @@
-"use strict";
-// The page: the window's handlers over the same engine. The engine module on this thread judges
-// keystrokes, checks texts and writes the clock line; conversions and grouping go to a worker
-// with a copy of the state and come back as the new state.
+// The page: a shell over the user's session that the engine module holds, as the window is. It
+// turns clicks, keys and clipboard texts into the session's actions, in the order they came (a
+// conversion or grouping runs in the worker meanwhile, and what the user does then waits), and
+// shows the session after each one. Every text, label and accessible name comes from the module.
+import { ActionQueue } from "./action_queue.js";
+import { encodeGbk, gbkByteCount } from "./gbk.js";
+import { MenuBar } from "./menu_bar.js";
+import { NumberInput } from "./number_input.js";
+import { WorkerClient, failureOf } from "./worker_client.js";
 
-// A job that takes longer than this shows the busy indicator and locks the controls.
+// The one text that cannot come from the module: it says that the module did not load.
+const kModuleMissing = "无法载入转换程序，请使用支持 WebAssembly 的浏览器";
+// A job in the worker that takes longer than this shows the busy indicator.
 const kBusyDelayMs = 250;
-const kResultsFileName = "转换结果.txt";
-const kKeystroke = { refused: 0, letThrough: 1, pointTyped: 2 };
-const kTextFault = { none: 0, refusedCharacter: 1, secondPoint: 2 };
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -22,438 +26,317 @@ const ui = {
   statusMessage: $("status-message"),
   statusInfo: $("status-info"),
   save: $("save"),
-  copy: $("copy"),
-  paste: $("paste"),
-  viewHelp: $("view-help"),
-  about: $("about"),
   helpDialog: $("help-dialog"),
   helpText: $("help-text"),
   aboutDialog: $("about-dialog"),
   aboutVersion: $("about-version"),
 };
 
-QuorvanEngine().then(startPage, () => {
+loadEngine().then(startPage, () => {
   // A browser without WebAssembly, or a module that did not load: the controls stay disabled.
-  ui.statusMessage.value = "无法载入转换程序，请使用支持 WebAssembly 的浏览器";
+  ui.statusMessage.textContent = kModuleMissing;
 });
 
+async function loadEngine() {
+  return QuorvanEngine();  // quorvan_web.js, loaded before this module; a ReferenceError without it
+}
+
 function startPage(engine) {
+  const { Action } = engine;
   const text = (name) => engine.text(name);
+  const session = new engine.Session();
+  const worker = new WorkerClient(engine.Failure);
+  const queue = new ActionQueue(() => show());
+  // The page's own state besides the session: the worker's job while one runs.
+  const page = { job: null, busyShown: false };
 
-  // What the window keeps in its converter state and display fields, and the conversion log.
-  const state = {
-    base: 10,
-    grouped: 0,
-    pointsTyped: 0,
-    number: "",
-    info: "",
-    message: text("welcome"),
-    groupState: text("groupedOff"),
-  };
-  let log = "";
-  let saveEnabled = false;
+  // ---- Showing the session --------------------------------------------------------------------
 
-  // ---- Showing the state ----------------------------------------------------------------------
-
-  function showState() {
-    if (ui.number.value !== state.number) ui.number.value = state.number;
-    ui.base.value = String(state.base);
-    ui.group.checked = state.grouped !== 0;
-    ui.statusGroup.value = state.groupState;
-    ui.statusMessage.value = state.message;
-    ui.statusInfo.value = state.info;
-    ui.save.disabled = !saveEnabled;
+  // Shows the session's fields and what `reply` asks for. The base list and the check box show
+  // the session once nothing waits: until then they show what the user picked last.
+  function show(reply = {}) {
+    if (reply.numberRewritten) numberInput.show(session.number());
+    const fields = session.fields();
+    update(ui.statusGroup, "value", fields.m_strGroupState);
+    announce(ui.statusMessage, fields.m_strMessage, reply.beeps > 0);
+    announce(ui.statusInfo, fields.m_strInfo, false);
+    updateAttribute(ui.save, "aria-disabled", String(!session.saveAvailable()));
+    if (queue.settled) {
+      const state = session.scalars();
+      update(ui.base, "selectedIndex", state.g_nPrevSel);
+      update(ui.group, "checked", state.g_bGrouped !== 0);
+    }
+    updateAttribute(ui.window, "aria-busy", String(queue.busy));
+    update(ui.busy, "hidden", !page.busyShown);
+    if (page.job) update(ui.busy, "textContent", text(page.job === "changeBase" ? "busyConverting" : "busyGrouping"));
+    update(document.body.style, "cursor", page.busyShown ? "progress" : "");
+    if (reply.emptyClipboard) navigator.clipboard?.writeText("").catch(() => {});
+    if (reply.beeps > 0) signalRefusal(reply.beeps);
   }
 
-  // ---- Refusals: a beep where the browser allows sound, and a flash of the field ----------------
+  // Changes only what differs, so that showing the session after each key costs the browser no
+  // style or layout work for what stayed.
+  function update(object, property, value) {
+    if (object[property] !== value) object[property] = value;
+  }
+  function updateAttribute(element, name, value) {
+    if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+  }
+
+  // A status field that is a live region: a new text is announced, and so is a refusal that
+  // repeats the last one.
+  function announce(field, message, again) {
+    if (field.textContent !== message || again) field.replaceChildren(message);
+  }
+
+  // Runs one of the session's actions and shows its reply. Whatever throws on the way (the
+  // module's memory, a text too long for JavaScript) is the session's failure of `action`.
+  function act(action, work) {
+    let reply;
+    try {
+      reply = work();
+    } catch (error) {
+      reply = session.reportFailure(action, failureOf(error, engine.Failure));
+    }
+    show(reply);
+    session.settle();
+  }
+
+  // A base change or grouping in the worker, on a snapshot of the session, merged back.
+  async function inWorker(action, kind, index) {
+    page.job = kind;
+    const busyTimer = setTimeout(() => {
+      page.busyShown = true;
+      show();
+    }, kBusyDelayMs);
+    let result;
+    try {
+      result = await worker.run(kind, index, session.snapshot());
+    } catch (error) {
+      result = { failure: failureOf(error, engine.Failure) };  // no room for the snapshot
+    }
+    clearTimeout(busyTimer);
+    page.job = null;
+    page.busyShown = false;
+    act(action, () => {
+      if (result.failure !== undefined) return session.reportFailure(action, result.failure);
+      session.merge(result.snapshot, result.log);
+      return result.reply;
+    });
+  }
+
+  // ---- Refusals: a beep for each where the browser allows sound, and a flash of the field ------
 
   let audio = null;
-  function beep() {
+  function beep(count) {
     try {
       audio = audio || new AudioContext();
       if (audio.state === "suspended") audio.resume();
-      const now = audio.currentTime;
-      const tone = audio.createOscillator();
-      const volume = audio.createGain();
-      tone.frequency.value = 880;
-      volume.gain.setValueAtTime(0.15, now);
-      volume.gain.exponentialRampToValueAtTime(0.001, now + 0.15);
-      tone.connect(volume).connect(audio.destination);
-      tone.start(now);
-      tone.stop(now + 0.16);
+      for (let i = 0; i < count; ++i) {
+        const start = audio.currentTime + i * 0.2;
+        const tone = audio.createOscillator();
+        const volume = audio.createGain();
+        tone.frequency.value = 880;
+        volume.gain.setValueAtTime(0.15, start);
+        volume.gain.exponentialRampToValueAtTime(0.001, start + 0.15);
+        tone.connect(volume).connect(audio.destination);
+        tone.start(start);
+        tone.stop(start + 0.16);
+      }
     } catch {
       // No sound here: the flash still shows the refusal.
     }
   }
 
-  function signalRefusal() {
-    beep();
+  function signalRefusal(beeps) {
+    beep(beeps);
     ui.number.animate([{ backgroundColor: "#ffd6d6" }, { backgroundColor: "#ffffff" }], 180);
-    ui.number.dataset.refusals = String(Number(ui.number.dataset.refusals || 0) + 1);
+    ui.number.dataset.beeps = String(Number(ui.number.dataset.beeps || 0) + beeps);
   }
 
-  // A refused text empties the field and the clipboard and says why.
-  function refuseText(message) {
-    navigator.clipboard?.writeText("").catch(() => {});
-    state.number = "";
-    state.message = message;
-    showState();
-    signalRefusal();
-  }
+  // ---- The user's actions ---------------------------------------------------------------------
 
-  // ---- Jobs in the worker -----------------------------------------------------------------------
-
-  let worker = null;
-  let job = null;
-  let busyTimer = 0;
-  let nextJobId = 1;
-
-  function startWorker() {
-    worker = new Worker("engine_worker.js");
-    worker.onmessage = (event) => finishJob(event.data);
-    worker.onerror = (event) => {
-      event.preventDefault();
-      if (job) finishJob({ id: job.id, error: event.message || "worker failed" });
-    };
-  }
-
-  function runJob(kind, index) {
-    const done = new Promise((resolve) => {
-      job = { id: nextJobId++, resolve, focused: document.activeElement };
-      ui.window.setAttribute("aria-busy", "true");
-      ui.busy.textContent = kind === "changeBase" ? "正在转换…" : "正在分组…";
-      busyTimer = setTimeout(() => lockControls(true), kBusyDelayMs);
-      worker.postMessage({ id: job.id, kind, index, state: { ...state } });
+  // Typed text, judged character by character (UTF-16 units, as the window receives them);
+  // returns the characters let through.
+  function typeCharacters(typed) {
+    let allowed = "";
+    let beeps = 0;
+    act(Action.kEdit, () => {
+      for (let i = 0; i < typed.length; ++i) {
+        const unit = typed.charCodeAt(i);
+        const reply = session.typeCharacter(unit, gbkByteCount(unit));
+        if (reply.letThrough) allowed += typed[i];
+        beeps += reply.beeps;
+      }
+      return { beeps };
     });
-    job.done = done;
-    return done;
+    return allowed;
   }
 
-  function finishJob(data) {
-    if (!job || data.id !== job.id) return;
-    const { resolve, focused } = job;
-    job = null;
-    clearTimeout(busyTimer);
-    lockControls(false);
-    ui.window.setAttribute("aria-busy", "false");
-    if (focused && document.activeElement !== focused) focused.focus();
-    if (data.error) {
-      // The worker is gone with its memory; a new one takes the next job.
-      worker.terminate();
-      startWorker();
-      resolve(null);
-    } else {
-      resolve(data.outcome);
-    }
-  }
-
-  function lockControls(locked) {
-    ui.busy.hidden = !locked;
-    ui.number.readOnly = locked;
-    for (const control of [ui.base, ui.group, ui.clear, ui.paste]) control.disabled = locked;
-    document.body.style.cursor = locked ? "progress" : "";
-  }
-
-  // The new state from the worker, or the old one with a message when memory ran out.
-  function takeOutcome(outcome) {
-    if (!outcome) {
-      state.message = text("otherOutOfMemory");
-      signalRefusal();
-    } else if (outcome.outOfMemory) {
-      state.message = outcome.state.message;
-      signalRefusal();
-    } else {
-      Object.assign(state, outcome.state);
-      log += outcome.logAdded;
-      if (outcome.saveEnabled) saveEnabled = true;
-    }
-    showState();
-  }
-
-  // ---- Base list and grouping -------------------------------------------------------------------
-
-  for (let base = 2; base <= 62; ++base) ui.base.add(new Option(`${base}进制`, String(base)));
-
-  // A base picked while a conversion runs is converted to when it ends: the last one picked.
-  let pickedBase = null;
-  ui.base.addEventListener("change", async () => {
-    const taken = pickedBase !== null;
-    pickedBase = Number(ui.base.value);
-    if (taken) return;  // the loop below, waiting for a job to end, takes this one too
-    while (job) await job.done;
-    while (pickedBase !== null) {
-      const base = pickedBase;
-      pickedBase = null;
-      state.number = ui.number.value;
-      takeOutcome(await runJob("changeBase", base - 2));
-    }
+  const numberInput = new NumberInput(ui.number, {
+    queue,
+    typeCharacters,
+    edited: (value) => act(Action.kCheckEdit, () => session.checkEdit(value)),
   });
 
-  ui.group.addEventListener("change", async () => {
-    if (job) return showState();
-    state.number = ui.number.value;
-    takeOutcome(await runJob("groupDigits", 0));
+  ui.base.addEventListener("change", () => {
+    const index = ui.base.selectedIndex;
+    queue.run(() => {
+      if (session.changeBaseConverts(index)) return inWorker(Action.kChangeBase, "changeBase", index);
+      act(Action.kChangeBase, () => session.changeBase(index));
+    });
   });
 
-  // ---- Clear and Esc ----------------------------------------------------------------------------
+  ui.group.addEventListener("change", () => queue.run(() => inWorker(Action.kGrouping, "grouping", 0)));
 
-  function clear() {
-    if (job) return;
-    state.number = "";
-    state.info = text("cleared");
-    state.message = "";
-    state.pointsTyped = 0;
-    showState();
-  }
+  const clear = () => queue.run(() => act(Action.kClear, () => session.clear()));
   ui.clear.addEventListener("click", clear);
 
-  // ---- The number field: the keystroke rule, then the change check after every edit --------------
-
-  // Judges typed characters one by one; returns the ones that may go in and counts their points.
-  function filterTyped(typed) {
-    let allowed = "";
-    let refused = false;
-    let points = state.pointsTyped;
-    for (const ch of typed) {
-      const verdict = engine.judgeKeystroke(ch.codePointAt(0), state.base, points);
-      if (verdict === kKeystroke.refused) {
-        refused = true;
-      } else {
-        if (verdict === kKeystroke.pointTyped) ++points;
-        allowed += ch;
-      }
-    }
-    return { allowed, refused, points };
+  function save() {
+    act(Action.kSave, () => {
+      showClock();  // the results file is dated now, not when the last conversion started
+      const file = session.resultsText().replace(/\n/g, "\r\n");
+      const url = URL.createObjectURL(new Blob([encodeGbk(file)], { type: "text/plain" }));
+      const link = document.createElement("a");
+      link.href = url;
+      link.download = text("resultsFileName");
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 60_000);
+      session.markSaved();
+      return {};
+    });
   }
 
-  function checkEditedText() {
-    const fault = engine.checkNumberText(ui.number.value, state.base);
-    if (fault === kTextFault.none) {
-      state.number = ui.number.value;
-    } else {
-      refuseText(
-        fault === kTextFault.secondPoint ? text("changeSecondPoint") : text("changeRefusedCharacter"),
-      );
-    }
-  }
-
-  // Typed text that the browser does not insert itself (part of it was refused, or it came from an
-  // input method): the allowed characters go in at the caret.
-  function insertTyped(typed) {
-    const { allowed, refused, points } = filterTyped(typed);
-    state.pointsTyped = points;
-    if (allowed) {
-      ui.number.setRangeText(allowed, ui.number.selectionStart, ui.number.selectionEnd, "end");
-      checkEditedText();
-    }
-    if (refused) signalRefusal();
-  }
-
-  // The field holds a faultless text between edits: deleting from it, or typing digits into it,
-  // leaves it faultless, and a long number need not be read again for each key.
-  let typedDigitsOnly = false;
-  ui.number.addEventListener("beforeinput", (event) => {
-    if (job) {
-      event.preventDefault();
-      return;
-    }
-    if (event.inputType === "insertLineBreak" || event.inputType === "insertParagraph") {
-      event.preventDefault();  // Enter does nothing
-    } else if (event.inputType === "insertText" && event.data !== null) {
-      const { refused, points } = filterTyped(event.data);
-      if (!refused) {
-        // The browser inserts it. Digits keep a faultless text faultless; a point may be a second.
-        typedDigitsOnly = points === state.pointsTyped;
-        state.pointsTyped = points;
-      } else {
-        event.preventDefault();
-        insertTyped(event.data);
-      }
-    }
-  });
-
-  // An input method composes in the field; what it commits is judged like typed text.
-  let composition = null;
-  ui.number.addEventListener("compositionstart", () => {
-    composition = {
-      value: ui.number.value,
-      start: ui.number.selectionStart,
-      end: ui.number.selectionEnd,
-    };
-  });
-  ui.number.addEventListener("compositionend", (event) => {
-    const before = composition;
-    composition = null;
-    if (!before) return;
-    ui.number.value = before.value;
-    ui.number.setSelectionRange(before.start, before.end);
-    if (event.data) insertTyped(event.data);
-  });
-
-  ui.number.addEventListener("input", (event) => {
-    if (event.isComposing || composition) return;
-    const keepsText =
-      event.inputType.startsWith("delete") || (event.inputType === "insertText" && typedDigitsOnly);
-    typedDigitsOnly = false;
-    if (keepsText) state.number = ui.number.value;
-    else checkEditedText();
-  });
-
-  // ---- Menus -----------------------------------------------------------------------------------
-
-  const menus = [...document.querySelectorAll(".menu")].map((menu) => ({
-    title: menu.querySelector(".menu-title"),
-    items: menu.querySelector(".menu-items"),
-  }));
-
-  function openMenu(menu, focusFirst) {
-    for (const other of menus) if (other !== menu) closeMenu(other);
-    menu.items.hidden = false;
-    menu.title.setAttribute("aria-expanded", "true");
-    if (focusFirst) menu.items.querySelector("button:not(:disabled)")?.focus();
-  }
-  function closeMenu(menu) {
-    menu.items.hidden = true;
-    menu.title.setAttribute("aria-expanded", "false");
-  }
-  const openedMenu = () => menus.find((menu) => !menu.items.hidden);
-
-  menus.forEach((menu, i) => {
-    menu.title.addEventListener("click", () => {
-      if (menu.items.hidden) openMenu(menu, false);
-      else closeMenu(menu);
-    });
-    menu.title.addEventListener("mouseenter", () => {
-      if (openedMenu() && openedMenu() !== menu) openMenu(menu, false);
-    });
-    menu.title.addEventListener("keydown", (event) => {
-      if (event.key === "ArrowDown" || event.key === "Enter" || event.key === " ") {
-        event.preventDefault();
-        openMenu(menu, true);
-      }
-    });
-    menu.items.addEventListener("keydown", (event) => {
-      const buttons = [...menu.items.querySelectorAll("button:not(:disabled)")];
-      const at = buttons.indexOf(document.activeElement);
-      if (event.key === "ArrowDown" || event.key === "ArrowUp") {
-        event.preventDefault();
-        const step = event.key === "ArrowDown" ? 1 : buttons.length - 1;
-        buttons[(at + step) % buttons.length]?.focus();
-      } else if (event.key === "ArrowLeft" || event.key === "ArrowRight") {
-        event.preventDefault();
-        const step = event.key === "ArrowRight" ? 1 : menus.length - 1;
-        openMenu(menus[(i + step) % menus.length], true);
-      } else if (event.key.length === 1) {
-        const item = buttons.find((button) => button.dataset.key === event.key.toLowerCase());
-        if (item) {
-          event.preventDefault();
-          item.click();
-        }
-      }
-    });
-    menu.items.addEventListener("click", (event) => {
-      if (event.target.closest("button")) {
-        closeMenu(menu);
-        ui.number.focus();
-      }
-    });
-  });
-
-  document.addEventListener("pointerdown", (event) => {
-    if (!event.target.closest(".menu")) menus.forEach(closeMenu);
-  });
-
-  // Alt and the underlined letter opens a menu, as in the window.
-  document.addEventListener("keydown", (event) => {
-    if (event.key === "Escape") {
-      if (document.querySelector("dialog[open]")) return;  // the dialog closes itself
-      event.preventDefault();
-      const menu = openedMenu();
-      if (menu) {
-        closeMenu(menu);
-        menu.title.focus();
-      } else {
-        clear();  // Esc is Clear, wherever the focus is
-      }
-      return;
-    }
-    if (event.altKey && !event.ctrlKey && !event.metaKey && event.key.length === 1) {
-      const menu = menus.find((m) => m.title.dataset.key === event.key.toLowerCase());
-      if (menu) {
-        event.preventDefault();
-        openMenu(menu, true);
-      }
-    }
-  });
-
-  // ---- Menu commands ---------------------------------------------------------------------------
-
-  ui.save.addEventListener("click", () => {
-    if (!saveEnabled) return;
-    const file = engine.resultsText(ui.clock.value, log).replace(/\n/g, "\r\n");
-    const url = URL.createObjectURL(new Blob([Gbk.encode(file)], { type: "text/plain" }));
-    const link = document.createElement("a");
-    link.href = url;
-    link.download = kResultsFileName;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60_000);
-    log = "";
-    saveEnabled = false;
-    showState();
-  });
-
-  ui.copy.addEventListener("click", () => {
+  function copy() {
     navigator.clipboard?.writeText(ui.number.value).catch(() => {});
-  });
+  }
 
-  ui.paste.addEventListener("click", async () => {
-    let pasted;
+  // The Paste command: the clipboard's text, or none when the browser does not give it.
+  async function paste() {
+    let clipboardText = null;
     try {
-      pasted = await navigator.clipboard.readText();
+      clipboardText = await navigator.clipboard.readText();
     } catch {
-      return;  // no clipboard access: nothing changes
+      // no access: the session takes it as a clipboard that could not be read
     }
-    if (job) return;
-    state.number = pasted;
-    state.message = "";
-    const fault = engine.checkNumberText(pasted, state.base);
-    if (fault === kTextFault.none) showState();
-    else refuseText(fault === kTextFault.secondPoint ? text("pasteSecondPoint") : text("pasteRefusedCharacter"));
+    act(Action.kPaste, () => session.paste(clipboardText));
+  }
+
+  // Help and About; when one closes, the focus goes back where it was.
+  function openDialog(dialog) {
+    const back = document.activeElement;
+    dialog.addEventListener("close", () => (back && back !== document.body ? back : ui.number).focus(), { once: true });
+    dialog.showModal();
+  }
+
+  const commands = {
+    save: () => queue.run(save),
+    copy: () => queue.run(copy),
+    paste: () => queue.run(paste),
+    "view-help": () => {
+      ui.helpText.value = text("help").replace(/\r\n/g, "\n");
+      openDialog(ui.helpDialog);
+      ui.helpText.scrollTop = 0;
+    },
+    about: () => {
+      ui.aboutVersion.textContent = text("about");
+      openDialog(ui.aboutDialog);
+    },
+  };
+  const menuBar = new MenuBar(document.querySelector("[role=menubar]"), {
+    run: (item) => commands[item.id](),
+    fallbackFocus: ui.number,
   });
 
-  ui.viewHelp.addEventListener("click", () => {
-    ui.helpText.value = text("help").replace(/\r\n/g, "\n");
-    ui.helpDialog.showModal();
-    ui.helpText.scrollTop = 0;
-  });
-
-  ui.about.addEventListener("click", () => {
-    ui.aboutVersion.textContent = text("about");
-    ui.aboutDialog.showModal();
+  // Esc is Clear wherever the focus is, unless a menu or a dialog takes it. Alt and an underlined
+  // letter opens that menu, or puts the focus on the control that the label names.
+  document.addEventListener("keydown", (event) => {
+    if (event.defaultPrevented || event.isComposing || document.querySelector("dialog[open]")) return;
+    if (event.key === "Escape") {
+      event.preventDefault();
+      clear();
+    } else if (event.altKey && !event.ctrlKey && !event.metaKey) {
+      const letter = letterOf(event);
+      const label = letter && document.querySelector(`label[data-key="${letter}"]`);
+      if (letter && menuBar.openByKey(letter)) event.preventDefault();
+      else if (label?.control) {
+        event.preventDefault();
+        label.control.focus();
+      }
+    }
   });
 
   // Leaving with conversions not yet saved asks first.
   window.addEventListener("beforeunload", (event) => {
-    if (!saveEnabled) return;
+    if (!session.saveAvailable()) return;
     event.preventDefault();
     event.returnValue = "";
   });
 
-  // ---- Clock ------------------------------------------------------------------------------------
-
+  function showClock() {
+    ui.clock.value = session.tick(Date.now() / 1000);
+  }
   function tick() {
-    ui.clock.value = engine.clockLine(Date.now() / 1000);
+    showClock();
     setTimeout(tick, 1000 - (Date.now() % 1000) + 10);  // just after the next full second
   }
 
   // ---- Start ------------------------------------------------------------------------------------
 
-  startWorker();
+  showTexts(text);
+  for (let base = engine.kMinBase; base <= engine.kMaxBase; ++base) {
+    ui.base.add(new Option(baseListText(engine.baseListItem(base)), String(base)));
+  }
   for (const control of [ui.number, ui.base, ui.group, ui.clear]) control.disabled = false;
-  showState();
+  show({ numberRewritten: true });
   tick();
   ui.number.focus();
   document.documentElement.dataset.ready = "true";
+}
+
+// The module's texts in the page: each element with data-text shows the text of that name, each
+// with data-label takes it as its accessible name. "&X" underlines X and makes it the element's
+// letter (data-key); a menu item's shortcut, after a run of spaces, goes to its right.
+function showTexts(text) {
+  document.title = text("caption");
+  for (const element of document.querySelectorAll("[data-label]")) {
+    element.setAttribute("aria-label", text(element.dataset.label));
+  }
+  for (const element of document.querySelectorAll("[data-text]")) {
+    const [label, shortcut] = text(element.dataset.text).split(/ {2,}/);
+    const letter = /&(.)/.exec(label);
+    const name = document.createElement("span");
+    if (letter) {
+      const underlined = document.createElement("u");
+      underlined.textContent = letter[1];
+      name.append(label.slice(0, letter.index), underlined, label.slice(letter.index + 2));
+      element.dataset.key = letter[1].toLowerCase();
+    } else {
+      name.textContent = label;
+    }
+    element.replaceChildren(name);
+    if (shortcut) {
+      const keys = document.createElement("span");
+      keys.className = "keys";
+      keys.setAttribute("aria-hidden", "true");
+      keys.textContent = shortcut;
+      element.append(keys);
+      element.setAttribute("aria-keyshortcuts", shortcut.replace("Ctrl", "Control"));
+    }
+  }
+}
+
+// The letter of a key pressed with Alt, small: as typed, or from the key's place where Alt makes
+// another character of it.
+function letterOf(event) {
+  if (/^[a-z]$/i.test(event.key)) return event.key.toLowerCase();
+  return /^Key([A-Z])$/.exec(event.code)?.[1].toLowerCase();
+}
+
+// A base list item as the window's list shows it, " 2进制" to "62进制": an option's text loses
+// its leading spaces, so each becomes a figure space, as wide as a digit.
+function baseListText(item) {
+  return item.replace(/^ +/, (spaces) => "\u2007".repeat(spaces.length));
 }

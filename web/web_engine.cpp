@@ -1,157 +1,242 @@
-// The web page's way into the engine, the input rules and the window's texts, compiled to
-// WebAssembly. The page keeps the state between its handlers and hands a copy to each call; a
-// conversion runs in a worker on that copy and gives the new state back, so that a conversion
-// that fails leaves the page's state as it was.
+// The web page's way into Quorvan, compiled to WebAssembly: the user's session with its actions,
+// every text by name, and the results file. The page holds one Session in its own thread and
+// calls its actions as the window does. A base change or grouping runs in the page's worker on a
+// snapshot of that session: a plain object that names every field of ConverterScalars and
+// DisplayFields as C++ does, so that it can travel between the two threads; the worker sends the
+// session it made and its log back, and the page merges them into its own.
 #include <emscripten/bind.h>
+#include <emscripten/val.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
-#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
-#include "cli/available_memory.h"
-#include "engine/converter.h"
-#include "engine/memory_budget.h"
-#include "engine/texts.h"
-#include "input/keystroke.h"
-#include "input/text_check.h"
-#include "ui/clock_text.h"
-#include "ui/help_text.h"
-#include "ui/results_format.h"
-#include "ui/ui_texts.h"
+#include "engine/digits.h"
+#include "engine/settings.h"
+#include "session/results_text.h"
+#include "session/session.h"
+#include "system_memory/available_memory.h"
+#include "texts/texts.h"
 
 namespace quorvan::web {
 namespace {
 
-// What the page holds between its handlers: the scalars that a conversion reads and the texts of
-// the number field and the three status fields.
-struct PageState {
-    int base = 10;
-    int grouped = 0;
-    int pointsTyped = 0;
-    std::string number;
-    std::string info;
-    std::string message;
-    std::string groupState;
-};
+using emscripten::val;
 
-// A handler's outcome: the new state, what it appended to the conversion log, whether it made the
-// Save command available, and whether it ran out of memory (the state is then the one passed in,
-// with the message saying what did not complete).
-struct Outcome {
-    PageState state;
-    std::string logAdded;
-    bool saveEnabled = false;
-    bool outOfMemory = false;
-};
-
-class PageWindow final : public ConverterWindow {
-  public:
-    void UpdateData(bool) override {}  // the fields travel with the call, not through controls
-    void EnableSaveCommand() override { saveEnabled = true; }
-
-    bool saveEnabled = false;
-};
-
-Outcome OutOfMemory(const PageState& in, const char* message) {
-    Outcome out;
-    out.state = in;
-    out.state.message = message;
-    out.outOfMemory = true;
-    return out;
+// Calls visit(name, field) for every field of `scalars`, with the field's name in C++.
+template <typename Scalars, typename Visit>
+void ForEachScalar(Scalars& scalars, Visit visit) {
+    // Binds every field: a field added to ConverterScalars or removed stops this from compiling,
+    // until the visits below name it too.
+    [[maybe_unused]] auto& [base, prevSel, haveIntDigits, binaryByFour, topMostNext, fracLen,
+                            pointPos, weekday, grouped, hasPoint, firstLeg, pointsTyped] = scalars;
+    visit("g_nBase", scalars.g_nBase);
+    visit("g_nPrevSel", scalars.g_nPrevSel);
+    visit("g_bHaveIntDigits", scalars.g_bHaveIntDigits);
+    visit("g_bBinaryByFour", scalars.g_bBinaryByFour);
+    visit("g_bTopMostNext", scalars.g_bTopMostNext);
+    visit("g_nFracLen", scalars.g_nFracLen);
+    visit("g_nPointPos", scalars.g_nPointPos);
+    visit("g_szWeekday", scalars.g_szWeekday);
+    visit("g_bGrouped", scalars.g_bGrouped);
+    visit("g_bHasPoint", scalars.g_bHasPoint);
+    visit("g_bFirstLeg", scalars.g_bFirstLeg);
+    visit("g_nPointsTyped", scalars.g_nPointsTyped);
 }
 
-// Runs one converter handler on a copy of the page's state.
-template <typename Handler>
-Outcome RunOnState(const PageState& in, const char* outOfMemoryText, Handler handler) {
-    Outcome out;
-    try {
-        ConverterState state;
-        state.g_nBase = in.base;
-        state.g_nPrevSel = in.base - 2;
-        state.g_bGrouped = in.grouped;
-        state.g_nPointsTyped = in.pointsTyped;
-        DisplayFields fields{in.info, in.number, in.message, in.groupState, {}};
-        PageWindow window;
-        Converter converter(state, fields, window);
-        converter.MoveResults();  // the page reads the number field only
-        handler(converter);
-        out.state = {state.g_nBase,
-                     state.g_bGrouped,
-                     state.g_nPointsTyped,
-                     std::move(fields.m_strNumber),
-                     std::move(fields.m_strInfo),
-                     std::move(fields.m_strMessage),
-                     std::move(fields.m_strGroupState)};
-        out.logAdded = std::move(state.g_strLog);
-        out.saveEnabled = window.saveEnabled;
-    } catch (const std::bad_alloc&) {
-        out = OutOfMemory(in, outOfMemoryText);
-    } catch (const std::length_error&) {  // a text longer than a 32-bit size holds
-        out = OutOfMemory(in, outOfMemoryText);
+// The same for DisplayFields.
+template <typename Fields, typename Visit>
+void ForEachField(Fields& fields, Visit visit) {
+    [[maybe_unused]] auto& [info, number, message, groupState, clock] = fields;
+    visit("m_strInfo", fields.m_strInfo);
+    visit("m_strNumber", fields.m_strNumber);
+    visit("m_strMessage", fields.m_strMessage);
+    visit("m_strGroupState", fields.m_strGroupState);
+    visit("m_strClock", fields.m_strClock);
+}
+
+// A long text (a number, the log) crosses between the module and JavaScript through the
+// browser's own UTF-8 encoder and decoder, straight from and into the module's memory: one native
+// pass, where embind's std::string takes several loops of JavaScript. A short one takes embind's
+// way, which costs fewer calls between the two.
+constexpr std::size_t kLongText = 1024;
+
+val Utf8ToJs(std::string_view text) {
+    if (text.size() < kLongText) return val(std::string(text));
+    static const val decoder = val::global("TextDecoder").new_();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return decoder.call<val>("decode", val(emscripten::typed_memory_view(text.size(), bytes)));
+}
+
+std::string Utf8FromJs(const val& text) {
+    const auto units = text["length"].as<std::size_t>();
+    if (units < kLongText) return text.as<std::string>();
+    static const val encoder = val::global("TextEncoder").new_();
+    std::string out;
+    std::size_t read = 0;
+    std::size_t written = 0;
+    // One byte for each UTF-16 unit first (a number is ASCII); then up to three for each unit
+    // that is left.
+    for (std::size_t room = units; read < units; room = 3 * (units - read)) {
+        out.resize(written + room);
+        auto* free = reinterpret_cast<unsigned char*>(out.data() + written);
+        const val rest = read == 0 ? text : text.call<val>("substring", read);
+        const val result =
+            encoder.call<val>("encodeInto", rest, val(emscripten::typed_memory_view(room, free)));
+        read += result["read"].as<std::size_t>();
+        written += result["written"].as<std::size_t>();
     }
+    out.resize(written);
     return out;
 }
 
-Outcome ChangeBase(const PageState& state, int newIndex) {
-    return RunOnState(state, ui::window_texts::kOutOfMemory,
-                      [&](Converter& converter) { converter.ChangeBase(newIndex); });
+// One field as JavaScript holds it: numbers (text lengths stay far below 2^53) and strings.
+val ToJs(int value) { return val(value); }
+val ToJs(std::int64_t value) { return val(static_cast<double>(value)); }
+val ToJs(const std::string& text) { return Utf8ToJs(text); }
+val ToJs(const char (&text)[4]) {
+    return Utf8ToJs(std::string_view(text, strnlen(text, sizeof text)));
 }
 
-Outcome GroupDigits(const PageState& state) {
-    return RunOnState(state, ui::window_texts::kGroupingOutOfMemory,
-                      [](Converter& converter) { converter.OnGroupDigits(); });
+void FromJs(const val& from, int& value) { value = from.as<int>(); }
+void FromJs(const val& from, std::int64_t& value) {
+    value = static_cast<std::int64_t>(from.as<double>());
+}
+void FromJs(const val& from, std::string& text) { text = Utf8FromJs(from); }
+void FromJs(const val& from, char (&text)[4]) {
+    const std::string bytes = Utf8FromJs(from);
+    std::memset(text, 0, sizeof text);
+    std::memcpy(text, bytes.data(), std::min(bytes.size(), sizeof text - 1));
 }
 
-int JudgeKey(unsigned code, int base, int pointsTyped) {
-    return static_cast<int>(JudgeKeystroke(code, base, pointsTyped));
+val ScalarsToJs(const ConverterScalars& scalars) {
+    val object = val::object();
+    ForEachScalar(scalars,
+                  [&](const char* name, const auto& field) { object.set(name, ToJs(field)); });
+    return object;
 }
 
-// 0: the text may stand in the field; 1: a character that is no digit of the base; 2: a second
-// point.
-int CheckText(const std::string& text, int base) {
-    return static_cast<int>(CheckNumberText(text, base).fault);
+val FieldsToJs(const DisplayFields& fields, bool withNumber) {
+    val object = val::object();
+    ForEachField(fields, [&](const char* name, const std::string& field) {
+        if (withNumber || &field != &fields.m_strNumber) object.set(name, ToJs(field));
+    });
+    return object;
+}
+
+// A session's snapshot: {state: ConverterScalars, fields: DisplayFields}.
+val SnapshotToJs(const ConverterScalars& state, const DisplayFields& fields) {
+    val object = val::object();
+    object.set("state", ScalarsToJs(state));
+    object.set("fields", FieldsToJs(fields, true));
+    return object;
+}
+
+SessionSnapshot SnapshotFromJs(const val& object) {
+    SessionSnapshot snapshot;
+    const val state = object["state"];
+    const val fields = object["fields"];
+    ForEachScalar(snapshot.state,
+                  [&](const char* name, auto& field) { FromJs(state[name], field); });
+    ForEachField(snapshot.fields,
+                 [&](const char* name, auto& field) { FromJs(fields[name], field); });
+    return snapshot;
+}
+
+// ---- The session's actions as the page calls them ----------------------------------------------
+
+// Runs `work`, which copies texts in or out of the module around the session's actions. Running
+// out of memory there becomes a JavaScript RangeError that says so: the page and the worker take
+// it as the failure of their action for lack of memory, as they take any error of JavaScript's.
+template <typename Work>
+auto MemoryChecked(Work work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {  // a text longer than a 32-bit size holds
+    }
+    val::global("RangeError").new_(val(std::string("out of memory"))).throw_();
+}
+
+Session* ResumeSession(val snapshot) {
+    return MemoryChecked([&] { return new Session(SnapshotFromJs(snapshot)); });
+}
+
+// A text that does not fit in the module's memory is the action's failure, as the window's is.
+template <typename Act>
+Reply WithText(Session& session, Action action, const val& text, Act act) {
+    std::string copied;
+    try {
+        copied = Utf8FromJs(text);
+    } catch (const std::bad_alloc&) {
+        return session.ReportFailure(action, Failure::kOutOfMemory);
+    } catch (const std::length_error&) {
+        return session.ReportFailure(action, Failure::kOutOfMemory);
+    }
+    return act(std::move(copied));
+}
+
+Reply CheckEdit(Session& session, val text) {
+    return WithText(session, Action::kCheckEdit, text,
+                    [&](std::string copied) { return session.CheckEdit(std::move(copied)); });
+}
+
+// The clipboard's text, or null (or undefined) when it could not be read.
+Reply Paste(Session& session, val clipboardText) {
+    if (clipboardText.isNull() || clipboardText.isUndefined()) return session.Paste(std::nullopt);
+    return WithText(session, Action::kPaste, clipboardText,
+                    [&](std::string copied) { return session.Paste(std::move(copied)); });
 }
 
 // The clock line at `secondsSinceEpoch` in the browser's time zone.
-std::string ClockLine(double secondsSinceEpoch) {
-    static char weekday[4] = {};
+std::string Tick(Session& session, double secondsSinceEpoch) {
     const std::time_t when = static_cast<std::time_t>(secondsSinceEpoch);
     std::tm local{};
     localtime_r(&when, &local);
-    return ui::FormatClockLine(local, weekday);
+    return session.Tick(local);
 }
 
-// The results file's text with LF line ends; the page turns them into CR LF and the text into
-// the file's code page.
-std::string ResultsText(const std::string& clockText, const std::string& log) {
-    const int length = std::snprintf(nullptr, 0, ui::kResultsHeaderFormat, clockText.c_str());
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), ui::kResultsHeaderFormat, clockText.c_str());
-    text.pop_back();
-    return text + log;
+void Settle(Session& session) { session.Settle(); }
+val Scalars(const Session& session) { return ScalarsToJs(session.state()); }
+// The fields but the number, which can be long: the page reads it only when an action rewrote it.
+val Fields(const Session& session) { return FieldsToJs(session.fields(), false); }
+val Number(const Session& session) {
+    return MemoryChecked([&] { return Utf8ToJs(session.fields().m_strNumber); });
+}
+val Log(const Session& session) {
+    return MemoryChecked([&] { return Utf8ToJs(session.Log()); });
+}
+// Session::Snapshot, made straight from the session: the number is copied once, into JavaScript.
+val Snapshot(const Session& session) {
+    return MemoryChecked([&] { return SnapshotToJs(session.state(), session.fields()); });
 }
 
-// The texts that the page shows, by name, so that it has each in one place.
+// Takes what the worker made from this session's snapshot: its snapshot and its log.
+void Merge(Session& session, val snapshot, val log) {
+    MemoryChecked([&] { session.Merge(Session(SnapshotFromJs(snapshot), Utf8FromJs(log))); });
+}
+
+// The results file's text with LF line ends, under the clock line that the session shows; the
+// page turns the line ends into CR LF and the text into the file's code page.
+val ResultsText(const Session& session) {
+    return MemoryChecked(
+        [&] { return Utf8ToJs(ResultsFileText(session.fields().m_strClock, session.Log())); });
+}
+
+// ---- Texts ------------------------------------------------------------------------------------
+
+// An unknown name is a JavaScript error that names it.
 std::string Text(const std::string& name) {
-    namespace w = ui::window_texts;
-    static const std::pair<const char*, const char*> kTexts[] = {
-        {"welcome", w::kWelcome},
-        {"cleared", w::kCleared},
-        {"groupedOff", texts::kGroupedOff},
-        {"changeRefusedCharacter", w::kChangeRefusedCharacter},
-        {"changeSecondPoint", w::kChangeSecondPoint},
-        {"pasteRefusedCharacter", w::kPasteRefusedCharacter},
-        {"pasteSecondPoint", w::kPasteSecondPoint},
-        {"otherOutOfMemory", w::kOtherOutOfMemory},
-    };
-    if (name == "help") return ui::HelpText();
-    if (name == "about") return "Quorvan " QUORVAN_VERSION " 版";
-    for (const auto& [key, text] : kTexts) {
-        if (name == key) return text;
+    try {
+        return texts::Named(name);
+    } catch (const std::out_of_range& error) {
+        val::global("Error").new_(val(std::string(error.what()))).throw_();
     }
-    return {};
 }
 
 }  // namespace
@@ -159,29 +244,56 @@ std::string Text(const std::string& name) {
 
 EMSCRIPTEN_BINDINGS(quorvan) {
     using namespace emscripten;
+    using namespace quorvan;
     // A number that needs more than the module's memory can still grow by is refused before its
     // conversion starts, rather than when an allocation fails halfway.
-    quorvan::memory::SetAvailableBytesProbe(quorvan::cli::AvailableBytes);
-    using quorvan::web::Outcome;
-    using quorvan::web::PageState;
-    value_object<PageState>("PageState")
-        .field("base", &PageState::base)
-        .field("grouped", &PageState::grouped)
-        .field("pointsTyped", &PageState::pointsTyped)
-        .field("number", &PageState::number)
-        .field("info", &PageState::info)
-        .field("message", &PageState::message)
-        .field("groupState", &PageState::groupState);
-    value_object<Outcome>("Outcome")
-        .field("state", &Outcome::state)
-        .field("logAdded", &Outcome::logAdded)
-        .field("saveEnabled", &Outcome::saveEnabled)
-        .field("outOfMemory", &Outcome::outOfMemory);
-    function("changeBase", &quorvan::web::ChangeBase);
-    function("groupDigits", &quorvan::web::GroupDigits);
-    function("judgeKeystroke", &quorvan::web::JudgeKey);
-    function("checkNumberText", &quorvan::web::CheckText);
-    function("clockLine", &quorvan::web::ClockLine);
-    function("resultsText", &quorvan::web::ResultsText);
-    function("text", &quorvan::web::Text);
+    ConfigureEngine(EngineSettings().MemoryProbe(system_memory::AvailableMemory));
+
+    value_object<Reply>("Reply")
+        .field("letThrough", &Reply::letThrough)
+        .field("beeps", &Reply::beeps)
+        .field("emptyClipboard", &Reply::emptyClipboard)
+        .field("numberRewritten", &Reply::numberRewritten)
+        .field("completed", &Reply::completed);
+    enum_<Action>("Action")
+        .value("kCheckEdit", Action::kCheckEdit)
+        .value("kPaste", Action::kPaste)
+        .value("kClear", Action::kClear)
+        .value("kChangeBase", Action::kChangeBase)
+        .value("kGrouping", Action::kGrouping)
+        .value("kCopy", Action::kCopy)
+        .value("kSave", Action::kSave)
+        .value("kEdit", Action::kEdit)
+        .value("kOther", Action::kOther);
+    enum_<Failure>("Failure")
+        .value("kOutOfMemory", Failure::kOutOfMemory)
+        .value("kError", Failure::kError);
+
+    class_<Session>("Session")
+        .constructor<>()
+        .constructor(&web::ResumeSession, allow_raw_pointers())
+        .function("typeCharacter", &Session::TypeCharacter)
+        .function("checkEdit", &web::CheckEdit)
+        .function("paste", &web::Paste)
+        .function("clear", &Session::Clear)
+        .function("changeBase", &Session::ChangeBase)
+        .function("changeBaseConverts", &Session::ChangeBaseConverts)
+        .function("toggleGrouping", &Session::ToggleGrouping)
+        .function("saveAvailable", &Session::SaveAvailable)
+        .function("markSaved", &Session::MarkSaved)
+        .function("reportFailure", &Session::ReportFailure)
+        .function("tick", &web::Tick)
+        .function("settle", &web::Settle)
+        .function("scalars", &web::Scalars)
+        .function("fields", &web::Fields)
+        .function("number", &web::Number)
+        .function("log", &web::Log)
+        .function("snapshot", &web::Snapshot)
+        .function("merge", &web::Merge)
+        .function("resultsText", &web::ResultsText);
+
+    constant("kMinBase", kMinBase);
+    constant("kMaxBase", kMaxBase);
+    function("text", &web::Text);
+    function("baseListItem", &texts::BaseListItem);
 }

@@ -85,11 +85,14 @@ function assertSameText(actual, expected, label) {
 }
 
 const value = (id) => page.$eval(`#${id}`, (element) => element.value);
-const refusals = () => page.$eval("#number", (field) => Number(field.dataset.refusals || 0));
+const shown = (id) => page.$eval(`#${id}`, (element) => element.textContent);
+const beeps = () => page.$eval("#number", (field) => Number(field.dataset.beeps || 0));
+const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+const saveAvailable = async () => (await page.$eval("#save", (item) => item.getAttribute("aria-disabled"))) === "false";
 const statusFields = async () => ({
   group: await value("status-group"),
-  message: await value("status-message"),
-  info: await value("status-info"),
+  message: await shown("status-message"),
+  info: await shown("status-info"),
 });
 
 async function idle() {
@@ -97,6 +100,7 @@ async function idle() {
     timeout: 60_000,
   });
 }
+const busy = () => page.$eval("#window", (window) => window.getAttribute("aria-busy") === "true");
 
 // Picks the base in the list with the arrow keys, one conversion a key, as a user does.
 async function pickBase(base) {
@@ -125,6 +129,19 @@ async function clickMenu(menuId, itemId) {
   await page.click(`#${itemId}`);
 }
 
+// Alt and a letter, as one chord.
+async function alt(letter) {
+  await page.keyboard.down("Alt");
+  await page.keyboard.press(`Key${letter.toUpperCase()}`);
+  await page.keyboard.up("Alt");
+}
+
+async function shiftTab() {
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("Tab");
+  await page.keyboard.up("Shift");
+}
+
 async function setClipboard(text) {
   await page.evaluate((t) => navigator.clipboard.writeText(t), text);
 }
@@ -137,6 +154,58 @@ async function pasteWithKeys() {
   await page.keyboard.up("Control");
 }
 
+// A number of `digits` decimal digits, the same in every run.
+function decimalNumber(digits, seed) {
+  const out = ["9"];
+  for (let i = 1; i < digits; ++i) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    out.push(String(Math.floor(seed / 65536) % 10));
+  }
+  return out.join("");
+}
+
+// Pastes `number` with the Paste command and waits until the field shows it.
+async function pasteNumber(number) {
+  await setClipboard(number);
+  await clickMenu("menu-edit", "paste");
+  await page.waitForFunction((n) => document.getElementById("number").value.length === n, {}, number.length);
+}
+
+// Runs `code` with `args` in the page's worker once its script has run (its module is `engine`
+// there).
+async function inWorker(code, ...args) {
+  for (let i = 0; i < 100; ++i) {
+    const workers = page.workers();
+    if (workers.length === 1 && (await workers[0].evaluate(() => typeof engine).catch(() => "")) === "object") {
+      return workers[0].evaluate(code, ...args);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error("no worker");
+}
+
+// The worker starts each job a second late, so that what the test does next happens while the
+// job runs, however fast the machine.
+const slowWorker = () =>
+  inWorker(() => {
+    const run = self.onmessage;
+    self.onmessage = (event) => setTimeout(() => run(event), 1000);
+  });
+
+async function downloadsTo(directory) {
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
+}
+
+async function waitForFile(directory) {
+  for (let i = 0; i < 100; ++i) {
+    const files = fs.readdirSync(directory).filter((name) => !name.endsWith(".crdownload"));
+    if (files.length) return path.join(directory, files[0]);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error("no download");
+}
+
 // ---- Tests ------------------------------------------------------------------------------------------
 
 describe("start", () => {
@@ -145,14 +214,16 @@ describe("start", () => {
     assert.equal(await page.$eval("link[rel=icon]", (link) => link.getAttribute("href")), "favicon.ico");
     const options = await page.$$eval("#base option", (all) => all.map((o) => [o.value, o.text]));
     assert.equal(options.length, 61);
-    assert.deepEqual(options[0], ["2", "2进制"]);
+    // The window's " 2进制": a figure space, as wide as a digit, holds the place of the space
+    // that an option's text would lose.
+    assert.deepEqual(options[0], ["2", "\u20072进制"]);
     assert.deepEqual(options[8], ["10", "10进制"]);
     assert.deepEqual(options[60], ["62", "62进制"]);
     assert.equal(await value("base"), "10");
     assert.deepEqual(await statusFields(), { group: "数字不分组显示", message: "WELCOME TO USE !", info: "" });
     assert.equal(await value("number"), "");
     assert.equal(await page.$eval("#group", (box) => box.checked), false);
-    assert.equal(await page.$eval("#save", (item) => item.disabled), true);
+    assert.equal(await saveAvailable(), false);
     assert.equal(await page.evaluate(() => document.activeElement.id), "number");
     const colours = await page.evaluate(() => ({
       window: getComputedStyle(document.getElementById("window")).backgroundColor,
@@ -160,6 +231,45 @@ describe("start", () => {
       clock: getComputedStyle(document.getElementById("clock")).color,
     }));
     assert.deepEqual(colours, { window: "rgb(225, 240, 255)", number: "rgb(255, 0, 255)", clock: "rgb(255, 100, 0)" });
+  });
+
+  it("takes every label from the module, which refuses a name it does not know", async () => {
+    const labels = await page.evaluate(() =>
+      [...document.querySelectorAll("[data-text]")].map((element) => element.textContent),
+    );
+    assert.deepEqual(labels, [
+      "Quorvan", "文件(F)", "保存转换结果(S)", "编辑(E)", "复制(C)Ctrl+C", "粘贴(P)Ctrl+V", "帮助(H)",
+      "查看帮助(V)", "关于Quorvan(A)", "选择进制(B)", "数字分组", "清除", "帮助与说明", "关闭", "关于 Quorvan", "确定",
+    ]);
+    // The page itself holds no text of the interface.
+    assert.doesNotMatch(fs.readFileSync(path.join(site, "index.html"), "utf8"), /[\u3000-\u9fff\uff00-\uffef]/);
+    const unknown = await page.evaluate(() =>
+      QuorvanEngine().then((engine) => engine.text("welcom")).then(String, (error) => `error: ${error.message}`),
+    );
+    assert.match(unknown, /^error: .*'welcom'/);
+  });
+
+  it("says so when the module cannot load, and leaves the controls disabled", async () => {
+    const without = await browser.newPage();
+    try {
+      const pageErrors = [];
+      without.on("pageerror", (error) => pageErrors.push(error.message));
+      await without.setRequestInterception(true);
+      without.on("request", (request) => (request.url().endsWith("/quorvan_web.js") ? request.abort() : request.continue()));
+      await without.goto(url);
+      await without.waitForFunction(() => document.getElementById("status-message").textContent !== "");
+      assert.equal(
+        await without.$eval("#status-message", (field) => field.textContent),
+        "无法载入转换程序，请使用支持 WebAssembly 的浏览器",
+      );
+      assert.deepEqual(
+        await without.$$eval("#number, #base, #group, #clear", (all) => all.map((control) => control.disabled)),
+        [true, true, true, true],
+      );
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await without.close();
+    }
   });
 
   it("shows the local date, time and weekday, and the clock ticks", async () => {
@@ -180,11 +290,12 @@ describe("typing", () => {
   it("lets only the digits of the base and one point in, beeping and flashing for the rest", async () => {
     await typeNumber("12a3.4.5");
     assert.equal(await value("number"), "123.45");
-    assert.equal(await refusals(), 2);
+    assert.equal(await beeps(), 2);
+    // A character of two bytes in GBK beeps twice, as in the window; Enter does nothing.
     await page.keyboard.sendCharacter("中");
     await page.keyboard.press("Enter");
     assert.equal(await value("number"), "123.45");
-    assert.equal(await refusals(), 3);
+    assert.equal(await beeps(), 4);
 
     // In base 16 the capital letters up to F are digits, small letters are not.
     await selectBase(16);
@@ -194,7 +305,7 @@ describe("typing", () => {
     // The conversion re-armed the point: one more may be typed, the text then has two and goes.
     await page.keyboard.type(".");
     assert.equal(await value("number"), "");
-    assert.equal(await value("status-message"), "请检查：小数点过多！");
+    assert.equal(await shown("status-message"), "请检查：小数点过多！");
   });
 
   it("judges what an input method commits like typed keys", async () => {
@@ -203,8 +314,21 @@ describe("typing", () => {
     await session.send("Input.imeSetComposition", { text: "3中", selectionStart: 2, selectionEnd: 2 });
     await session.send("Input.insertText", { text: "3中4" });
     assert.equal(await value("number"), "1234");
-    assert.equal(await refusals(), 1);
-    assert.equal(await value("status-message"), "WELCOME TO USE !", "no text refused");
+    assert.equal(await beeps(), 2);
+    assert.equal(await shown("status-message"), "WELCOME TO USE !", "no text refused");
+  });
+
+  it("undoes an edit with Ctrl+Z, and converts the text that the undo leaves", async () => {
+    await typeNumber("12");
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.type("3");
+    assert.equal(await value("number"), "132");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyZ", { commands: ["Undo"] });
+    await page.keyboard.up("Control");
+    assert.equal(await value("number"), "12");
+    await selectBase(16);
+    assert.equal(await value("number"), "C");
   });
 
   it("takes a point again only after Clear", async () => {
@@ -224,7 +348,7 @@ describe("the change check and the Paste command", () => {
     await setClipboard("12x4");
     await pasteWithKeys();
     assert.equal(await value("number"), "");
-    assert.equal(await value("status-message"), "请检查：粘贴数据有误！");
+    assert.equal(await shown("status-message"), "请检查：粘贴数据有误！");
     assert.equal(await clipboard(), "");
 
     await setClipboard("1.5");
@@ -234,7 +358,7 @@ describe("the change check and the Paste command", () => {
     await setClipboard(".7");
     await pasteWithKeys();
     assert.equal(await value("number"), "");
-    assert.equal(await value("status-message"), "请检查：小数点过多！");
+    assert.equal(await shown("status-message"), "请检查：小数点过多！");
   });
 
   it("replaces the whole text from the menu, checked first", async () => {
@@ -243,12 +367,13 @@ describe("the change check and the Paste command", () => {
       ["12 345.5", "12 345.5", ""],
       ["1A", "", "粘贴数据有误！请检查"],
       ["1.2.3", "", "粘贴小数点过多！请检查"],
+      ["7中😀", "", "粘贴数据有误！请检查"],  // characters of three and four bytes in UTF-8
       ["777", "777", ""],
     ]) {
       await setClipboard(pasted);
       await clickMenu("menu-edit", "paste");
       await page.waitForFunction((n) => document.getElementById("number").value === n, {}, number);
-      assert.equal(await value("status-message"), message, pasted);
+      assert.equal(await shown("status-message"), message, pasted);
       assert.equal(await clipboard(), message ? "" : pasted);
     }
   });
@@ -280,7 +405,7 @@ describe("base changes", () => {
       await typeNumber(number);
       await selectBase(to);
       assertSameText(await value("number"), convert(from, to, [number])[0], `${number} ${from}->${to}`);
-      if (from !== to) assert.equal(await value("status-info"), `${from}进制数转${to}进制数`);
+      if (from !== to) assert.equal(await shown("status-info"), `${from}进制数转${to}进制数`);
     }
   });
 
@@ -289,7 +414,7 @@ describe("base changes", () => {
     await typeNumber("123456789");
     await pickBase(14);
     assert.equal(await value("number"), convert(10, 14, ["123456789"])[0]);
-    assert.equal(await value("status-info"), "13进制数转14进制数");
+    assert.equal(await shown("status-info"), "13进制数转14进制数");
     await pickBase(11);
     assert.equal(await value("number"), convert(10, 11, ["123456789"])[0]);
   });
@@ -301,9 +426,9 @@ describe("base changes", () => {
       if (number) await typeNumber(number);
       await selectBase(number === "" ? 8 : 10);
       assert.equal(await value("number"), "");
-      assert.equal(await value("status-message"), "请输入有效数据");
+      assert.equal(await shown("status-message"), "请输入有效数据");
     }
-    assert.equal(await page.$eval("#save", (item) => item.disabled), true, "nothing logged");
+    assert.equal(await saveAvailable(), false, "nothing logged");
   });
 
   it("groups and ungroups, and keeps grouping across conversions", async () => {
@@ -355,7 +480,7 @@ describe("Clear and Esc", () => {
     await typeNumber("x");
     await setClipboard("1.2.3");
     await clickMenu("menu-edit", "paste");
-    await page.waitForFunction(() => document.getElementById("status-message").value !== "");
+    await page.waitForFunction(() => document.getElementById("status-message").textContent !== "");
     await typeNumber("5");
 
     await page.focus("#base");
@@ -372,20 +497,6 @@ describe("Clear and Esc", () => {
 });
 
 describe("results file", () => {
-  async function downloadsTo(directory) {
-    const session = await page.createCDPSession();
-    await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
-  }
-
-  async function waitForFile(directory) {
-    for (let i = 0; i < 100; ++i) {
-      const files = fs.readdirSync(directory).filter((name) => !name.endsWith(".crdownload"));
-      if (files.length) return path.join(directory, files[0]);
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    throw new Error("no download");
-  }
-
   it("saves every conversion since the last save in GBK with CR LF, then asks no more on leaving", async () => {
     const directory = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-download-"));
     await downloadsTo(directory);
@@ -395,7 +506,7 @@ describe("results file", () => {
     await idle();
     await typeNumber("ABCDE");
     await selectBase(2);
-    assert.equal(await page.$eval("#save", (item) => item.disabled), false);
+    assert.equal(await saveAvailable(), true);
 
     await clickMenu("menu-file", "save");
     const file = fs.readFileSync(await waitForFile(directory));
@@ -408,7 +519,7 @@ describe("results file", () => {
         ` 16进制数:\nFFABCDE\n 转2进制数:\n${binary}\n\n`,
     );
     assert.deepEqual(file, Buffer.from(expected.toString("latin1").replace(/\n/g, "\r\n"), "latin1"));
-    assert.equal(await page.$eval("#save", (item) => item.disabled), true);
+    assert.equal(await saveAvailable(), false);
     fs.rmSync(directory, { recursive: true });
 
     // Nothing unsaved: the page goes without a question.
@@ -437,25 +548,350 @@ describe("results file", () => {
 });
 
 describe("Help and About", () => {
-  it("show the usage text and the version in dialogs that Esc closes, leaving the number", async () => {
+  it("show the usage text and the version in dialogs, and give the focus back when they close", async () => {
     await typeNumber("42");
-    // Alt and the underlined letters, as in the window's menu bar.
-    await page.keyboard.down("Alt");
-    await page.keyboard.press("KeyH");
-    await page.keyboard.up("Alt");
+    await alt("h");
     await page.keyboard.press("KeyV");
     const help = await value("help-text");
     assert.ok(help.startsWith("1.   本软件用于2进制到62进制之间实数的相互转换。\n\n"), help.slice(0, 40));
     assert.ok(help.endsWith("\n" + " ".repeat(45) + "谢谢使用！"));
     await page.keyboard.press("Escape");
     assert.equal(await page.$eval("#help-dialog", (d) => d.open), false);
-    assert.equal(await value("number"), "42");
+    assert.equal(await focused(), "number");
+    await page.keyboard.type("1");
+    assert.equal(await value("number"), "421", "Esc closed the dialog and cleared nothing");
 
+    // With the mouse, from the base list: the focus goes back to the list.
+    await page.focus("#base");
     await clickMenu("menu-help", "about");
     assert.equal(await page.$eval("#about-version", (e) => e.textContent), "Quorvan 5.5.0.3 版");
     await page.click("#about-dialog button");
     assert.equal(await page.$eval("#about-dialog", (d) => d.open), false);
-    assert.equal(await value("number"), "42");
+    assert.equal(await focused(), "base");
+    assert.equal(await value("number"), "421");
+  });
+});
+
+describe("the keyboard", () => {
+  const order = ["menu-file", "number", "base", "group", "clear"];
+
+  // Tab (or Shift+Tab) until the focus is on one of the page's controls again: after the last
+  // control, the browser may take the focus out of the page for one key.
+  async function tabFrom(id, backward) {
+    await page.focus(`#${id}`);
+    for (let i = 0; i < 2; ++i) {
+      if (backward) await shiftTab();
+      else await page.keyboard.press("Tab");
+      const now = await focused();
+      if (now !== "BODY") return now;
+    }
+    return "BODY";
+  }
+
+  it("moves with Tab and Shift+Tab from every control to the next, round the whole order", async () => {
+    for (let i = 0; i < order.length; ++i) {
+      assert.equal(await tabFrom(order[i], false), order[(i + 1) % order.length], `Tab from ${order[i]}`);
+      const before = order[(i + order.length - 1) % order.length];
+      assert.equal(await tabFrom(order[i], true), before, `Shift+Tab from ${order[i]}`);
+    }
+    // The menu bar is one stop: the title that had the focus last.
+    await page.focus("#number");
+    await alt("h");
+    await page.keyboard.press("Escape");
+    assert.equal(await focused(), "menu-help");
+    await page.keyboard.press("Escape");
+    assert.equal(await focused(), "number");
+    await shiftTab();
+    assert.equal(await focused(), "menu-help");
+  });
+
+  it("does all of it without a mouse: type, pick a base, group, clear, save, help", async () => {
+    const directory = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-download-"));
+    await downloadsTo(directory);
+    await page.keyboard.type("65535");
+    await alt("b");
+    assert.equal(await focused(), "base");
+    for (let i = 0; i < 6; ++i) {
+      await page.keyboard.press("ArrowDown");
+      await idle();
+    }
+    assert.equal(await value("number"), "FFFF");
+    assert.equal(await shown("status-info"), "15进制数转16进制数");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Space");
+    await idle();
+    assert.equal(await value("number"), "F FFF");
+    await page.keyboard.press("Tab");
+    assert.equal(await focused(), "clear");
+    await page.keyboard.press("Space");
+    assert.equal(await value("number"), "");
+    assert.equal(await shown("status-info"), "清除数据");
+    for (let i = 0; i < 3; ++i) await shiftTab();
+    assert.equal(await focused(), "number");
+    await page.keyboard.type("7");
+
+    await alt("f");
+    assert.equal(await focused(), "save");
+    await page.keyboard.press("KeyS");
+    const file = new TextDecoder("gbk").decode(fs.readFileSync(await waitForFile(directory)));
+    assert.match(file, /\r\n 转16进制数:\r\nFFFF\r\n\r\n$/);
+    assert.equal(await saveAvailable(), false);
+    assert.equal(await focused(), "number");
+    fs.rmSync(directory, { recursive: true });
+
+    await alt("h");
+    await page.keyboard.press("KeyV");
+    assert.equal(await page.$eval("#help-dialog", (d) => d.open), true);
+    await page.keyboard.press("Escape");
+    assert.equal(await focused(), "number");
+    await page.keyboard.type("8");
+    assert.equal(await value("number"), "78");
+  });
+});
+
+describe("the menu bar", () => {
+  const openMenu = () =>
+    page.evaluate(() => document.querySelector("[aria-expanded=true]")?.id ?? null);
+
+  it("opens a menu with Alt and its letter on its first item; the arrows go round the menus", async () => {
+    // [keys, the menu open after them, the focused element]
+    const steps = [
+      [["Alt+f"], "menu-file", "save"],  // Save is greyed but takes the focus, as in the window
+      [["ArrowRight"], "menu-edit", "copy"],
+      [["ArrowDown"], "menu-edit", "paste"],
+      [["ArrowDown"], "menu-edit", "copy"],
+      [["ArrowRight"], "menu-help", "view-help"],
+      [["ArrowRight"], "menu-file", "save"],
+      [["ArrowLeft"], "menu-help", "view-help"],
+      [["Escape"], null, "menu-help"],
+      [["ArrowLeft"], null, "menu-edit"],
+      [["ArrowDown"], "menu-edit", "copy"],
+      [["Escape", "Escape"], null, "number"],
+      [["Alt+h", "ArrowRight"], "menu-file", "save"],
+      [["Alt+h", "ArrowUp"], "menu-help", "about"],
+      [["Tab"], null, "number"],
+      [["Alt+e", "Alt+b"], null, "base"],
+    ];
+    await page.keyboard.type("5");
+    for (const [keys, menu, element] of steps) {
+      for (const key of keys) {
+        if (key.startsWith("Alt+")) await alt(key.slice(4));
+        else await page.keyboard.press(key);
+      }
+      assert.deepEqual([await openMenu(), await focused()], [menu, element], keys.join(" "));
+    }
+    assert.equal(await value("number"), "5", "no key of the menus reached the field");
+    assert.equal(await beeps(), 0);
+  });
+
+  it("opens with the mouse, follows it across the titles and closes on a click outside", async () => {
+    await page.click("#menu-file");
+    assert.equal(await openMenu(), "menu-file");
+    await page.hover("#menu-help");
+    assert.equal(await openMenu(), "menu-help");
+    await page.click("#number");
+    assert.equal(await openMenu(), null);
+    // A greyed item does nothing and leaves its menu open.
+    await page.click("#menu-file");
+    await page.click("#save");
+    assert.equal(await openMenu(), "menu-file");
+  });
+});
+
+describe("while a conversion runs", () => {
+  it("takes the keys typed at once after a base pick, with an empty field or not", async () => {
+    // [the field before, the keys typed after the pick, ms between them, what the field shows]
+    const cases = [
+      ["", "88", 0, "88"],
+      ["255", "8.8", 0, convert(10, 9, ["255"])[0] + "8.8"],
+      ["255", "8.8", 60, convert(10, 9, ["255"])[0] + "8.8"],
+    ];
+    for (const [before, typed, delay, after] of cases) {
+      await page.reload();
+      await page.waitForSelector("html[data-ready]");
+      await page.keyboard.type(before);
+      await alt("b");
+      await page.keyboard.press("ArrowUp");  // base 9, converting when the field holds a number
+      await shiftTab();
+      await page.keyboard.type(typed, { delay });
+      await idle();
+      assert.equal(await value("number"), after, `${before} then ${typed}, ${delay} ms apart`);
+      assert.equal(await value("base"), "9");
+      assert.equal(await beeps(), 0);
+    }
+  });
+
+  it("makes the keys typed meanwhile afterwards, in order, refusals beeping then", async () => {
+    const number = decimalNumber(1_000_000, 11);
+    await pasteNumber(number);
+    await slowWorker();
+    await page.select("#base", "2");
+    await page.focus("#number");
+    await page.keyboard.type("10");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.type("12");  // "2" is no binary digit
+    assert.ok(await busy(), "the keys went in while the conversion ran");
+    assert.equal(await beeps(), 0, "nothing is judged before its turn");
+    await idle();
+    assertSameText(await value("number"), convert(10, 2, [number])[0] + "11", "the result and the keys");
+    assert.equal(await beeps(), 1);
+  });
+
+  it("takes base picks and grouping in order, each from where the last one left", async () => {
+    await page.keyboard.type("255255");
+    await slowWorker();
+    await alt("b");
+    for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Space");
+    assert.ok(await busy(), "the keys went in while the first conversion ran");
+    await idle();
+    assert.equal(await value("number"), convert(10, 13, ["255255"], true)[0]);
+    assert.equal(await shown("status-info"), "12进制数转13进制数");
+    assert.equal(await value("base"), "13");
+    assert.equal(await page.$eval("#group", (box) => box.checked), true);
+  });
+
+  it("runs Clear and Esc after the conversion", async () => {
+    for (const clearBy of ["Escape", "#clear"]) {
+      await page.reload();
+      await page.waitForSelector("html[data-ready]");
+      await pasteNumber(decimalNumber(100_000, 5));
+      await slowWorker();
+      await page.select("#base", "2");
+      await page.focus("#number");
+      if (clearBy === "Escape") await page.keyboard.press("Escape");
+      else await page.click(clearBy);
+      await page.focus("#number");
+      await page.keyboard.type("101");
+      assert.ok(await busy(), `${clearBy} while the conversion ran`);
+      await idle();
+      assert.equal(await value("number"), "101", clearBy);
+      assert.deepEqual(await statusFields(), { group: "数字不分组显示", message: "", info: "清除数据" });
+      assert.equal(await value("base"), "2", "the conversion ran first");
+      assert.equal(await saveAvailable(), true);
+    }
+  });
+});
+
+describe("failures", () => {
+  it("say what did not complete, leave the page as it was and take a new worker", async () => {
+    // [what throws in the worker (onmessage: the worker's handler, which nothing catches), the
+    //  error, the action, the message]
+    const cases = [
+      ["changeBase", ["TypeError", "a fault"], "changeBase", "程序出错，转换未完成"],
+      ["changeBase", ["RangeError", "Array buffer allocation failed"], "changeBase", "内存不足，转换未完成"],
+      ["toggleGrouping", ["TypeError", "a fault"], "grouping", "程序出错，分组未完成"],
+      ["onmessage", ["Error", "the worker ends"], "changeBase", "程序出错，转换未完成"],
+    ];
+    for (const [failing, error, action, message] of cases) {
+      await page.reload();
+      await page.waitForSelector("html[data-ready]");
+      await typeNumber("1234");
+      await inWorker(
+        (failing, [type, text]) => {
+          const fail = () => {
+            throw new self[type](text);
+          };
+          if (failing === "onmessage") self.onmessage = fail;
+          else return engine.then((module) => (module.Session.prototype[failing] = fail));
+        },
+        failing,
+        error,
+      );
+      if (action === "changeBase") await page.select("#base", "16");
+      else await page.click("#group");
+      await idle();
+      assert.equal(await shown("status-message"), message);
+      assert.equal(await value("number"), "1234");
+      assert.equal(await value("base"), "10");
+      assert.equal(await page.$eval("#group", (box) => box.checked), false);
+      assert.equal(await shown("status-info"), "");
+      assert.equal(await saveAvailable(), false);
+      assert.equal(await beeps(), 1);
+
+      await selectBase(16);
+      assert.equal(await value("number"), "4D2", "a new worker converts");
+    }
+  });
+
+  it("empty the field and the message when the browser refuses to read the clipboard", async () => {
+    const context = await browser.createBrowserContext();
+    try {
+      const refused = await context.newPage();
+      await refused.goto(url);
+      await refused.waitForSelector("html[data-ready]");
+      const cdp = await refused.createCDPSession();
+      await cdp.send("Browser.setPermission", {
+        permission: { name: "clipboard-read" },
+        setting: "denied",
+        origin: new URL(url).origin,
+        browserContextId: context.id,
+      });
+      await refused.keyboard.type("12");
+      await refused.keyboard.down("Alt");
+      await refused.keyboard.press("KeyE");
+      await refused.keyboard.up("Alt");
+      await refused.keyboard.press("KeyP");
+      await refused.waitForFunction(() => document.getElementById("number").value === "");
+      assert.equal(await refused.$eval("#status-message", (field) => field.textContent), "");
+      assert.equal(await refused.$eval("#number", (field) => Number(field.dataset.beeps || 0)), 0);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("accessibility", () => {
+  async function tree() {
+    const session = await page.createCDPSession();
+    const { nodes } = await session.send("Accessibility.getFullAXTree");
+    return nodes
+      .filter((node) => !node.ignored)
+      .map((node) => ({
+        role: node.role?.value,
+        name: node.name?.value,
+        ...Object.fromEntries((node.properties ?? []).map((p) => [p.name, p.value.value])),
+      }));
+  }
+  const find = (nodes, role, name) => nodes.find((node) => node.role === role && node.name === name);
+
+  it("names every control and shows the menu bar's roles and the live status fields", async () => {
+    await alt("e");
+    const nodes = await tree();
+    assert.ok(find(nodes, "menubar", "菜单"));
+    for (const title of ["文件(F)", "帮助(H)"]) {
+      assert.equal(find(nodes, "menuitem", title)?.expanded, false, title);
+    }
+    assert.equal(find(nodes, "menuitem", "编辑(E)")?.expanded, true);
+    assert.ok(find(nodes, "menu", "编辑(E)"));
+    assert.equal(find(nodes, "menuitem", "复制(C)")?.focused, true);
+    assert.equal(find(nodes, "menuitem", "粘贴(P)")?.keyshortcuts, "Control+V");
+    assert.equal(find(nodes, "textbox", "数字")?.multiline, true);
+    assert.ok(find(nodes, "combobox", "选择进制(B)"));
+    assert.ok(find(nodes, "checkbox", "数字分组"));
+    assert.ok(find(nodes, "button", "清除"));
+    for (const name of ["提示信息", "转换信息"]) {
+      const status = find(nodes, "status", name);
+      assert.deepEqual([status?.live, status?.atomic], ["polite", true], name);
+    }
+  });
+
+  it("announces a refusal in the live region each time, also when its message repeats", async () => {
+    await page.evaluate(() => {
+      window.announced = 0;
+      new MutationObserver(() => ++window.announced).observe(document.getElementById("status-message"), {
+        childList: true,
+        characterData: true,
+        subtree: true,
+      });
+    });
+    for (let i = 0; i < 2; ++i) {
+      await setClipboard("1x");
+      await pasteWithKeys();
+      await page.waitForFunction((n) => window.announced === n, {}, i + 1);
+    }
+    assert.equal(await shown("status-message"), "请检查：粘贴数据有误！");
   });
 });
 
@@ -475,17 +911,8 @@ describe("layout", () => {
 
 describe("a number of a million digits", () => {
   it("pastes, converts 10 -> 16 in the worker while the clock ticks, and stays editable", async () => {
-    let seed = 7;
-    let number = "9";
-    const digits = [];
-    for (let i = 1; i < 1_000_000; ++i) {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      digits.push(String(Math.floor(seed / 65536) % 10));
-    }
-    number += digits.join("");
-    await setClipboard(number);
-    await clickMenu("menu-edit", "paste");
-    await page.waitForFunction(() => document.getElementById("number").value.length === 1_000_000);
+    const number = decimalNumber(1_000_000, 7);
+    await pasteNumber(number);
 
     // The page's thread stays free while the worker converts: a timer of 20 ms keeps running
     // until the result arrives (showing it then takes the page's thread for a moment).

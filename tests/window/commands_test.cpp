@@ -6,6 +6,7 @@
 
 #include "doctest.h"
 #include "tests/window/window_harness.h"
+#include "texts/texts.h"
 #include "ui/win_text.h"
 
 using namespace quorvan;
@@ -197,13 +198,13 @@ TEST_CASE("the Help window shows the usage text, twice the same, at its own plac
     for (int time = 1; time <= 2; ++time) {
         CAPTURE(time);
         const bool seen = WithModalWindow(
-            "帮助与说明", [&] { w.Command(ID_VIEW_HELP); },
+            QUORVAN_TEXT_HELP_CAPTION, [&] { w.Command(ID_VIEW_HELP); },
             [&](HWND help) {
                 HWND text = GetDlgItem(help, IDC_HELP_TEXT);
                 CHECK_GBK(ui::GetWindowTextGbk(text), expected);
                 CHECK((GetWindowLongW(text, GWL_STYLE) & ES_AUTOHSCROLL) != 0);  // no wrapping
                 CHECK(GetFocus() == GetDlgItem(help, IDOK));
-                CHECK_GBK(ui::GetWindowTextGbk(GetDlgItem(help, IDOK)), "关闭");
+                CHECK_GBK(ui::GetWindowTextGbk(GetDlgItem(help, IDOK)), QUORVAN_TEXT_HELP_CLOSE);
                 CHECK(GetWindow(help, GW_OWNER) == w.hwnd);
                 CHECK_FALSE(IsWindowEnabled(w.hwnd));
                 // The template places the client area relative to the main window's; the system
@@ -236,23 +237,23 @@ TEST_CASE("the About window opens centred over the main window, from both menus"
             if (source == 1) SendMessageW(w.hwnd, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
             if (source == 2) SendMessageW(w.hwnd, WM_SYSCOMMAND, 0x1F, 0);  // low bits ignored
         };
-        const bool seen = WithModalWindow("关于 Quorvan", open, [&](HWND about) {
+        const bool seen = WithModalWindow(QUORVAN_TEXT_ABOUT_CAPTION, open, [&](HWND about) {
             RECT outer, inner;
             GetWindowRect(w.hwnd, &outer);
             GetWindowRect(about, &inner);
             CHECK(std::abs((outer.left + outer.right) - (inner.left + inner.right)) <= 2);
             CHECK(std::abs((outer.top + outer.bottom) - (inner.top + inner.bottom)) <= 2);
-            std::vector<std::string> texts;
+            std::vector<std::string> shown;
             for (HWND child = GetWindow(about, GW_CHILD); child;
                  child = GetWindow(child, GW_HWNDNEXT)) {
-                texts.push_back(ui::GetWindowTextGbk(child));
+                shown.push_back(ui::GetWindowTextGbk(child));
                 if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
                     CHECK(SendMessageW(child, STM_GETICON, 0, 0) != 0);
                 }
             }
-            CHECK(texts.size() == 3);
-            CHECK_GBK(texts.at(0), "Quorvan 5.5.0.3 版");
-            CHECK_GBK(texts.at(1), "确定");
+            CHECK(shown.size() == 3);
+            CHECK_GBK(shown.at(0), texts::AboutText());
+            CHECK_GBK(shown.at(1), QUORVAN_TEXT_ABOUT_OK);
         });
         CHECK(seen);
         CHECK(w.endedWith.empty());

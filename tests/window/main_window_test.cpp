@@ -9,6 +9,7 @@
 #include "doctest.h"
 #include "engine/converter.h"
 #include "tests/window/window_harness.h"
+#include "texts/texts.h"
 #include "ui/win_text.h"
 
 using namespace quorvan;
@@ -28,94 +29,70 @@ std::string ListItem(HWND list, int index) {
 }
 }  // namespace
 
-TEST_CASE("the window opens as designed") {
+TEST_CASE("the window opens as designed, with the texts library's words") {
     MainWindow w;
-    CHECK_GBK(ui::GetWindowTextGbk(w.hwnd), "Quorvan");
+    CHECK_GBK(ui::GetWindowTextGbk(w.hwnd), texts::kCaption);
     CHECK(w.Number().empty());
-    CHECK_GBK(w.Text(IDC_STATUS_GROUP), "数字不分组显示");
-    CHECK_GBK(w.Text(IDC_STATUS_MSG), "WELCOME TO USE !");
+    CHECK_GBK(w.Text(IDC_STATUS_GROUP), texts::kGroupedOff);
+    CHECK_GBK(w.Text(IDC_STATUS_MSG), texts::kWelcome);
     CHECK(w.Text(IDC_STATUS_INFO).empty());
     CHECK_GBK(w.Text(IDC_CLOCK), "☆ 2011年03月05日 09:07:02 星期六 ☆");
     CHECK(w.Text(IDC_CLOCK).size() == 36);
-    CHECK_GBK(w.Text(IDC_GROUP), "数字分组");
-    CHECK_GBK(w.Text(IDC_CLEAR), "清除");
+    CHECK_GBK(w.Text(IDC_GROUP), QUORVAN_TEXT_GROUP);
+    CHECK_GBK(w.Text(IDC_CLEAR), QUORVAN_TEXT_CLEAR);
+    CHECK_GBK(ui::GetWindowTextGbk(GetWindow(w.Item(IDC_BASE), GW_HWNDPREV)),
+              QUORVAN_TEXT_BASE_LABEL);
     CHECK(SendMessageW(w.Item(IDC_GROUP), BM_GETCHECK, 0, 0) == BST_UNCHECKED);
 
     HWND list = w.Item(IDC_BASE);
     REQUIRE(SendMessageW(list, CB_GETCOUNT, 0, 0) == 61);
     CHECK(SendMessageW(list, CB_GETCURSEL, 0, 0) == 8);
+    for (int base = 2; base <= 62; ++base)
+        CHECK_GBK(ListItem(list, base - 2), texts::BaseListItem(base));
     CHECK_GBK(ListItem(list, 0), " 2进制");
-    CHECK_GBK(ListItem(list, 7), " 9进制");
-    CHECK_GBK(ListItem(list, 8), "10进制");
     CHECK_GBK(ListItem(list, 60), "62进制");
 
     HMENU menu = GetMenu(w.hwnd);
-    CHECK_GBK(MenuText(menu, 0, MF_BYPOSITION), "文件(&F)");
-    CHECK_GBK(MenuText(menu, 1, MF_BYPOSITION), "编辑(&E)");
-    CHECK_GBK(MenuText(menu, 2, MF_BYPOSITION), "帮助(&H)");
-    CHECK_GBK(MenuText(menu, ID_TOPMOST, MF_BYCOMMAND), "窗口总在最前面(&T)");
-    CHECK_GBK(MenuText(menu, ID_FILE_SAVE, MF_BYCOMMAND), "保存转换结果(&S)");
-    CHECK_GBK(MenuText(menu, IDOK, MF_BYCOMMAND), "退出(&X)");
-    CHECK_GBK(MenuText(menu, ID_EDIT_COPY_NUMBER, MF_BYCOMMAND), "复制(&C)   Ctrl+C");
-    CHECK_GBK(MenuText(menu, ID_EDIT_PASTE_NUMBER, MF_BYCOMMAND), "粘贴(&P)   Ctrl+V");
-    CHECK_GBK(MenuText(menu, ID_VIEW_HELP, MF_BYCOMMAND), "查看帮助(&V)");
-    CHECK_GBK(MenuText(menu, ID_APP_ABOUT, MF_BYCOMMAND), "关于Quorvan(&A)");
+    CHECK_GBK(MenuText(menu, 0, MF_BYPOSITION), QUORVAN_TEXT_MENU_FILE);
+    CHECK_GBK(MenuText(menu, 1, MF_BYPOSITION), QUORVAN_TEXT_MENU_EDIT);
+    CHECK_GBK(MenuText(menu, 2, MF_BYPOSITION), QUORVAN_TEXT_MENU_HELP);
+    CHECK_GBK(MenuText(menu, ID_TOPMOST, MF_BYCOMMAND), QUORVAN_TEXT_MENU_TOPMOST);
+    CHECK_GBK(MenuText(menu, ID_FILE_SAVE, MF_BYCOMMAND), QUORVAN_TEXT_MENU_SAVE);
+    CHECK_GBK(MenuText(menu, IDOK, MF_BYCOMMAND), QUORVAN_TEXT_MENU_EXIT);
+    CHECK_GBK(MenuText(menu, ID_EDIT_COPY_NUMBER, MF_BYCOMMAND), QUORVAN_TEXT_MENU_COPY);
+    CHECK_GBK(MenuText(menu, ID_EDIT_PASTE_NUMBER, MF_BYCOMMAND), QUORVAN_TEXT_MENU_PASTE);
+    CHECK_GBK(MenuText(menu, ID_VIEW_HELP, MF_BYCOMMAND), QUORVAN_TEXT_MENU_VIEW_HELP);
+    CHECK_GBK(MenuText(menu, ID_APP_ABOUT, MF_BYCOMMAND), QUORVAN_TEXT_MENU_ABOUT);
     CHECK_FALSE(w.SaveEnabled());
     CHECK_FALSE(w.TopMostChecked());
 
     HMENU system = GetSystemMenu(w.hwnd, FALSE);
     const int last = GetMenuItemCount(system) - 1;
     CHECK(GetMenuItemID(system, last) == IDM_ABOUTBOX);
-    CHECK_GBK(MenuText(system, last, MF_BYPOSITION), "关于 Quorvan(&A)...");
+    CHECK_GBK(MenuText(system, last, MF_BYPOSITION), QUORVAN_TEXT_SYSTEM_MENU_ABOUT);
     CHECK((GetMenuState(system, last - 1, MF_BYPOSITION) & MF_SEPARATOR) != 0);
 
     CHECK(SendMessageW(w.hwnd, WM_GETICON, ICON_BIG, 0) != 0);
     CHECK(SendMessageW(w.hwnd, WM_GETICON, ICON_SMALL, 0) != 0);
     CHECK(GetFocus() == w.Item(IDC_NUMBER));
-    // Numbers of any length: the edit control's default limit (30,000 here) is lifted.
+    // Numbers of any length: the limit that a field starts with is lifted.
     CHECK(static_cast<DWORD>(SendMessageW(w.Item(IDC_NUMBER), EM_GETLIMITTEXT, 0, 0)) >=
           0x7FFFFFFEu);
 }
 
+// The rule itself is the session's (tests/session_test.cpp); here the road from WM_CHAR through
+// the keystroke filter to the field and the beeps.
 TEST_CASE("typed characters: the digits of the base and one point go in, the rest beep") {
-    struct Case {
-        int base;
-        std::string typed;
-        std::string kept;
-        int beeps;
-    };
-    const std::vector<Case> cases = {
-        {16, "GFf", "F", 2},     {36, "aZ", "Z", 1},       {37, "ab", "a", 1},
-        {62, "zZ", "zZ", 0},     {9, "98", "8", 1},        {2, "21", "1", 1},
-        {10, " -+,\x7F", "", 5}, {10, "1.5.2", "1.52", 1},  // the second point beeps
-    };
-    for (const Case& c : cases) {
-        CAPTURE(c.base);
-        CAPTURE(c.typed);
-        MainWindow w;
-        w.PickBase(c.base);  // the field is empty: only the base changes
-        BeepCounter beeps;
-        w.Type(c.typed);
-        CHECK(w.Number() == c.kept);
-        CHECK(beeps.count() == c.beeps);
-    }
-}
-
-TEST_CASE("a point deleted again cannot be typed again until Clear") {
     MainWindow w;
+    w.PickBase(16);  // the field is empty: only the base changes
     BeepCounter beeps;
-    w.Type("1.52");
-    w.TypeCode(VK_BACK);
-    w.TypeCode(VK_BACK);
-    w.TypeCode(VK_BACK);  // deletes the point
-    CHECK(w.Number() == "1");
-    w.Type(".");
-    CHECK(w.Number() == "1");
-    CHECK(beeps.count() == 1);
+    w.Type("GFf");
+    CHECK(w.Number() == "F");
+    CHECK(beeps.count() == 2);
     w.Click(IDC_CLEAR);
-    w.Type(".");
-    CHECK(w.Number() == ".");
-    CHECK(beeps.count() == 1);
+    w.Type("1.5.2");  // the second point beeps
+    CHECK(w.Number() == "1.52");
+    CHECK(beeps.count() == 3);
 }
 
 TEST_CASE("a character from 128 up is dropped with one beep for each of its GBK bytes") {
@@ -125,16 +102,14 @@ TEST_CASE("a character from 128 up is dropped with one beep for each of its GBK 
     };
     const std::vector<Case> cases = {
         {0x4E2D, 2},  // 中: D6 D0
-        {0x00E9, 2},  // é: A8 A6
         {0x20AC, 1},  // €: 80
         {0x0E01, 1},  // a Thai letter, which GBK lacks: one refused '?'
-        {0x4E58, 2},  // 乘: B3 CB
         {0x4E57, 2},  // 乗: 81 5C, the trail byte reads as a backslash
     };
+    MainWindow w;
+    w.PickBase(62);
     for (const Case& c : cases) {
         CAPTURE(c.code);
-        MainWindow w;
-        w.PickBase(62);
         BeepCounter beeps;
         w.TypeCode(c.code);
         CHECK(w.Number().empty());
@@ -153,58 +128,30 @@ TEST_CASE("picking bases converts, logs and enables Save") {
     w.PickBase(8);
     CHECK(w.Number() == "377");
     CHECK_GBK(w.Text(IDC_STATUS_INFO), "16进制数转8进制数");
-
-    // After a conversion into base 2 the point count starts again: a point can be typed, and
-    // the change check then refuses the second point in the text.
-    w.Click(IDC_CLEAR);
-    w.Type("0.5");  // base 8
-    w.PickBase(2);
-    CHECK(w.Number() == "0.101");
-    BeepCounter beeps;
-    w.Type(".");
-    CHECK(w.Number().empty());
-    CHECK_GBK(w.Text(IDC_STATUS_MSG), "请检查：小数点过多！");
-    CHECK(beeps.count() == 1);
 }
 
-TEST_CASE("a zero or an empty field is refused at a base change") {
-    for (const char* number : {"0", ".", "0.", ""}) {
-        CAPTURE(number);
-        MainWindow w;
-        w.EditNumber(number);
-        w.PickBase(16);
-        CHECK(w.Number().empty());
-        CHECK_GBK(w.Text(IDC_STATUS_MSG), "请输入有效数据");
-        CHECK(w.dialog.state().g_strLog.empty());
-        CHECK_FALSE(w.SaveEnabled());
-        CHECK(w.dialog.state().g_nBase == 16);
-    }
+TEST_CASE("a zero is refused at a base change: the list keeps the new base, Save stays grey") {
+    MainWindow w;
+    w.EditNumber("0");
+    w.PickBase(16);
+    CHECK(w.Number().empty());
+    CHECK_GBK(w.Text(IDC_STATUS_MSG), texts::kEnterValidData);
+    CHECK(w.dialog.state().g_strLog.empty());
+    CHECK_FALSE(w.SaveEnabled());
+    CHECK(SendMessageW(w.Item(IDC_BASE), CB_GETCURSEL, 0, 0) == 14);
 }
 
 TEST_CASE("the change check empties the field and the clipboard on a fault") {
-    struct Case {
-        const char* before;
-        const char* pasted;
-        const char* message;
-    };
-    const std::vector<Case> cases = {
-        {"2.", "1.5", "请检查：小数点过多！"},
-        {"999", "12ab", "请检查：粘贴数据有误！"},
-        {"", "12\r\n34", "请检查：粘贴数据有误！"},  // a line break is a refused character
-    };
-    for (const Case& c : cases) {
-        CAPTURE(c.pasted);
-        MainWindow w;
-        w.EditNumber(c.before);
-        SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 100, 100);  // caret at the end
-        PutClipboardText(c.pasted);
-        BeepCounter beeps;
-        w.TypeCode(0x16);  // Ctrl+V, through the filter to the edit control's own paste
-        CHECK(w.Number().empty());
-        CHECK_GBK(w.Text(IDC_STATUS_MSG), c.message);
-        CHECK_FALSE(ClipboardHasFormats());
-        CHECK(beeps.count() == 1);
-    }
+    MainWindow w;
+    w.EditNumber("2.");
+    SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 2, 2);  // caret at the end
+    PutClipboardText("1.5");
+    BeepCounter beeps;
+    w.TypeCode(0x16);  // Ctrl+V, through the filter to the field's own paste
+    CHECK(w.Number().empty());
+    CHECK_GBK(w.Text(IDC_STATUS_MSG), texts::kChangeSecondPoint);
+    CHECK_FALSE(ClipboardHasFormats());
+    CHECK(beeps.count() == 1);
 }
 
 TEST_CASE("a good paste into the field stays as pasted") {
@@ -222,25 +169,17 @@ TEST_CASE("a good paste into the field stays as pasted") {
 
 TEST_CASE("the Paste command replaces the number and checks it") {
     struct Case {
-        int base;
         const char* clipboard;
         const char* number;
         const char* message;
     };
     const std::vector<Case> cases = {
-        {10, "1.2.3", "", "粘贴小数点过多！请检查"},
-        {10, "12 345.6", "12 345.6", ""},  // spaces kept, not regrouped
-        {16, "1.5a", "", "粘贴数据有误！请检查"},
-        {16, "1.5A", "1.5A", ""},
-        {62, "Zz9.a", "Zz9.a", ""},
-        {2, "102", "", "粘贴数据有误！请检查"},
-        {10, "1x.2.3", "", "粘贴数据有误！请检查"},
-        {10, "1.2.x", "", "粘贴小数点过多！请检查"},
+        {"12 345.6", "12 345.6", ""},  // spaces kept, not regrouped
+        {"1.5a", "", texts::kPasteRefusedCharacter},
     };
     for (const Case& c : cases) {
         CAPTURE(c.clipboard);
         MainWindow w;
-        w.PickBase(c.base);
         w.EditNumber("777");
         PutClipboardText(c.clipboard);
         BeepCounter beeps;
@@ -264,33 +203,28 @@ TEST_CASE("the Paste command with no text on the clipboard empties the field sil
     CHECK(beeps.count() == 0);
 }
 
-TEST_CASE("grouping switches on and off, and survives conversions") {
+TEST_CASE("grouping switches on and off with its box, and survives a conversion") {
     MainWindow w;
     w.EditNumber("1234567.1234567");
     w.Click(IDC_GROUP);
     CHECK(w.Number() == "1 234 567.123 456 7");
-    CHECK_GBK(w.Text(IDC_STATUS_GROUP), "数字分组显示");
+    CHECK_GBK(w.Text(IDC_STATUS_GROUP), texts::kGroupedOn);
     CHECK(SendMessageW(w.Item(IDC_GROUP), BM_GETCHECK, 0, 0) == BST_CHECKED);
     w.Click(IDC_GROUP);
     CHECK(w.Number() == "1234567.1234567");
-    CHECK_GBK(w.Text(IDC_STATUS_GROUP), "数字不分组显示");
-
-    w.Click(IDC_GROUP);
-    w.Click(IDC_CLEAR);
-    w.Type("1000");
-    w.PickBase(2);
-    CHECK(w.Number() == "11 1110 1000");
-    w.PickBase(10);  // grouped by three although the source base is 2
-    CHECK(w.Number() == "1 000");
+    CHECK_GBK(w.Text(IDC_STATUS_GROUP), texts::kGroupedOff);
+    CHECK(SendMessageW(w.Item(IDC_GROUP), BM_GETCHECK, 0, 0) == BST_UNCHECKED);
 
     // The grouped decimal result is written while the base is still 2: the data exchange keeps
     // the change check from refusing its digits.
+    w.Click(IDC_GROUP);
     w.Click(IDC_CLEAR);
     w.PickBase(2);
     w.Type("11111111");
     w.PickBase(10);
     CHECK(w.Number() == "255");
     CHECK(w.Text(IDC_STATUS_MSG).empty());
+    CHECK(SendMessageW(w.Item(IDC_GROUP), BM_GETCHECK, 0, 0) == BST_CHECKED);
 }
 
 TEST_CASE("Clear and Esc empty the number and the message, and nothing else") {
@@ -504,9 +438,9 @@ TEST_CASE("pictures of the windows" * doctest::skip(!std::getenv("QUORVAN_SCREEN
         };
     };
     CHECK(WithModalWindow(
-        "帮助与说明", [&] { w.Command(ID_VIEW_HELP); }, save("help.bmp")));
+        QUORVAN_TEXT_HELP_CAPTION, [&] { w.Command(ID_VIEW_HELP); }, save("help.bmp")));
     CHECK(WithModalWindow(
-        "关于 Quorvan", [&] { w.Command(ID_APP_ABOUT); }, save("about.bmp")));
+        QUORVAN_TEXT_ABOUT_CAPTION, [&] { w.Command(ID_APP_ABOUT); }, save("about.bmp")));
     CHECK(WithModalWindow(
         "Quorvan", [&] { w.Command(IDOK); }, save("question.bmp"), IDCANCEL));
 }

@@ -63,7 +63,7 @@ TEST_CASE("out of memory at any point of a base change: number, log and state st
 }
 
 namespace {
-std::uint64_t OneMegabyteLeft() { return 1 << 20; }
+memory::Room OneMegabyteLeft() { return {1 << 20, 1 << 20}; }
 }  // namespace
 
 TEST_CASE("a number that needs more memory than there is is refused before it converts") {
@@ -73,9 +73,9 @@ TEST_CASE("a number that needs more memory than there is is refused before it co
     const std::string log = w.dialog.state().g_strLog;
     const std::string number = "1" + std::string(std::size_t{1} << 20, 'F');  // 2^20 + 1 digits
     w.EditNumber(number);
-    memory::SetAvailableBytesProbe(OneMegabyteLeft);
+    memory::SetMemoryProbe(OneMegabyteLeft);
     w.PickBase(10);
-    memory::SetAvailableBytesProbe(nullptr);
+    memory::SetMemoryProbe(nullptr);
     CHECK_GBK(w.Text(IDC_STATUS_MSG), "内存不足，转换未完成");
     CHECK(w.Number() == number);
     CHECK(w.dialog.state().g_strLog == log);
@@ -169,7 +169,7 @@ TEST_CASE("out of memory in a handler that converts nothing says what did not co
         CHECK(failures > 0);
         CHECK(w.dialog.state().g_strLog.empty());
     }
-    SUBCASE("a typed digit: the edit is undone, or the unchecked text taken out") {
+    SUBCASE("a typed digit: the edit is undone, the last checked number stays") {
         MainWindow w;
         w.EditNumber("12");
         SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 2, 2);
@@ -180,14 +180,12 @@ TEST_CASE("out of memory in a handler that converts nothing says what did not co
                 const std::string message = w.Text(IDC_STATUS_MSG);
                 if (message == "内存不足，编辑未完成") {
                     ++edits;
-                    CHECK(w.Number() == "12");
                 } else {
                     ++checks;
                     CHECK_GBK(message, "内存不足，输入检查未完成");
-                    CHECK(w.Number().empty());
-                    CHECK(w.dialog.fields().m_strNumber.empty());
                 }
-                w.EditNumber("12");
+                CHECK(w.Number() == "12");
+                CHECK(w.dialog.fields().m_strNumber == "12");
                 SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 2, 2);
             });
         CHECK(edits > 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doctest.h"
+#include "texts/texts.h"
 #include "ui/clipboard.h"
 #include "ui/win_text.h"
 
@@ -98,12 +99,14 @@ TEST_CASE("the field is its own class with the template's styles, font and line 
     CHECK(HIWORD(first) == 1);
     CHECK(HIWORD(second) - HIWORD(first) == metrics.tmHeight);
     CHECK(LOWORD(second) == 2);
-    // Dialog code of a multi-line edit, except that it leaves Esc to the dialog.
+    // Dialog code of a multi-line edit, except that it leaves Tab and Esc to the dialog.
     CHECK(SendMessageW(field, WM_GETDLGCODE, 0, 0) ==
           (DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS));
-    MSG esc = {field, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
-    CHECK((SendMessageW(field, WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&esc)) &
-           DLGC_WANTALLKEYS) == 0);
+    for (UINT key : {VK_TAB, VK_ESCAPE}) {
+        MSG down = {field, WM_KEYDOWN, key, 0, 0, {0, 0}};
+        CHECK((SendMessageW(field, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&down)) &
+               (DLGC_WANTALLKEYS | DLGC_WANTTAB)) == 0);
+    }
 }
 
 TEST_CASE("a long number wraps between any two characters, with the scroll bar's range") {
@@ -139,10 +142,50 @@ TEST_CASE("a long number wraps between any two characters, with the scroll bar's
     CHECK(grouped.size() > 5000);
 }
 
+TEST_CASE("a screen reader reads it by line and finds the character under the pointer") {
+    // What a screen reader asks an edit control for: line starts, lengths and texts, the line of
+    // a character, and the character at a point.
+    const std::string digits = Digits(1000);
+    FieldWindow w(digits);
+    HWND field = w.field();
+    const auto perLine = static_cast<std::size_t>(SendMessageW(field, EM_LINEINDEX, 1, 0));
+    REQUIRE(perLine > 20);
+    const auto lines = static_cast<std::size_t>(SendMessageW(field, EM_GETLINECOUNT, 0, 0));
+    const std::size_t lastStart = (lines - 1) * perLine;
+    CHECK(SendMessageW(field, EM_LINEINDEX, lines - 1, 0) == static_cast<LRESULT>(lastStart));
+    CHECK(SendMessageW(field, EM_LINEINDEX, lines, 0) == -1);
+    CHECK(SendMessageW(field, EM_LINELENGTH, perLine + 3, 0) == static_cast<LRESULT>(perLine));
+    CHECK(SendMessageW(field, EM_LINELENGTH, lastStart, 0) ==
+          static_cast<LRESULT>(digits.size() - lastStart));
+    w.Select(perLine + 5, perLine + 5);
+    CHECK(SendMessageW(field, EM_LINELENGTH, static_cast<WPARAM>(-1), 0) ==
+          static_cast<LRESULT>(perLine));  // the caret's line
+    CHECK(SendMessageW(field, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0) == 1);
+
+    std::vector<wchar_t> line(perLine + 8, L'#');
+    line[0] = static_cast<wchar_t>(line.size());  // the capacity, in the first word
+    const LRESULT copied =
+        SendMessageW(field, EM_GETLINE, 1, reinterpret_cast<LPARAM>(line.data()));
+    CHECK(copied == static_cast<LRESULT>(perLine));
+    CHECK(ui::NarrowGbk(std::wstring(line.data(), perLine)) == digits.substr(perLine, perLine));
+    CHECK(line[perLine] == L'#');  // not terminated
+
+    w.Select(0, 0);
+    for (std::size_t index : {std::size_t{0}, std::size_t{7}, perLine + 2, 2 * perLine - 1}) {
+        CAPTURE(index);
+        const POINT at = w.PointOfChar(index);
+        const LRESULT found = SendMessageW(field, EM_CHARFROMPOS, 0, MAKELPARAM(at.x, at.y));
+        CHECK(LOWORD(found) == index);
+        CHECK(HIWORD(found) == index / perLine);
+        CHECK(SendMessageW(field, EM_LINEFROMCHAR, index, 0) ==
+              static_cast<LRESULT>(index / perLine));
+    }
+}
+
 TEST_CASE("keys edit and move as in a multi-line edit") {
     struct Step {
         UINT key;
-        std::initializer_list<UINT> held;
+        std::vector<UINT> held;
     };
     struct Case {
         const char* name;
@@ -508,10 +551,12 @@ TEST_CASE("no input method reaches the field") {
     CHECK(w.Number() == "1");
 }
 
-TEST_CASE("assistive technology finds an editable text whose value is the number") {
+TEST_CASE("assistive technology finds an editable text called 数字 whose value is the number") {
     REQUIRE(SUCCEEDED(CoInitialize(nullptr)));
     {
-        FieldWindow w("12 345.6");
+        // Long enough for the value to be the whole number, where the name would have been cut.
+        const std::string number = "12 345." + Digits(5000);
+        FieldWindow w(number);
         IAccessible* accessible = nullptr;
         REQUIRE(SUCCEEDED(AccessibleObjectFromWindow(w.field(), OBJID_CLIENT, __uuidof(IAccessible),
                                                      reinterpret_cast<void**>(&accessible))));
@@ -519,6 +564,10 @@ TEST_CASE("assistive technology finds an editable text whose value is the number
         VariantInit(&self);
         self.vt = VT_I4;
         self.lVal = CHILDID_SELF;
+        BSTR name = nullptr;
+        CHECK(SUCCEEDED(accessible->get_accName(self, &name)));
+        CHECK((name && std::wstring(name) == ui::WidenGbk(texts::kNumberFieldName)));
+        SysFreeString(name);
         VARIANT role;
         VariantInit(&role);
         CHECK(SUCCEEDED(accessible->get_accRole(self, &role)));
@@ -526,7 +575,7 @@ TEST_CASE("assistive technology finds an editable text whose value is the number
         CHECK(role.lVal == ROLE_SYSTEM_TEXT);
         BSTR value = nullptr;
         CHECK(SUCCEEDED(accessible->get_accValue(self, &value)));
-        CHECK((value && std::wstring(value) == L"12 345.6"));
+        CHECK((value && std::wstring(value) == ui::WidenGbk(number)));
         SysFreeString(value);
         VARIANT state;
         VariantInit(&state);

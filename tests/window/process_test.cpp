@@ -5,6 +5,7 @@
 
 #define DOCTEST_CONFIG_IMPLEMENT
 #include "doctest.h"
+#include "quorvan_version.h"
 #include "res/resource.h"
 #include "ui/win_text.h"
 
@@ -116,6 +117,39 @@ TEST_CASE("quorvan.exe converts, asks before it ends, and ends with status 0 on 
     CHECK(program.ExitStatus(300) == -1);  // it waits for the answer
     PostMessageW(question, WM_COMMAND, IDNO, 0);
     CHECK(program.ExitStatus(10000) == 0);
+}
+
+TEST_CASE("quorvan.exe carries the project's version in its version resource and manifest") {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(g_program.c_str(), &ignored);
+    REQUIRE(size > 0);
+    std::string block(size, '\0');
+    REQUIRE(GetFileVersionInfoW(g_program.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    REQUIRE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const unsigned numbers[] = {QUORVAN_VERSION_NUMBERS};
+    CHECK(HIWORD(fixed->dwFileVersionMS) == numbers[0]);
+    CHECK(LOWORD(fixed->dwFileVersionMS) == numbers[1]);
+    CHECK(HIWORD(fixed->dwFileVersionLS) == numbers[2]);
+    CHECK(LOWORD(fixed->dwFileVersionLS) == numbers[3]);
+    CHECK(fixed->dwProductVersionMS == fixed->dwFileVersionMS);
+    CHECK(fixed->dwProductVersionLS == fixed->dwFileVersionLS);
+    for (const wchar_t* entry : {L"\\StringFileInfo\\080404b0\\FileVersion",
+                                 L"\\StringFileInfo\\080404b0\\ProductVersion"}) {
+        wchar_t* text = nullptr;
+        REQUIRE(VerQueryValueW(block.data(), entry, reinterpret_cast<void**>(&text), &length));
+        CHECK(ui::NarrowGbk(text) == QUORVAN_VERSION);
+    }
+
+    HMODULE program = LoadLibraryExW(g_program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    REQUIRE(program != nullptr);
+    HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    REQUIRE(found != nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(program, found))),
+                               SizeofResource(program, found));
+    FreeLibrary(program);
+    CHECK(manifest.find("name=\"Quorvan\" version=\"" QUORVAN_VERSION "\"") != std::string::npos);
 }
 
 int main(int argc, char** argv) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 
 #include "ui/beep.h"
@@ -50,36 +51,10 @@ LRESULT CALLBACK AnswerBoxes(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(g_boxes ? g_boxes->hook : nullptr, code, wParam, lParam);
 }
 
-// While a modal loop runs, a thread timer looks for the first visible window of this thread that
-// `match` accepts and hands it to `act`, once.
-struct WindowWatch {
-    std::function<bool(HWND)> match;
-    std::function<void(HWND)> act;
-    bool seen = false;
-};
-WindowWatch* g_watch = nullptr;
-
-BOOL CALLBACK OfferWindow(HWND window, LPARAM) {
-    if (!IsWindowVisible(window) || !g_watch->match(window)) return TRUE;
-    g_watch->seen = true;
-    g_watch->act(window);
-    return FALSE;
-}
-
-void CALLBACK LookForWindow(HWND, UINT, UINT_PTR timer, DWORD) {
-    if (!g_watch || g_watch->seen) return;
-    EnumThreadWindows(GetCurrentThreadId(), OfferWindow, 0);
-    if (g_watch->seen) KillTimer(nullptr, timer);
-}
-
-// Runs `open`, acting on the watched window when it appears; returns whether it appeared.
-bool WatchWhile(WindowWatch watch, const std::function<void()>& open) {
-    g_watch = &watch;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, LookForWindow);
-    open();
-    KillTimer(nullptr, timer);
-    g_watch = nullptr;
-    return watch.seen;
+// The watches that wait, by their timers.
+std::map<UINT_PTR, WindowWatch*>& Watches() {
+    static std::map<UINT_PTR, WindowWatch*> watches;
+    return watches;
 }
 }  // namespace
 
@@ -108,22 +83,96 @@ std::tm FixedTime() {
 
 namespace {
 HWND g_mainWindow = nullptr;  // the main window of the test that runs, for the dialog keys
+
+// Keys typed ahead, by the id that their place in the message queue carries.
+struct TypedKey {
+    UINT key;
+    std::vector<UINT> held;
+    bool down;
+};
+constexpr UINT kTypedKeyMessage = WM_APP + 0x51;
+std::map<WPARAM, TypedKey> g_typedAhead;
+WPARAM g_nextTypedKey = 0;
+
+// A key message as the system makes it: WM_SYSKEYDOWN and WM_SYSKEYUP while Alt is held.
+MSG KeyMessage(HWND to, UINT key, bool alt, bool down) {
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    const LPARAM context = alt ? (1 << 29) : 0;
+    MSG message = {};
+    message.hwnd = to;
+    message.message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    message.wParam = key;
+    message.lParam = 1 | scan | context | (down ? 0 : (3u << 30));
+    return message;
 }
+
+void HoldKeys(const std::vector<UINT>& held) {
+    BYTE keys[256] = {};
+    for (UINT k : held) keys[k] = 0x80;
+    SetKeyboardState(keys);
+}
+
+bool Holds(const std::vector<UINT>& held, UINT key) {
+    return std::find(held.begin(), held.end(), key) != held.end();
+}
+
+// The program's loop: keys go through the main window's dialog handling first.
+void Handle(MSG& message) {
+    if (g_mainWindow && IsWindow(g_mainWindow) && IsDialogMessageW(g_mainWindow, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+void DeliverTypedKey(WPARAM id) {
+    const auto found = g_typedAhead.find(id);
+    if (found == g_typedAhead.end()) return;
+    const TypedKey typed = found->second;
+    g_typedAhead.erase(found);
+    HoldKeys(typed.held);
+    MSG key = KeyMessage(GetFocus(), typed.key, Holds(typed.held, VK_MENU), typed.down);
+    Handle(key);
+    // The characters that the key made come before the keys typed after it, as the system
+    // orders its posted messages before its input.
+    MSG character;
+    while (PeekMessageW(&character, nullptr, WM_CHAR, WM_SYSDEADCHAR, PM_REMOVE)) {
+        Handle(character);
+    }
+    HoldKeys({});
+}
+}  // namespace
 
 void Pump(int milliseconds) {
     const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
     do {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (g_mainWindow && IsWindow(g_mainWindow) &&
-                IsDialogMessageW(g_mainWindow, &message)) {
-                continue;
+            if (!message.hwnd && message.message == kTypedKeyMessage) {
+                DeliverTypedKey(message.wParam);
+            } else {
+                Handle(message);
             }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
         }
         if (milliseconds > 0) Sleep(5);
     } while (static_cast<int>(end - GetTickCount()) > 0);
+}
+
+void TypeAhead(const std::vector<Key>& keys) {
+    for (const Key& key : keys) {
+        for (bool down : {true, false}) {
+            const WPARAM id = g_nextTypedKey++;
+            g_typedAhead[id] = TypedKey{key.key, key.held, down};
+            PostThreadMessageW(GetCurrentThreadId(), kTypedKeyMessage, id, 0);
+        }
+    }
+}
+
+void PostKeyToFocus(UINT key) {
+    HoldKeys({});
+    HWND focus = GetFocus();
+    MSG down = KeyMessage(focus, key, false, true);
+    MSG up = KeyMessage(focus, key, false, false);
+    PostMessageW(focus, down.message, down.wParam, down.lParam);
+    PostMessageW(focus, up.message, up.wParam, up.lParam);
 }
 
 BeepCounter::BeepCounter() {
@@ -146,14 +195,48 @@ MessageBoxAnswers::~MessageBoxAnswers() {
 const std::vector<std::string>& MessageBoxAnswers::texts() const { return g_boxes->texts; }
 const std::vector<COLORREF>& MessageBoxAnswers::backgrounds() const { return g_boxes->backgrounds; }
 
+WindowWatch::WindowWatch(std::function<bool(HWND)> match, std::function<void(HWND)> act)
+    : match_(std::move(match)), act_(std::move(act)) {
+    timer_ = SetTimer(nullptr, 0, 50, &WindowWatch::Look);
+    Watches()[timer_] = this;
+}
+
+WindowWatch::~WindowWatch() {
+    KillTimer(nullptr, timer_);
+    Watches().erase(timer_);
+}
+
+void CALLBACK WindowWatch::Look(HWND, UINT, UINT_PTR timer, DWORD) {
+    const auto found = Watches().find(timer);
+    if (found == Watches().end() || found->second->seen_) return;
+    EnumThreadWindows(GetCurrentThreadId(), &WindowWatch::Offer,
+                      reinterpret_cast<LPARAM>(found->second));
+}
+
+BOOL CALLBACK WindowWatch::Offer(HWND window, LPARAM self) {
+    auto* watch = reinterpret_cast<WindowWatch*>(self);
+    if (!IsWindowVisible(window) || !watch->match_(window)) return TRUE;
+    watch->seen_ = true;  // before acting: the act may run a loop in which the timer fires
+    KillTimer(nullptr, watch->timer_);
+    watch->act_(window);
+    return FALSE;
+}
+
+bool IsPopupMenu(HWND window) { return ClassOf(window) == "#32768"; }
+
+std::function<bool(HWND)> WithCaption(const std::string& gbk) {
+    return [gbk](HWND window) { return ui::GetWindowTextGbk(window) == gbk; };
+}
+
 bool AnswerSaveDialog(const std::wstring& path, const std::function<void()>& open) {
     const auto fileNameBox = [](HWND dialog) { return GetDlgItem(dialog, 0x47C); };
-    return WatchWhile({[&](HWND window) { return fileNameBox(window) != nullptr; },
-                       [&](HWND dialog) {
-                           SetWindowTextW(fileNameBox(dialog), path.c_str());
-                           PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-                       }},
-                      open);
+    WindowWatch watch([&](HWND window) { return fileNameBox(window) != nullptr; },
+                      [&](HWND dialog) {
+                          SetWindowTextW(fileNameBox(dialog), path.c_str());
+                          PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                      });
+    open();
+    return watch.seen();
 }
 
 TempFolder::TempFolder() {
@@ -271,22 +354,22 @@ bool FileExists(const std::wstring& path) {
 
 bool WithModalWindow(const std::string& caption, const std::function<void()>& open,
                      const std::function<void(HWND)>& inspect, int command) {
-    return WatchWhile({[&](HWND window) { return ui::GetWindowTextGbk(window) == caption; },
-                       [&](HWND window) {
-                           inspect(window);
-                           PostMessageW(window, WM_COMMAND, command, 0);
-                       }},
-                      open);
+    WindowWatch watch(WithCaption(caption), [&](HWND window) {
+        inspect(window);
+        PostMessageW(window, WM_COMMAND, command, 0);
+    });
+    open();
+    return watch.seen();
 }
 
 bool WatchForMenu(const std::function<void()>& open, const std::function<void(HMENU)>& inspect,
                   wchar_t key) {
-    return WatchWhile({[](HWND window) { return ClassOf(window) == "#32768"; },
-                       [&](HWND menu) {
-                           inspect(reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)));
-                           PostMessageW(menu, WM_CHAR, key, 0);
-                       }},
-                      open);
+    WindowWatch watch(IsPopupMenu, [&](HWND menu) {
+        inspect(reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)));
+        PostMessageW(menu, WM_CHAR, key, 0);
+    });
+    open();
+    return watch.seen();
 }
 
 void PutClipboardText(const std::string& gbk) {
@@ -329,6 +412,7 @@ MainWindow::MainWindow() {
 MainWindow::~MainWindow() {
     Pump();
     g_mainWindow = nullptr;
+    g_typedAhead.clear();
     ui::DialogColours::Disable();
 }
 
@@ -358,20 +442,20 @@ void MainWindow::PickBase(int base) {
                  reinterpret_cast<LPARAM>(list));
 }
 
-void MainWindow::Press(UINT key, std::initializer_list<UINT> held) {
-    BYTE keys[256] = {};
-    for (UINT k : held) keys[k] = 0x80;
-    SetKeyboardState(keys);
-    const bool alt = std::find(held.begin(), held.end(), VK_MENU) != held.end();
-    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
-    const LPARAM context = alt ? (1 << 29) : 0;
-    HWND focus = GetFocus();
-    PostMessageW(focus, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1 | scan | context);
-    Pump();
-    PostMessageW(focus, alt ? WM_SYSKEYUP : WM_KEYUP, key, 1 | scan | context | (3u << 30));
-    Pump();
-    BYTE none[256] = {};
-    SetKeyboardState(none);
+void MainWindow::Press(UINT key, const std::vector<UINT>& held) {
+    const bool alt = Holds(held, VK_MENU);
+    HoldKeys(held);
+    // Each half goes to the window that has the focus at that moment.
+    for (bool down : {true, false}) {
+        const MSG message = KeyMessage(GetFocus(), key, alt, down);
+        PostMessageW(message.hwnd, message.message, message.wParam, message.lParam);
+        Pump();
+    }
+    HoldKeys({});
+}
+
+void MainWindow::PressKeys(const std::string& keys) {
+    for (char c : keys) Press(static_cast<UINT>(VkKeyScanW(static_cast<wchar_t>(c)) & 0xFF));
 }
 
 POINT MainWindow::PointOfChar(std::size_t index) const {

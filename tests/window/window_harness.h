@@ -4,7 +4,6 @@
 
 #include <ctime>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +25,42 @@ std::tm FixedTime();
 // Runs the thread's messages as the program's modal loop does: keys go through the main
 // window's dialog handling (IsDialogMessage) first.
 void Pump(int milliseconds = 0);
+
+// A key and the keys (VK_SHIFT, VK_CONTROL, VK_MENU) held down while it is pressed.
+struct Key {
+    UINT key;
+    std::vector<UINT> held = {};
+};
+// Types `keys` ahead, without running any message: each key, down and up, goes to the window
+// that has the focus when the loop reads it, as the system routes typed keys, and its
+// characters come before the next key. Pump delivers them.
+void TypeAhead(const std::vector<Key>& keys);
+// Posts `key`, down and up, to the window that has the focus now, for a modal loop that runs (a
+// menu, a dialog) to read.
+void PostKeyToFocus(UINT key);
+
+// While it lives, looks every 50 ms, inside any modal loop too, for the first visible window of
+// this thread that `match` accepts and hands it to `act`, once. Several watches can wait at once.
+class WindowWatch {
+  public:
+    WindowWatch(std::function<bool(HWND)> match, std::function<void(HWND)> act);
+    ~WindowWatch();
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+
+    bool seen() const { return seen_; }
+
+  private:
+    static void CALLBACK Look(HWND, UINT, UINT_PTR timer, DWORD);
+    static BOOL CALLBACK Offer(HWND window, LPARAM self);
+
+    std::function<bool(HWND)> match_;
+    std::function<void(HWND)> act_;
+    bool seen_ = false;
+    UINT_PTR timer_ = 0;
+};
+bool IsPopupMenu(HWND window);
+std::function<bool(HWND)> WithCaption(const std::string& gbk);
 
 // Counts refusal beeps while it lives.
 class BeepCounter {
@@ -116,7 +151,9 @@ struct MainWindow {
     // A key pressed and let go as the user does it: WM_KEYDOWN (which the loop translates into
     // WM_CHAR) and WM_KEYUP to the window with the focus, with `held` keys (VK_SHIFT,
     // VK_CONTROL, VK_MENU) down meanwhile.
-    void Press(UINT key, std::initializer_list<UINT> held = {});
+    void Press(UINT key, const std::vector<UINT>& held = {});
+    // Each of `keys` (digits, lower-case letters, point, space) pressed in turn.
+    void PressKeys(const std::string& keys);
     // Mouse buttons on the number field at a character's place, as the user clicks there.
     POINT PointOfChar(std::size_t index) const;
     void MouseDown(POINT at, bool shift = false);

@@ -1,0 +1,143 @@
+// A user's session with Quorvan, without any window: the converter's state, the five display
+// texts and the conversion log, and the user's actions on them. The window (ui/) and the web
+// page (web/) are shells over it: they turn keys, clicks and clipboard texts into these actions
+// and show the fields and the reply that each action returns.
+//
+// Every action that changes more than a counter runs on a copy of the session and replaces the
+// session only when it completes. One that fails, for lack of memory or any other exception,
+// leaves the session exactly as it was, says in the middle status field what did not complete
+// and asks for a beep. Showing an action's outcome can fail too (the window's controls need
+// memory for a long number): until the front end calls Settle, TakeBack puts back what the last
+// action replaced.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/converter_state.h"
+
+namespace quorvan {
+
+// What a front end does after an action, besides showing the fields.
+struct Reply {
+    bool letThrough = false;       // TypeCharacter: the field takes the character
+    int beeps = 0;                 // refusal beeps to sound, one after the other
+    bool emptyClipboard = false;   // a refused text: the clipboard is emptied too
+    bool numberRewritten = false;  // the field is to show fields().m_strNumber, replacing its text
+    bool completed = true;         // false: the action failed and changed nothing but the message
+};
+
+// The actions, by what the message of a failure calls them.
+enum class Action {
+    kCheckEdit,
+    kPaste,
+    kClear,
+    kChangeBase,
+    kGrouping,
+    kCopy,
+    kSave,
+    kEdit,
+    kOther
+};
+enum class Failure { kOutOfMemory, kError };
+
+// Everything of a session but its log. The web page runs conversions in a worker: it hands the
+// worker a snapshot, and takes the session that the worker's action made back with Merge.
+struct SessionSnapshot {
+    ConverterScalars state;
+    DisplayFields fields;
+};
+
+class Session {
+  public:
+    // The session of a window that has just opened: base 10, grouping off, the welcome message.
+    Session();
+    // Resumes `snapshot` with `log` as its log.
+    explicit Session(SessionSnapshot snapshot, std::string log = {});
+
+    const ConverterState& state() const { return state_; }
+    const DisplayFields& fields() const { return fields_; }
+    // The fields that the window's data exchange reads its controls into and writes out. Every
+    // other change goes through an action.
+    DisplayFields& ExchangedFields() { return fields_; }
+
+    // The conversions since the last save; Save is available exactly while there are some.
+    const std::string& Log() const { return state_.g_strLog; }
+    bool SaveAvailable() const { return !state_.g_strLog.empty(); }
+
+    // A character typed into the number field: `code` as the field receives it, `codePageBytes`
+    // how many bytes the program's code page (GBK) gives it. A character the keystroke rule
+    // refuses beeps once for each of its bytes; a point let through counts as typed.
+    Reply TypeCharacter(unsigned code, int codePageBytes = 1);
+    // The number field's text after an edit of the user's (typed, deleted, pasted by the field
+    // itself, undone). A faultless text becomes the number; a faulty one empties the field and
+    // the clipboard and says why. When the check cannot complete, the last checked text stays
+    // and the field is to show it again: the edit is undone.
+    Reply CheckEdit(std::string_view text);
+    // The Paste command: the clipboard's text (nullopt when it could not be read, or held no
+    // text) replaces the number, and is checked.
+    Reply Paste(std::optional<std::string> clipboardText);
+    // Clear and Esc.
+    Reply Clear();
+    // The user picked list index `newIndex` (base newIndex + 2).
+    Reply ChangeBase(int newIndex);
+    // Whether ChangeBase(newIndex) would convert (rather than refuse or keep the number).
+    bool ChangeBaseConverts(int newIndex) const;
+    // The grouping check box.
+    Reply ToggleGrouping();
+    // The log was saved: it empties, and Save is unavailable until the next conversion.
+    void MarkSaved();
+    // An action that failed in the front end (the clipboard, the save, the field's own edit, a
+    // worker that ended): says what did not complete and beeps; nothing else changes.
+    Reply ReportFailure(Action action, Failure failure);
+    // The always-on-top command; true when the window is to be topmost now.
+    bool ToggleTopMost();
+    // Builds the clock line for `local` into m_strClock, keeping its weekday.
+    const std::string& Tick(const std::tm& local);
+
+    // The front end has shown the last action's outcome: what it replaced is let go.
+    void Settle() noexcept;
+    // The front end could not show the last action's outcome: the session is put back as it was
+    // before that action, and the reply says that `action` did not complete.
+    Reply TakeBack(Action action, Failure failure);
+
+    SessionSnapshot Snapshot() const;
+    // Takes the state, the fields and the log that `worked` made from this session's Snapshot:
+    // its log is appended to this one's. Either all of it is taken or nothing. What it replaces
+    // is kept until Settle, for TakeBack.
+    void Merge(Session&& worked);
+
+  private:
+    // Runs `work` on a copy of this session and merges it back; on an exception this session
+    // stays as it was and the reply says that `action` failed.
+    template <typename Work>
+    Reply Transact(Action action, Work&& work);
+    // Runs `work`, which changes nothing before the last step that can fail; an exception
+    // becomes the reply that `action` failed.
+    template <typename Work>
+    Reply Guarded(Action action, Work&& work);
+    // Swaps the clock line (and its weekday) of the replaced session back in.
+    void KeepCurrentClock() noexcept;
+    // Empties the number and shows `message`: a refused text.
+    void RefuseText(const char* message, Reply& reply);
+
+    // What the last action replaced, until Settle.
+    struct Replaced {
+        ConverterScalars state;
+        DisplayFields fields;
+        std::string result;
+        std::size_t logLength = 0;
+    };
+
+    ConverterState state_;
+    DisplayFields fields_;
+    std::optional<Replaced> replaced_;
+    // The memory of the number that the last edit replaced: a long number is checked whole after
+    // every keystroke, and fresh memory for each would cost more than the check.
+    std::string spareNumber_;
+    bool replacedByEdit_ = false;
+};
+
+}  // namespace quorvan

@@ -1,0 +1,149 @@
+// The memory estimate against the peaks measured on quorvan-convert (docs/memory-peaks.md, which
+// bench/memory_peaks.py writes): for every row, the process before the number (the row `base`
+// of the same threads), the number's text and the estimate together lie at or above the measured
+// peak, address space and resident memory alike, and at most kMostAbove times it. The peak per
+// bit of a number wanders by up to a third from one length to the next (the transforms come in
+// powers of two, engine/memory_budget.cpp), more than the estimate follows; after a change that
+// moves the peaks, the table is measured again, and kMargin in memory_budget.cpp (kGapsShare for
+// the address space) is set from the lowest ratio that this test prints.
+
+#include "engine/memory_budget.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "doctest.h"
+#include "engine/parallel.h"
+
+namespace {
+
+struct Row {
+    int from = 0;
+    int to = 0;
+    std::string part;
+    std::uint64_t digits = 0;
+    int threads = 0;
+    std::uint64_t addressSpace = 0;
+    std::uint64_t resident = 0;
+};
+
+// The rows of the table: lines "| from | to | part | digits | threads | address space |
+// resident |" with numbers in every numeric column.
+std::vector<Row> ReadTable(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<Row> rows;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] != '|') continue;
+        std::vector<std::string> cells;
+        std::istringstream split(line.substr(1));
+        for (std::string cell; std::getline(split, cell, '|');) {
+            const auto first = cell.find_first_not_of(' ');
+            const auto last = cell.find_last_not_of(' ');
+            cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+        }
+        if (cells.size() < 7 || cells[0].empty() ||
+            cells[0].find_first_not_of("0123456789") != std::string::npos) {
+            continue;  // the header and its rule
+        }
+        Row row;
+        row.from = std::stoi(cells[0]);
+        row.to = std::stoi(cells[1]);
+        row.part = cells[2];
+        row.digits = std::stoull(cells[3]);
+        row.threads = std::stoi(cells[4]);
+        row.addressSpace = std::stoull(cells[5]);
+        row.resident = std::stoull(cells[6]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+constexpr double kMostAbove = 1.9;
+
+TEST_CASE("the memory estimate lies at or above every measured peak, and not far above") {
+    const std::vector<Row> rows = ReadTable(QUORVAN_SOURCE_DIR "/docs/memory-peaks.md");
+    std::map<int, Row> base;
+    for (const Row& row : rows) {
+        if (row.part == "base") base[row.threads] = row;
+    }
+    REQUIRE(base.size() == 2);
+    REQUIRE(rows.size() > 100);
+
+    std::ostringstream report;
+    int outside = 0;
+    double lowest = 1e9;
+    double highest = 0;
+    for (const Row& row : rows) {
+        if (row.part == "base") continue;
+        REQUIRE(base.count(row.threads) == 1);
+        quorvan::memory::NumberShape shape;
+        std::uint64_t text = row.digits + 1;  // the line read, with its line feed
+        if (row.part == "fraction") {
+            shape.integerDigits = 0;
+            shape.fractionDigits = row.digits;
+            text += 2;  // "0."
+        } else {
+            shape.integerDigits = row.digits;
+        }
+        // Every row is a fresh process: with two threads, the pool's worker starts with it.
+        const quorvan::memory::Need need = quorvan::memory::ConversionNeed(
+            shape, row.from, row.to, false, static_cast<std::size_t>(row.threads - 1));
+        const Row& before = base[row.threads];
+        const double space = static_cast<double>(before.addressSpace + text + need.addressSpace) /
+                             static_cast<double>(row.addressSpace);
+        const double memory = static_cast<double>(before.resident + text + need.memory) /
+                              static_cast<double>(row.resident);
+        const bool within =
+            space >= 1 && space <= kMostAbove && memory >= 1 && memory <= kMostAbove;
+        outside += within ? 0 : 1;
+        lowest = std::min({lowest, space, memory});
+        highest = std::max({highest, space, memory});
+        report << (within ? "   " : "!! ") << row.from << "->" << row.to << " " << row.part << " "
+               << row.digits << " digits, " << row.threads << " threads: estimate / peak " << space
+               << " (address space), " << memory << " (resident)\n";
+    }
+    MESSAGE("estimate / peak from " << lowest << " to " << highest);
+    INFO(report.str());
+    CHECK(outside == 0);
+}
+
+namespace {
+quorvan::memory::Room g_room;
+quorvan::memory::Room GivenRoom() { return g_room; }
+}  // namespace
+
+TEST_CASE("a number that fits on one thread but not with the pool's converts on one") {
+    namespace memory = quorvan::memory;
+    namespace parallel = quorvan::parallel;
+    parallel::SetThreads(2);  // counts where the pool has not started in this process
+    const std::string text(std::size_t{1} << 20, '7');
+    const std::size_t threads = parallel::ThreadsWanted();
+    const std::size_t workers = parallel::PoolStarted() ? 0 : threads - 1;
+    const memory::Need alone = memory::ConversionNeed(memory::ShapeOf(text), 10, 2, false, 0);
+    const memory::Need shared =
+        memory::ConversionNeed(memory::ShapeOf(text), 10, 2, false, workers);
+    memory::SetMemoryProbe(GivenRoom);
+
+    g_room = {shared.addressSpace, shared.memory};
+    CHECK(memory::PrepareConversion(text, 10, 2, false) == threads);
+    g_room = {alone.addressSpace, alone.memory};
+    CHECK(memory::PrepareConversion(text, 10, 2, false) == (workers > 0 ? 1 : threads));
+    g_room = {alone.addressSpace, alone.memory - 1};  // the system's memory short by a byte
+    CHECK_THROWS_AS(memory::PrepareConversion(text, 10, 2, false), memory::NotEnoughMemory);
+    g_room = {alone.addressSpace - 1, UINT64_MAX};  // the address space short by a byte
+    try {
+        memory::PrepareConversion(text, 10, 2, false);
+        FAIL("not refused");
+    } catch (const memory::NotEnoughMemory& refusal) {
+        CHECK(refusal.needed() == alone.addressSpace);
+        CHECK(refusal.available() == alone.addressSpace - 1);
+    }
+    memory::SetMemoryProbe(nullptr);
+}

@@ -1,0 +1,245 @@
+// Random sequences of a user's actions, with allocations failing at random, against the
+// session's invariants:
+//  - the number field's text passes the change check in the current base, or is empty;
+//  - the log holds exactly the conversions since the last save, and Save is available exactly
+//    when it is not empty;
+//  - an action that fails leaves everything as it was but the message;
+//  - an integer converted from A to B and back to A is the same text.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <tuple>
+
+#include "doctest.h"
+#include "engine/digits.h"
+#include "grouping/grouping.h"
+#include "input/text_check.h"
+#include "tests/failing_allocations.h"
+#include "tests/session_front_end.h"
+#include "texts/texts.h"
+
+using namespace quorvan;
+using test::FrontEnd;
+
+namespace {
+
+auto Scalars(const ConverterScalars& s) {
+    return std::make_tuple(s.g_nBase, s.g_nPrevSel, s.g_bHaveIntDigits, s.g_bBinaryByFour,
+                           s.g_bTopMostNext, s.g_nFracLen, s.g_nPointPos,
+                           std::string(s.g_szWeekday), s.g_bGrouped, s.g_bHasPoint, s.g_bFirstLeg,
+                           s.g_nPointsTyped);
+}
+
+auto FieldsButMessage(const DisplayFields& f) {
+    return std::make_tuple(f.m_strInfo, f.m_strNumber, f.m_strGroupState, f.m_strClock);
+}
+
+std::string Entry(int from, const std::string& before, int to, const std::string& after) {
+    char source[64];
+    char target[64];
+    std::snprintf(source, sizeof source, texts::kLogSourceFormat, from);
+    std::snprintf(target, sizeof target, texts::kLogTargetFormat, to);
+    return source + before + "\n" + target + after + "\n\n";
+}
+
+bool IsRefused(const std::string& text) {
+    return text.empty() || text == "0" || text == "." || text == "0.";
+}
+
+class Player {
+  public:
+    explicit Player(std::uint32_t seed) : random_(seed) {}
+
+    void Play(int actions) {
+        for (int i = 0; i < actions; ++i) Step();
+    }
+
+  private:
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    bool Chance(int percent) { return Below(100) < percent; }
+    int Base() const { return f_.session.state().g_nBase; }
+
+    // A number text of `base`: digits, sometimes a point and group spaces; sometimes long enough
+    // for the fast routines.
+    std::string Number(int base) {
+        const int length = Chance(5) ? 200 + Below(250) : 1 + Below(20);
+        std::string text;
+        for (int i = 0; i < length; ++i) {
+            text += DigitChar(Below(base));
+            if (Chance(5)) text += ' ';
+        }
+        if (Chance(40)) text.insert(static_cast<std::size_t>(Below(length + 1)), 1, '.');
+        return text;
+    }
+    // A text the check refuses: a foreign character or a second point.
+    std::string BadNumber(int base) {
+        std::string text = Number(base);
+        const std::size_t at = static_cast<std::size_t>(Below(static_cast<int>(text.size()) + 1));
+        static const char kForeign[] = {'-', ',', '\n', '\t', '\x7F', '\xD6', 'z'};
+        if (Chance(50) || base == 62) {
+            text.insert(at, 1, kForeign[Below(sizeof kForeign - (base == 62 ? 1 : 0))]);
+        } else {
+            text.insert(at, ".");
+            text.insert(0, ".");
+        }
+        return text;
+    }
+
+    Reply TypeSomething() {
+        static const unsigned kKeys[] = {'0', '1', '7', '9', 'A', 'F', 'Z', 'a', 'z',
+                                         '.', ' ', '-', '+', ',', 127, 8,   26,  0x4E2D};
+        const unsigned code = kKeys[Below(sizeof kKeys / sizeof kKeys[0])];
+        return f_.TypeCode(code, code < 128 ? 1 : 2);
+    }
+
+    void Step() {
+        const Session before = f_.session;
+        const std::string fieldBefore = f_.field;
+        std::string expectedLog = f_.session.Log();
+        const int from = Base();
+        const std::string number = f_.session.fields().m_strNumber;
+        const std::string pasted = Chance(50) ? Number(Base()) : BadNumber(Base());
+        const bool failing = Chance(25);
+        const bool logicError = Chance(30);
+        const long allowed = Below(12);
+        f_.aroundAction = [&](bool entering) {
+            if (!failing) return;
+            test::g_failWithLogicError = entering && logicError;
+            test::g_allocationsLeft = entering ? allowed : -1;
+        };
+
+        Reply reply;
+        int pickedIndex = -1;
+        bool typed = false;
+        switch (Below(9)) {
+            case 0:
+            case 1:
+                reply = TypeSomething();
+                typed = true;
+                break;
+            case 2:  // the field's own paste at the end
+                reply = f_.EditTo(f_.field + pasted);
+                break;
+            case 3:
+                reply = f_.Paste(Chance(10) ? std::nullopt : std::optional(pasted));
+                break;
+            case 4:
+            case 5:
+                pickedIndex = Below(kMaxBase - kMinBase + 1);
+                reply = f_.PickIndex(pickedIndex);
+                break;
+            case 6:
+                reply = f_.ToggleGrouping();
+                break;
+            case 7:
+                reply = f_.Clear();
+                break;
+            case 8:
+                f_.session.MarkSaved();
+                expectedLog.clear();
+                break;
+        }
+        f_.aroundAction = nullptr;
+
+        const Session& now = f_.session;
+        if (!reply.completed) {
+            // A typed point counts even when the check of the edit it made fails.
+            ConverterScalars expected = before.state();
+            if (typed) expected.g_nPointsTyped = now.state().g_nPointsTyped;
+            CHECK(Scalars(now.state()) == Scalars(expected));
+            CHECK(FieldsButMessage(now.fields()) == FieldsButMessage(before.fields()));
+            CHECK(now.Log() == before.Log());
+            CHECK(f_.field == fieldBefore);
+            CHECK(reply.beeps == 1);
+            const std::string& message = now.fields().m_strMessage;
+            CHECK(message.find(logicError ? "程序出错" : "内存不足") == 0);
+            return;
+        }
+        if (pickedIndex >= 0 && pickedIndex != before.state().g_nPrevSel && !IsRefused(number)) {
+            expectedLog += Entry(from, number, pickedIndex + 2, now.fields().m_strNumber);
+        }
+
+        const std::string& text = now.fields().m_strNumber;
+        CHECK(f_.field == text);
+        CHECK((text.empty() || CheckNumberText(text, Base()).ok()));
+        CHECK(now.Log() == expectedLog);
+        CHECK(now.SaveAvailable() == !expectedLog.empty());
+
+        if (pickedIndex >= 0 && !failing) CheckRoundTrip(from, number);
+    }
+
+    // A plain integer converted from `from` to the current base goes back to the same digits.
+    void CheckRoundTrip(int from, std::string number) {
+        RemoveSpaces(number);
+        if (number.empty() || number[0] == '0' || number.find('.') != std::string::npos) return;
+        const int to = Base();
+        if (to == from) return;
+        f_.PickBase(from);
+        std::string back = f_.session.fields().m_strNumber;
+        RemoveSpaces(back);
+        CAPTURE(from);
+        CAPTURE(to);
+        CHECK(back == number);
+    }
+
+    std::mt19937 random_;
+    test::FrontEnd f_;
+};
+
+}  // namespace
+
+TEST_CASE("random action sequences keep the session's invariants") {
+    for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+        CAPTURE(seed);
+        Player(seed).Play(30);
+    }
+}
+
+TEST_CASE("a change check that cannot complete takes the edit back") {
+    // A faultless text takes no memory to check; refusing one does (the message). The number
+    // stays the last checked text, not an empty field.
+    FrontEnd f;
+    f.Type("123456");
+    int failures = 0;
+    for (long allowed = 0;; ++allowed) {
+        CAPTURE(allowed);
+        f.aroundAction = [allowed](bool entering) {
+            test::g_allocationsLeft = entering ? allowed : -1;
+        };
+        const Reply reply = f.EditTo("123456.7.8");
+        f.aroundAction = nullptr;
+        if (reply.completed) break;
+        ++failures;
+        CHECK(reply.numberRewritten);
+        CHECK(f.field == "123456");
+        CHECK(f.session.fields().m_strMessage == texts::kCheckOutOfMemory);
+    }
+    CHECK(failures > 0);
+    CHECK(f.field.empty());  // refused once memory allowed it
+}
+
+TEST_CASE("a conversion that fails leaves the session as it was and says what did not complete") {
+    for (const bool logicError : {false, true}) {
+        CAPTURE(logicError);
+        FrontEnd f;
+        f.Type("255");
+        f.PickBase(16);
+        const Session before = f.session;
+        f.aroundAction = [logicError](bool entering) {
+            test::g_failWithLogicError = entering && logicError;
+            test::g_allocationsLeft = entering ? 3 : -1;
+        };
+        f.beeps = 0;
+        const Reply reply = f.PickBase(8);
+        f.aroundAction = nullptr;
+        CHECK_FALSE(reply.completed);
+        CHECK(f.beeps == 1);
+        CHECK(f.session.fields().m_strMessage ==
+              (logicError ? texts::kConversionFailed : texts::kConversionOutOfMemory));
+        CHECK(f.field == "FF");
+        CHECK(Scalars(f.session.state()) == Scalars(before.state()));
+        CHECK(FieldsButMessage(f.session.fields()) == FieldsButMessage(before.fields()));
+        CHECK(f.session.Log() == before.Log());
+    }
+}
