@@ -9,10 +9,9 @@
 #include "engine/settings.h"
 
 int main(int argc, char** argv) {
-    quorvan::ConfigureEngine(
-        quorvan::EngineSettings()
-            .Threads(quorvan::ThreadCount(std::getenv("QUORVAN_THREADS")))
-            .LaneBits(quorvan::LaneWidth(std::getenv("QUORVAN_LANES"))));
+    quorvan::ConfigureEngine(quorvan::EngineSettings()
+                                 .Threads(quorvan::ThreadCount(std::getenv("QUORVAN_THREADS")))
+                                 .LaneBits(quorvan::LaneWidth(std::getenv("QUORVAN_LANES"))));
     doctest::Context context(argc, argv);
     return context.run();
 }
