@@ -21,6 +21,7 @@
 #include "engine/digits.h"
 #include "engine/ntt.h"
 #include "engine/parallel.h"
+#include "engine/settings.h"
 
 namespace {
 
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The transform's lanes as QUORVAN_LANES names them, else the widest the processor has.
+    quorvan::ConfigureEngine(
+        quorvan::EngineSettings().LaneBits(quorvan::LaneWidth(std::getenv("QUORVAN_LANES"))));
     const quorvan::parallel::OneThread oneThread(true);
     std::printf("# lanes %d bits, one thread\n", quorvan::ntt::LaneBits());
     std::printf("%-7s %9s %10s %18s\n", "pair", "digits", "seconds", "checksum");
