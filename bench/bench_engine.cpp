@@ -262,10 +262,9 @@ int main(int argc, char** argv) {
     }
     // Threads and lanes as quorvan-convert takes them: QUORVAN_THREADS, else the processors
     // available; QUORVAN_LANES, else the widest lanes the processor has.
-    quorvan::ConfigureEngine(
-        quorvan::EngineSettings()
-            .Threads(quorvan::ThreadCount(std::getenv("QUORVAN_THREADS")))
-            .LaneBits(quorvan::LaneWidth(std::getenv("QUORVAN_LANES"))));
+    quorvan::ConfigureEngine(quorvan::EngineSettings()
+                                 .Threads(quorvan::ThreadCount(std::getenv("QUORVAN_THREADS")))
+                                 .LaneBits(quorvan::LaneWidth(std::getenv("QUORVAN_LANES"))));
     quorvan::test::RandomDigitTexts random(42);
 
     std::printf("%-7s %-8s %9s %10s %10s %7s %10s %6s %6s %7s %7s\n", "pair", "part", "digits",
