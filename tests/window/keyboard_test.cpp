@@ -20,6 +20,14 @@ const std::vector<int> kTabOrder = {IDC_NUMBER, IDC_BASE,         IDC_GROUP,    
 
 int FocusId() { return GetDlgCtrlID(GetFocus()); }
 
+// The control that has the focus once a closed menu has given it back: the window gets it back
+// through its activation messages, which a busy machine can deliver some time after the menu's
+// loop returns.
+int FocusAfterMenu(int expected) {
+    for (int waited = 0; FocusId() != expected && waited < 2000; waited += 10) Pump(10);
+    return FocusId();
+}
+
 std::string Ids(const std::vector<int>& ids) {
     std::string text;
     for (int id : ids) text += std::to_string(id) + " ";
@@ -177,7 +185,7 @@ TEST_CASE("Alt+F, Alt+E and Alt+H open their menus from every control") {
             w.Press(key, {VK_MENU});
             CHECK(menu.seen());
             CHECK(shown == GetSubMenu(GetMenu(w.hwnd), key == 'F' ? 0 : key == 'E' ? 1 : 2));
-            CHECK(FocusId() == from);
+            CHECK(FocusAfterMenu(from) == from);
         }
     }
 }
