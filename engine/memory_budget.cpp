@@ -65,8 +65,12 @@ constexpr double kProductBytesPerBit = 1.0 / 8;
 // part changes radix.
 constexpr double kHeldBytesPerBit = 2.0 / 8;
 // A binary source (base 2, read as bit fields) holds half the limbs, a binary result four fifths.
+// Binary limbs fill their pages: where either side is binary, more of the address space is
+// resident than for other radices (kGapsShare), and the resident estimate is raised by
+// kBinaryResident.
 constexpr double kBinarySourceShare = 0.5;
 constexpr double kBinaryResultShare = 0.8;
+constexpr double kBinaryResident = 1.2;
 // What a conversion holds whatever its length: tables, and from 2^18 bits on the heap that
 // quorvan-convert prepares for it (cli/process_memory.cpp), a huge page at least; in address space
 // up to 6 MB, as it starts at the next huge page boundary after the heap's end. Below 2^18 bits,
@@ -74,7 +78,7 @@ constexpr double kBinaryResultShare = 0.8;
 constexpr double kFixedBytes = 2 * kMegabyte;
 constexpr double kFixedAddressSpace = 6 * kMegabyte;
 constexpr double kPreparedBits = 1 << 18;
-constexpr double kFixedBytesPerBit = 3;
+constexpr double kFixedBytesPerBit = 4;
 // The largest ratio of a measured peak to the model above: the estimate is raised by it, so that
 // it lies at or above every one.
 constexpr double kMargin = 1.21;
@@ -218,7 +222,8 @@ Need ConversionNeed(const NumberShape& shape, int from, int to, bool grouped,
     const double fixedSpace = prepared ? kFixedAddressSpace : kFixedBytesPerBit * bits;
     const double workers = static_cast<double>(startedWorkers);
     const double work = kMargin * peak;
-    const double memory = work + kMargin * fixed + kWorkerBytes * workers;
+    const double memory = (from == 2 || to == 2 ? kBinaryResident : 1) * work + kMargin * fixed +
+                          kWorkerBytes * workers;
     const double addressSpace =
         work + std::min(kGapsShare * work, kMaxGapBytes) + fixedSpace +
         (kWorkerBytes + static_cast<double>(parallel::kWorkerStackBytes)) * workers;
