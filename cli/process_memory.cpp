@@ -61,8 +61,7 @@ constexpr int kTrimBytes = 16 << 20;
 #define QUORVAN_HUGE_HEAP 1
 constexpr double kHugeHeapMinBits = 1 << 18;
 constexpr double kHeapBytesPerBit = 3;
-// At 10^7 digits, where the heap's pages are a few per cent of the time, 64 MB of huge pages
-// raised the peak by up to 29 MB.
+// Long numbers gain little more from a larger huge-page heap, and it raises the peak.
 constexpr std::size_t kMaxHugeHeapBytes = std::size_t{8} << 20;
 // The blocks that stretch the heap: below kMappedBlockBytes, so that malloc takes them from it.
 constexpr std::size_t kStretchBytes = std::size_t{4} << 20;

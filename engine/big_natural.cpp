@@ -651,8 +651,8 @@ void SchoolbookColumnsPlain(const std::uint32_t* a, std::size_t na, const std::u
 // The same with AVX2 written out. The compiler's loop loads `a` at four offsets a column block,
 // most of them across a cache line and each widened by shuffles; here `a` is widened once into
 // an aligned array (one limb a 64-bit lane, which the multiply reads as it is) and each block
-// loaded once, the three shifted copies made from it and the block before in registers: some
-// 20% faster on the reference machine. Pieces of kWidenedLimbs for a longer `a`.
+// loaded once, the three shifted copies made from it and the block before in registers
+// (docs/benchmarks.md has the gain). Pieces of kWidenedLimbs for a longer `a`.
 constexpr std::size_t kWidenedLimbs = 256;
 
 __attribute__((target("avx2"))) void SchoolbookColumnsAvx2(const std::uint32_t* a, std::size_t na,

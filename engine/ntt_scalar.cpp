@@ -39,9 +39,9 @@
 // table up to 2^13 points (128 KB a prime, made by the compiler) serves all, and the inverse reads
 // the same table backwards. Stages of longer transforms take each root as the product of a table
 // entry and one of a few powers kept for that stage: two products a butterfly, in stages that
-// stream through memory anyway, instead of a table of up to 32 bytes a point (twice the spectrum;
-// 4 MB for a million-digit number, which a fresh process pays in page faults, 11 ms on the
-// reference machine, for no measurable gain in speed). Transforms longer than a block that fits the
+// stream through memory anyway, instead of a table of up to 32 bytes a point (twice the
+// spectrum, which a fresh process pays for in page faults, for no measurable gain in speed).
+// Transforms longer than a block that fits the
 // first-level cache do one stage over the whole array and recurse into the halves; inside a block
 // two stages go in one pass, so each value is loaded and stored once for two stages.
 //
@@ -155,8 +155,8 @@ constexpr std::size_t kTableHalf = std::size_t{1} << 12;
 
 // The table, index h + j holding w_(2h)^j with w the root of order 2h, made by the compiler: in
 // the program's read-only data a fresh process maps it from the file some 16 pages a fault (the
-// system's fault-around), where a table made at run time took a fault every 4 KB page, 64 of
-// them for a transform of 2^13 points: 5% of a 10^5-digit conversion's whole process. Each
+// system's fault-around), where a table made at run time takes a fault every 4 KB page, 64 of
+// them for a transform of 2^13 points: a visible part of a short conversion's process. Each
 // twiddle of the longest half-length is the one before times the root; the shorter half-lengths
 // take every other twiddle of the next longer one.
 template <class F>

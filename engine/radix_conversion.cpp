@@ -15,7 +15,7 @@
 //
 // When T is a power of two and F = 2^a * G is even (10^6 = 2^6 * 5^6 to binary), F^s is G^s
 // shifted by a * s bits: the table holds the powers of G, a third smaller for decimal, and a
-// linear shift replaces that part of every product (13% off 10^6 digits 10 -> 2).
+// linear shift replaces that part of every product.
 //
 // The power table holds F^(chunk * 2^i) in radix T, each the square of the one before,
 // built per call up to the level the number needs. Every full split at level i multiplies by
@@ -29,15 +29,16 @@
 // The basecase sums limb_k * F^k over a table of the powers F^k in radix T: products of 32-bit
 // numbers added into 64-bit columns, which the compiler vectorises, and one carry pass at the
 // end. That is cheap enough to replace the lowest transform levels: the chunk is about 127
-// target limbs (measured: 31 was slower by 10 to 20%, 255 no faster and its table costlier).
+// target limbs (smaller chunks are slower, larger ones no faster and their tables costlier).
 // It is fitted to the pair of radices so that a product at every level, two numbers of the size
 // of the power, just fits a power-of-two transform of two-limb points: with the power at level i
 // about chunk * 2^i * log F / log T limbs, chunk * log F / log T <= 127 gives products of at most
 // 128 * 2^i points. A chunk of 128 source limbs for 10^6 -> 62^3 would make every transform
 // twice as long as needed. A number short enough for Karatsuba's products and the shortest
 // transforms (up to some 4 10^4 digits) takes a chunk fitted to its length instead, between half
-// that size and that size, so that all its splits are into halves (ChunkFor): up to 17% fewer
-// instructions at 2000 to 10^4 digits, and 16% less time at 10^5 binary digits to decimal.
+// that size and that size, so that all its splits are into halves (ChunkFor), which saves
+// instructions at 2000 to 10^5 digits. docs/benchmarks.md has the measurements behind these
+// choices.
 
 #include "engine/radix_conversion.h"
 
@@ -158,8 +159,7 @@ std::shared_ptr<const BaseTable> BasePowers(const Radix& from, const Radix& to,
 // Target limbs of a number whose splits are all into halves (ChunkFor): its products are
 // Karatsuba's (the scalar transform starts at 1536 limbs a factor, and the top product's factors
 // are about half the number each) or the shortest transforms, where an even split gains more
-// than a product that just fits its transform (10^5 digits 2 -> 10, 5017 limbs: 16% faster;
-// with twice this bound some lengths were slower).
+// than a product that just fits its transform (with twice this bound some lengths are slower).
 constexpr double kBalancedTargetLimbs = 6144;
 
 double TargetLimbs(const Radix& from, const Radix& to, std::size_t count) {
@@ -197,7 +197,7 @@ void KeepPowers(const Radix& from, const Radix& to, std::size_t chunk,
 // the fitted size, so that every split is into halves: with the fitted chunk, the top split of a
 // number just past a doubling pays for its level's power with a short top part (10^4 digits
 // 62 -> 10: 2256 + 1078 limbs, against 1680 + 1654). Never larger than the fitted size: the
-// next larger count / 2^j was faster still for some lengths (5%), but its table of powers, kept
+// next larger count / 2^j is faster still for some lengths, but its table of powers, kept
 // between conversions, takes up to twice the memory.
 std::size_t ChunkFor(const Radix& from, const Radix& to, std::size_t count) {
     const std::size_t fitted = BasecaseLimbs(from, to);
