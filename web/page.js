@@ -5,7 +5,7 @@
 import { ActionQueue } from "./action_queue.js";
 import { encodeGbk, gbkByteCount } from "./gbk.js";
 import { MenuBar } from "./menu_bar.js";
-import { NumberInput } from "./number_input.js";
+import "./number_field.js";
 import { WorkerClient, failureOf } from "./worker_client.js";
 
 // The one text that cannot come from the module: it says that the module did not load.
@@ -55,14 +55,15 @@ function startPage(engine) {
   // Shows the session's fields and what `reply` asks for. The base list and the check box show
   // the session once nothing waits: until then they show what the user picked last.
   function show(reply = {}) {
-    if (reply.numberRewritten) numberInput.show(session.number());
+    if (reply.numberRewritten) ui.number.showNumber(session);
     const fields = session.fields();
     update(ui.statusGroup, "value", fields.m_strGroupState);
     announce(ui.statusMessage, fields.m_strMessage, reply.beeps > 0);
     announce(ui.statusInfo, fields.m_strInfo, false);
     updateAttribute(ui.save, "aria-disabled", String(!session.saveAvailable()));
+    const state = session.scalars();
+    ui.number.fitKeyboard(state.g_nBase);
     if (queue.settled) {
-      const state = session.scalars();
       update(ui.base, "selectedIndex", state.g_nPrevSel);
       update(ui.group, "checked", state.g_bGrouped !== 0);
     }
@@ -173,10 +174,14 @@ function startPage(engine) {
     return allowed;
   }
 
-  const numberInput = new NumberInput(ui.number, {
+  const field = new engine.FieldModel();
+  ui.number.attach(field, {
     queue,
-    typeCharacters,
-    edited: (value) => act(Action.kCheckEdit, () => session.checkEdit(value)),
+    Motion: engine.Motion,
+    typed: typeCharacters,
+    edited: () => act(Action.kCheckEdit, () => field.checkEdit(session)),
+    failed: (error) => act(Action.kEdit, () => session.reportFailure(Action.kEdit, failureOf(error, engine.Failure))),
+    clipboardText: readClipboard,
   });
 
   ui.base.addEventListener("change", () => {
@@ -213,14 +218,18 @@ function startPage(engine) {
     navigator.clipboard?.writeText(ui.number.value).catch(() => {});
   }
 
-  // The Paste command: the clipboard's text, or none when the browser does not give it.
-  async function paste() {
-    let clipboardText = null;
+  // The clipboard's text, or null when the browser does not give it.
+  async function readClipboard() {
     try {
-      clipboardText = await navigator.clipboard.readText();
+      return await navigator.clipboard.readText();
     } catch {
-      // no access: the session takes it as a clipboard that could not be read
+      return null;
     }
+  }
+
+  // The Paste command: a clipboard that could not be read is the session's to judge too.
+  async function paste() {
+    const clipboardText = await readClipboard();
     act(Action.kPaste, () => session.paste(clipboardText));
   }
 

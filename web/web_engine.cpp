@@ -22,6 +22,7 @@
 #include "session/session.h"
 #include "system_memory/available_memory.h"
 #include "texts/texts.h"
+#include "web/js_text.h"
 
 namespace quorvan::web {
 namespace {
@@ -58,41 +59,6 @@ void ForEachField(Fields& fields, Visit visit) {
     visit("m_strMessage", fields.m_strMessage);
     visit("m_strGroupState", fields.m_strGroupState);
     visit("m_strClock", fields.m_strClock);
-}
-
-// A long text (a number, the log) crosses between the module and JavaScript through the
-// browser's own UTF-8 encoder and decoder, straight from and into the module's memory: one native
-// pass, where embind's std::string takes several loops of JavaScript. A short one takes embind's
-// way, which costs fewer calls between the two.
-constexpr std::size_t kLongText = 1024;
-
-val Utf8ToJs(std::string_view text) {
-    if (text.size() < kLongText) return val(std::string(text));
-    static const val decoder = val::global("TextDecoder").new_();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    return decoder.call<val>("decode", val(emscripten::typed_memory_view(text.size(), bytes)));
-}
-
-std::string Utf8FromJs(const val& text) {
-    const auto units = text["length"].as<std::size_t>();
-    if (units < kLongText) return text.as<std::string>();
-    static const val encoder = val::global("TextEncoder").new_();
-    std::string out;
-    std::size_t read = 0;
-    std::size_t written = 0;
-    // One byte for each UTF-16 unit first (a number is ASCII); then up to three for each unit
-    // that is left.
-    for (std::size_t room = units; read < units; room = 3 * (units - read)) {
-        out.resize(written + room);
-        auto* free = reinterpret_cast<unsigned char*>(out.data() + written);
-        const val rest = read == 0 ? text : text.call<val>("substring", read);
-        const val result =
-            encoder.call<val>("encodeInto", rest, val(emscripten::typed_memory_view(room, free)));
-        read += result["read"].as<std::size_t>();
-        written += result["written"].as<std::size_t>();
-    }
-    out.resize(written);
-    return out;
 }
 
 // One field as JavaScript holds it: numbers (text lengths stay far below 2^53) and strings.
@@ -149,19 +115,6 @@ SessionSnapshot SnapshotFromJs(const val& object) {
 }
 
 // ---- The session's actions as the page calls them ----------------------------------------------
-
-// Runs `work`, which copies texts in or out of the module around the session's actions. Running
-// out of memory there becomes a JavaScript RangeError that says so: the page and the worker take
-// it as the failure of their action for lack of memory, as they take any error of JavaScript's.
-template <typename Work>
-auto MemoryChecked(Work work) -> decltype(work()) {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {  // a text longer than a 32-bit size holds
-    }
-    val::global("RangeError").new_(val(std::string("out of memory"))).throw_();
-}
 
 Session* ResumeSession(val snapshot) {
     return MemoryChecked([&] { return new Session(SnapshotFromJs(snapshot)); });
