@@ -14,6 +14,8 @@
 const kColumnUnits = 2;
 // While a drag holds the pointer outside the text, the selection follows it this often.
 const kDragPeriodMs = 50;
+// Two presses this close in time make a double click.
+const kDoubleClickMs = 500;
 
 export class NumberFieldElement extends HTMLElement {
   #model = null;
@@ -28,10 +30,22 @@ export class NumberFieldElement extends HTMLElement {
   #drag = null;
   #composing = false;
   #touch = null;
+  #lastPress = null;
 
   // The text, as the Copy command and the tests read it.
   get value() {
     return this.#model ? this.#model.value() : "";
+  }
+
+  // The selection as a text area gives it: its two ends, and which way the caret went.
+  get selectionStart() {
+    return this.#model ? this.#model.selectionStart() : 0;
+  }
+  get selectionEnd() {
+    return this.#model ? this.#model.selectionEnd() : 0;
+  }
+  get selectionDirection() {
+    return this.#model && this.#model.caret() < this.#model.anchor() ? "backward" : "forward";
   }
 
   get disabled() {
@@ -298,8 +312,16 @@ export class NumberFieldElement extends HTMLElement {
     }
     event.preventDefault();
     this.focus();
-    this.#act(() => this.#pointAt(event, event.detail === 2 ? "run" : event.shiftKey));
-    if (event.detail === 2) return;
+    // A second press soon after the first, in the same place, is a double click: it selects the
+    // run under the pointer.
+    const last = this.#lastPress;
+    this.#lastPress = { time: event.timeStamp, x: event.clientX, y: event.clientY };
+    if (last && event.timeStamp - last.time < kDoubleClickMs && Math.hypot(event.clientX - last.x, event.clientY - last.y) < 5) {
+      this.#lastPress = null;
+      this.#act(() => this.#pointAt(event, "run"));
+      return;
+    }
+    this.#act(() => this.#pointAt(event, event.shiftKey));
     this.#view.setPointerCapture(event.pointerId);
     this.#drag = { event, timer: setInterval(() => this.#act(() => this.#pointAt(this.#drag.event, true)), kDragPeriodMs) };
   }
@@ -329,6 +351,8 @@ export class NumberFieldElement extends HTMLElement {
     input.addEventListener("compositionstart", () => (this.#composing = true));
     input.addEventListener("compositionend", (event) => this.#compositionEnd(event));
     input.addEventListener("focus", () => this.classList.add("focused"));
+    // The element's own focus (from a script that calls the native focus) goes to the text area.
+    this.addEventListener("focus", () => this.focus());
     input.addEventListener("blur", () => this.classList.remove("focused"));
     input.addEventListener("copy", (event) => {
       event.preventDefault();

@@ -197,11 +197,31 @@ function startPage(engine) {
   const clear = () => queue.run(() => act(Action.kClear, () => session.clear()));
   ui.clear.addEventListener("click", clear);
 
-  function save() {
-    act(Action.kSave, () => {
-      showClock();  // the results file is dated now, not when the last conversion started
-      const file = session.resultsText().replace(/\n/g, "\r\n");
-      const url = URL.createObjectURL(new Blob([encodeGbk(file)], { type: "text/plain" }));
+  // The results file: through the browser's save-file picker where there is one (a cancelled
+  // picker keeps the log, and the question on leaving), as a download elsewhere.
+  async function save() {
+    showClock();  // the results file is dated now, not when the last conversion started
+    let bytes;
+    try {
+      bytes = encodeGbk(session.resultsText().replace(/\n/g, "\r\n"));
+    } catch (error) {
+      return act(Action.kSave, () => session.reportFailure(Action.kSave, failureOf(error, engine.Failure)));
+    }
+    if (window.showSaveFilePicker) {
+      try {
+        const file = await window.showSaveFilePicker({
+          suggestedName: text("resultsFileName"),
+          types: [{ accept: { "text/plain": [".txt"] } }],
+        });
+        const writable = await file.createWritable();
+        await writable.write(bytes);
+        await writable.close();
+      } catch (error) {
+        if (error?.name === "AbortError") return;  // cancelled
+        return act(Action.kSave, () => session.reportFailure(Action.kSave, failureOf(error, engine.Failure)));
+      }
+    } else {
+      const url = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
       const link = document.createElement("a");
       link.href = url;
       link.download = text("resultsFileName");
@@ -209,6 +229,8 @@ function startPage(engine) {
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(url), 60_000);
+    }
+    act(Action.kSave, () => {
       session.markSaved();
       return {};
     });
@@ -303,6 +325,8 @@ function startPage(engine) {
   tick();
   ui.number.focus();
   document.documentElement.dataset.ready = "true";
+  // Kept for use offline, once this page has loaded.
+  navigator.serviceWorker?.register("service_worker.js").catch(() => {});
 }
 
 // The module's texts in the page: each element with data-text shows the text of that name, each
@@ -311,7 +335,7 @@ function startPage(engine) {
 function showTexts(text) {
   document.title = text("caption");
   for (const element of document.querySelectorAll("[data-label]")) {
-    element.setAttribute("aria-label", text(element.dataset.label));
+    element.setAttribute(element.localName === "meta" ? "content" : "aria-label", text(element.dataset.label));
   }
   for (const element of document.querySelectorAll("[data-text]")) {
     const [label, shortcut] = text(element.dataset.text).split(/ {2,}/);
