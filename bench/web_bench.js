@@ -180,39 +180,51 @@ async function sessionSteps(browser, url) {
       });
     });
     const fresh = rendererMegabytes(browser);
+    const idle = () =>
+      page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false", {
+        timeout: 120_000,
+      });
     await page.evaluate((text) => navigator.clipboard.writeText(text), number);
     await page.focus("#number");
     add("Ctrl+V, 10^n digits shown", await timedInput(page, () => control(page, "KeyV")));
     await page.waitForFunction((n) => document.getElementById("number").value.length === n, {}, number.length);
-    await control(page, "End");
-    add("one key at the end", await timedInput(page, () => page.keyboard.press("Digit5")));
-    await control(page, "Home");
-    add("one key at the start", await timedInput(page, () => page.keyboard.press("Digit7")));
-    await page.keyboard.press("Delete");
-    await control(page, "End");
-    await page.keyboard.press("Backspace");
+    // Keys at either end of the number, each timed; then taken back.
+    for (const [end, back] of [["End", "Backspace"], ["Home", "Delete"]]) {
+      await control(page, end);
+      for (let key = 0; key < 5; ++key) {
+        add(`one key at the ${end === "End" ? "end" : "start"}`, await timedInput(page, () => page.keyboard.press("Digit5")));
+      }
+      for (let key = 0; key < 5; ++key) await page.keyboard.press(back);
+    }
     add("10 -> 16 shown", await timedInput(page, () => pickBase(page, 16)));
-    add("10 -> 16 module alone", null);
     await pickBase(page, 10);
-    await page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false");
-    add("10 -> 2 shown", await timedInput(page, () => pickBase(page, 2)));
-    add("grouping on shown", await timedInput(page, () => page.click("#group")));
-    const grouped = rendererMegabytes(browser);
-    add("grouping off shown", await timedInput(page, () => page.click("#group")));
+    await idle();
+    add("10 -> 2 shown (ungrouped)", await timedInput(page, () => pickBase(page, 2)));
+    add("grouping 3.3·10^6 binary digits on, shown", await timedInput(page, () => page.click("#group")));
+    add("tab MB above a fresh tab, binary digits grouped", rendererMegabytes(browser) - fresh);
+    add("grouping off, shown", await timedInput(page, () => page.click("#group")));
+    await pickBase(page, 10);
+    await idle();
+    await page.click("#group");
+    await idle();
+    add("10 -> 2 shown (grouped)", await timedInput(page, () => pickBase(page, 2)));
     const tasks = await page.evaluate(() => window.longTasks);
     longest = Math.max(longest, ...tasks, 0);
-    add("tab MB above a fresh tab (2 grouped shown)", grouped - fresh);
     // The anchors, after the page's steps: the module blocks the page's thread while it converts.
-    rows.get("10 -> 16 module alone")[round] = await moduleSeconds(page, number, 16);
-    add("10 -> 16 native", nativeSeconds(10, 16, number));
-    add("10 -> 2 native", nativeSeconds(10, 2, number));
-    add("10 -> 2 grouped native", nativeSeconds(10, 2, number, true));
+    add("anchor: 10 -> 16, the module alone", await moduleSeconds(page, number, 16));
+    add("anchor: 10 -> 2, the module alone", await moduleSeconds(page, number, 2));
+    add("anchor: 10 -> 16, quorvan-convert", nativeSeconds(10, 16, number));
+    add("anchor: 10 -> 2, quorvan-convert", nativeSeconds(10, 2, number));
+    add("anchor: 10 -> 2 grouped, quorvan-convert", nativeSeconds(10, 2, number, true));
     await page.close({ runBeforeUnload: false });
   }
   console.log(`The steps of a session with a ${stepDigits}-digit decimal number, medians of ${rounds} (s, MB)`);
   console.log("| step | median |");
   console.log("|---|---|");
   for (const [name, values] of rows) console.log(`| ${name} | ${median(values).toFixed(3)} |`);
+  const m = (name) => median(rows.get(name));
+  console.log(`| 10 -> 16 shown minus the module alone | ${(m("10 -> 16 shown") - m("anchor: 10 -> 16, the module alone")).toFixed(3)} |`);
+  console.log(`| 10 -> 2 shown (ungrouped) minus the module alone | ${(m("10 -> 2 shown (ungrouped)") - m("anchor: 10 -> 2, the module alone")).toFixed(3)} |`);
   console.log(`| longest task on the page's thread, all rounds (ms) | ${Math.round(longest)} |`);
   console.log();
 }

@@ -8,13 +8,19 @@ importScripts("quorvan_web.js");
 
 const engine = QuorvanEngine();
 
+// The bytes of the long texts in a message (a number, the log): handed over, not copied.
+function handedOver(snapshot, ...texts) {
+  return [snapshot.fields.m_strNumber, ...texts].filter(ArrayBuffer.isView).map((bytes) => bytes.buffer);
+}
+
 self.onmessage = async ({ data: { id, kind, index, snapshot } }) => {
   let session = null;
   try {
     const module = await engine;
     session = new module.Session(snapshot);
     const reply = kind === "changeBase" ? session.changeBase(index) : session.toggleGrouping();
-    self.postMessage({ id, reply, snapshot: session.snapshot(), log: session.log() });
+    const result = { id, reply, snapshot: session.snapshot(), log: session.portableLog() };
+    self.postMessage(result, handedOver(result.snapshot, result.log));
   } catch (error) {
     self.postMessage({ id, error: { name: error?.name, message: String(error?.message ?? error) } });
   } finally {

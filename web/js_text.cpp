@@ -68,10 +68,28 @@ std::string Utf8FromJs(const val& text) {
     return out;
 }
 
+val PortableToJs(std::string_view text) {
+    if (text.size() < kLongText) return val(std::string(text));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    // A copy out of the module's memory, which can move when it grows.
+    return val::global("Uint8Array").new_(val(emscripten::typed_memory_view(text.size(), bytes)));
+}
+
+std::string PortableFromJs(const val& text) {
+    if (text.isString()) return Utf8FromJs(text);
+    std::string bytes(text["length"].as<std::size_t>(), '\0');
+    auto* into = reinterpret_cast<unsigned char*>(bytes.data());
+    val(emscripten::typed_memory_view(bytes.size(), into)).call<void>("set", text);
+    return bytes;
+}
+
 void AppendUtf8(std::u16string_view text, std::string& out) {
+    std::size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
     out.reserve(out.size() + text.size());
+    out.append(text.begin(), text.begin() + ascii);
     const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = ascii; i < size; ++i) {
         const char16_t unit = text[i];
         if (unit < 0x80) {
             out += static_cast<char>(unit);
@@ -89,10 +107,14 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
 }
 
 std::u16string Utf16Of(std::string_view text) {
+    // A number is ASCII: its bytes widen in one pass.
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
     std::u16string out;
     out.reserve(text.size());
+    out.assign(text.begin(), text.begin() + ascii);
     const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
+    for (std::size_t i = ascii; i < size;) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
             out += static_cast<char16_t>(lead);

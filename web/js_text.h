@@ -16,6 +16,13 @@ namespace quorvan::web {
 emscripten::val Utf8ToJs(std::string_view text);
 std::string Utf8FromJs(const emscripten::val& text);
 
+// A text that goes to the other thread: a long one as its UTF-8 bytes in a Uint8Array of its own,
+// which the message can hand over without a copy and without the browser's encoders (slow on a
+// text with characters beyond Latin-1, as the log has); a short one as a string.
+emscripten::val PortableToJs(std::string_view text);
+// Either form back.
+std::string PortableFromJs(const emscripten::val& text);
+
 // UTF-16 as the number field holds it, to and from UTF-8. A lone surrogate becomes U+FFFD, as the
 // browser's encoder makes it; bytes that are not UTF-8 become U+FFFD each.
 void AppendUtf8(std::u16string_view text, std::string& out);

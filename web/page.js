@@ -119,11 +119,19 @@ function startPage(engine) {
     clearTimeout(busyTimer);
     page.job = null;
     page.busyShown = false;
-    act(action, () => {
-      if (result.failure !== undefined) return session.reportFailure(action, result.failure);
+    // Taking a long result in and showing it are each a task of their own, so that neither holds
+    // the page longer; what the user does meanwhile waits in the queue.
+    let reply;
+    try {
+      if (result.failure !== undefined) throw result;
       session.merge(result.snapshot, result.log);
-      return result.reply;
-    });
+      reply = result.reply;
+      await new Promise((resolve) => setTimeout(resolve));
+    } catch (error) {
+      reply = session.reportFailure(action, error === result ? result.failure : failureOf(error, engine.Failure));
+    }
+    show(reply);
+    session.settle();
   }
 
   // ---- Refusals: a beep for each where the browser allows sound, and a flash of the field ------

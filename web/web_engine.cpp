@@ -61,10 +61,11 @@ void ForEachField(Fields& fields, Visit visit) {
     visit("m_strClock", fields.m_strClock);
 }
 
-// One field as JavaScript holds it: numbers (text lengths stay far below 2^53) and strings.
+// One field as JavaScript holds it: numbers (text lengths stay far below 2^53), and texts as
+// strings or, long, as UTF-8 bytes (PortableToJs).
 val ToJs(int value) { return val(value); }
 val ToJs(std::int64_t value) { return val(static_cast<double>(value)); }
-val ToJs(const std::string& text) { return Utf8ToJs(text); }
+val ToJs(const std::string& text) { return PortableToJs(text); }
 val ToJs(const char (&text)[4]) {
     return Utf8ToJs(std::string_view(text, strnlen(text, sizeof text)));
 }
@@ -73,7 +74,7 @@ void FromJs(const val& from, int& value) { value = from.as<int>(); }
 void FromJs(const val& from, std::int64_t& value) {
     value = static_cast<std::int64_t>(from.as<double>());
 }
-void FromJs(const val& from, std::string& text) { text = Utf8FromJs(from); }
+void FromJs(const val& from, std::string& text) { text = PortableFromJs(from); }
 void FromJs(const val& from, char (&text)[4]) {
     const std::string bytes = Utf8FromJs(from);
     std::memset(text, 0, sizeof text);
@@ -164,6 +165,10 @@ val Number(const Session& session) {
 val Log(const Session& session) {
     return MemoryChecked([&] { return Utf8ToJs(session.Log()); });
 }
+// The log as the worker hands it to the page (PortableToJs).
+val PortableLog(const Session& session) {
+    return MemoryChecked([&] { return PortableToJs(session.Log()); });
+}
 // Session::Snapshot, made straight from the session: the number is copied once, into JavaScript.
 val Snapshot(const Session& session) {
     return MemoryChecked([&] { return SnapshotToJs(session.state(), session.fields()); });
@@ -171,7 +176,7 @@ val Snapshot(const Session& session) {
 
 // Takes what the worker made from this session's snapshot: its snapshot and its log.
 void Merge(Session& session, val snapshot, val log) {
-    MemoryChecked([&] { session.Merge(Session(SnapshotFromJs(snapshot), Utf8FromJs(log))); });
+    MemoryChecked([&] { session.Merge(Session(SnapshotFromJs(snapshot), PortableFromJs(log))); });
 }
 
 // The results file's text with LF line ends, under the clock line that the session shows; the
@@ -241,6 +246,7 @@ EMSCRIPTEN_BINDINGS(quorvan) {
         .function("fields", &web::Fields)
         .function("number", &web::Number)
         .function("log", &web::Log)
+        .function("portableLog", &web::PortableLog)
         .function("snapshot", &web::Snapshot)
         .function("merge", &web::Merge)
         .function("resultsText", &web::ResultsText);
