@@ -244,6 +244,15 @@ describe("start", () => {
     assert.equal(await page.$eval("#group", (box) => box.checked), false);
     assert.equal(await saveAvailable(), false);
     assert.equal(await focused(), "number");
+    // The page's metadata, and the manifest that makes it an app with the program's icon.
+    const meta = await page.$$eval("meta[name=description], meta[name=theme-color]", (all) => all.map((m) => m.content));
+    assert.deepEqual(meta, ["2 到 62 进制之间转换实数，整数部分与小数部分任意长，逐位精确", "#2a5592"]);
+    const manifest = await page.evaluate(async () => {
+      const found = await fetch(document.querySelector("link[rel=manifest]").href).then((r) => r.json());
+      const icon = await fetch(found.icons[0].src);
+      return [found.name, found.description, found.display, icon.headers.get("content-type"), (await icon.text()).includes("<svg")];
+    });
+    assert.deepEqual(manifest, ["Quorvan", meta[0], "standalone", "image/svg+xml", true]);
     const colours = await page.evaluate(() => ({
       window: getComputedStyle(document.getElementById("window")).backgroundColor,
       number: getComputedStyle(document.getElementById("number")).color,
@@ -547,6 +556,50 @@ describe("results file", () => {
     page.on("dialog", () => (asked = true));
     await page.reload();
     assert.equal(asked, false);
+  });
+
+  it("saves through the browser's save-file picker, and keeps the log when the user cancels it", async () => {
+    await typeNumber("255");
+    await selectBase(16);
+    // The picker as the browser gives it, here one whose user cancels and then saves.
+    await page.evaluate(() => {
+      window.cancelPicker = true;
+      window.showSaveFilePicker = async (options) => {
+        window.pickerOptions = options;
+        if (window.cancelPicker) throw new DOMException("The user aborted a request.", "AbortError");
+        const bytes = [];
+        return {
+          createWritable: async () => ({
+            write: async (data) => bytes.push(...new Uint8Array(data)),
+            close: async () => (window.savedBytes = bytes),
+          }),
+        };
+      };
+    });
+    const before = await statusFields();
+    const asksOnLeaving = () =>
+      page.evaluate(() => {
+        const leaving = new Event("beforeunload", { cancelable: true });
+        window.dispatchEvent(leaving);
+        return leaving.defaultPrevented;
+      });
+    await clickMenu("menu-file", "save");
+    await page.waitForFunction(() => window.pickerOptions);
+    await idle();
+    assert.equal(await page.evaluate(() => window.savedBytes), undefined);
+    assert.equal(await saveAvailable(), true, "cancelled: the log stays");
+    assert.deepEqual(await statusFields(), before);
+    assert.equal(await asksOnLeaving(), true, "cancelled: the question on leaving stays");
+
+    await page.evaluate(() => (window.cancelPicker = false));
+    await clickMenu("menu-file", "save");
+    await page.waitForFunction(() => window.savedBytes);
+    const { saved, name } = await page.evaluate(() => ({ saved: window.savedBytes, name: window.pickerOptions.suggestedName }));
+    assert.equal(name, "转换结果.txt");
+    const file = new TextDecoder("gbk").decode(Uint8Array.from(saved));
+    assert.match(file, /^ 转换日期:\t ☆ .* ☆\r\n 转换结果:\r\n\r\n 10进制数:\r\n255\r\n 转16进制数:\r\nFF\r\n\r\n$/);
+    assert.equal(await saveAvailable(), false);
+    assert.equal(await asksOnLeaving(), false);
   });
 
   it("asks before the page goes while conversions are unsaved", async () => {
@@ -1020,6 +1073,34 @@ describe("while a conversion runs", () => {
     }
   });
 
+  it("takes the keys typed at once after a click into the field, while a job runs or not", async () => {
+    // [what starts a job (none: the click comes first thing), the keys, what the field shows]
+    const cases = [
+      [null, "1.5", "1.5"],
+      ["pick", "88", convert(10, 9, ["255"])[0] + "88"],
+      ["group", "7", "2 5557"],
+    ];
+    for (const [job, typed, after] of cases) {
+      await page.reload();
+      await page.waitForSelector("html[data-ready]");
+      if (job) {
+        await page.keyboard.type(job === "group" ? "2555" : "255");
+        await slowWorker();
+        if (job === "pick") await page.select("#base", "9");
+        else await page.click("#group");
+      }
+      const row = await page.$eval("#number .field-view", (view) => {
+        const box = view.getBoundingClientRect();
+        return { x: box.left + 20, y: box.top + 10 };
+      });
+      await page.mouse.click(row.x, row.y);
+      await page.keyboard.type(typed);
+      await idle();
+      assert.equal(await value("number"), after, `${job}: ${typed}`);
+      assert.equal(await beeps(), 0);
+    }
+  });
+
   it("makes the keys typed meanwhile afterwards, in order, refusals beeping then", async () => {
     const number = decimalNumber(1_000_000, 11);
     await pasteNumber(number);
@@ -1150,6 +1231,7 @@ describe("accessibility", () => {
       .map((node) => ({
         role: node.role?.value,
         name: node.name?.value,
+        value: node.value?.value,
         ...Object.fromEntries((node.properties ?? []).map((p) => [p.name, p.value.value])),
       }));
   }
@@ -1176,6 +1258,21 @@ describe("accessibility", () => {
     }
   });
 
+  it("reads the number field as a multi-line textbox named 数字: the lines in view and the caret", async () => {
+    const number = Array.from({ length: 5000 }, (_, i) => String(i % 7)).join("");
+    await setClipboard(number);
+    await pasteWithKeys();
+    await chord("Control+Home");
+    for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowRight");
+    const box = find(await tree(), "textbox", "数字");
+    const rows = await page.$$eval("#number .field-lines > div", (all) => all.map((row) => row.textContent));
+    assert.deepEqual([box.multiline, box.focusable, box.focused, box.editable], [true, true, true, "plaintext"]);
+    assert.equal(box.value, rows.join("\n"));
+    assert.ok(rows.length > 2 && box.value.length < number.length, "the lines in view, not the whole number");
+    assert.ok(number.startsWith(rows.join("")));
+    assert.deepEqual(await page.$eval("#number textarea", (t) => [t.selectionStart, t.selectionEnd]), [3, 3]);
+  });
+
   it("announces a refusal in the live region each time, also when its message repeats", async () => {
     await page.evaluate(() => {
       window.announced = 0;
@@ -1191,6 +1288,52 @@ describe("accessibility", () => {
       await page.waitForFunction((n) => window.announced === n, {}, i + 1);
     }
     assert.equal(await shown("status-message"), "请检查：粘贴数据有误！");
+  });
+});
+
+describe("a web app people keep", () => {
+  it("works offline after the first visit, and a new build replaces what it keeps", async () => {
+    // A copy of the site, so that the test can make a new build of it.
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-site-"));
+    fs.cpSync(site, copy, { recursive: true });
+    const served = await serveSite(copy);
+    const context = await browser.createBrowserContext();
+    try {
+      const visitor = await context.newPage();
+      visitor.on("dialog", (dialog) => dialog.accept());
+      await visitor.goto(served.url);
+      await visitor.waitForSelector("html[data-ready]");
+      await visitor.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20_000 });
+      const cacheNames = () => visitor.evaluate(() => caches.keys());
+      const [kept] = await cacheNames();
+      assert.match(kept, /^quorvan-[0-9a-f]{16}$/);
+
+      await visitor.setOfflineMode(true);
+      await visitor.reload();
+      await visitor.waitForSelector("html[data-ready]");
+      await visitor.focus("#number");
+      await visitor.keyboard.type("255");
+      await visitor.select("#base", "16");
+      await visitor.waitForFunction(() => document.getElementById("number").value === "FF");
+      await visitor.setOfflineMode(false);
+
+      // A new build: a file changes, and the service worker with it.
+      fs.appendFileSync(path.join(copy, "style.css"), "\n/* a new build */\n");
+      const worker = path.join(copy, "service_worker.js");
+      fs.writeFileSync(worker, fs.readFileSync(worker, "utf8").replace(kept, "quorvan-0123456789abcdef"));
+      await visitor.reload();
+      await visitor.waitForSelector("html[data-ready]");
+      await visitor.waitForFunction(
+        async () => JSON.stringify(await caches.keys()) === JSON.stringify(["quorvan-0123456789abcdef"]),
+        { timeout: 20_000 },
+      );
+      const style = await visitor.evaluate(async () => (await caches.match("style.css")).text());
+      assert.match(style, /a new build/);
+    } finally {
+      await context.close();
+      served.server.kill();
+      fs.rmSync(copy, { recursive: true });
+    }
   });
 });
 
@@ -1260,5 +1403,30 @@ describe("a number of a million digits", () => {
     await page.keyboard.press("End");
     await page.keyboard.type("F");
     assert.equal((await value("number")).length, shown.length + 1);
+    await page.keyboard.press("Backspace");
+  });
+
+  it("converts to 2 and back, grouped and ungrouped, as quorvan-convert does", async () => {
+    // A decimal integer grouped as the window groups it: threes from the right.
+    const groupedByThree = (digits) => {
+      const groups = [];
+      for (let end = digits.length; end > 0; end -= 3) groups.unshift(digits.slice(Math.max(0, end - 3), end));
+      return groups.join(" ");
+    };
+    const number = decimalNumber(1_000_000, 3);
+    await pasteNumber(number);
+    const binary = convert(10, 2, [number])[0];
+    // [the step, what the field shows after it]
+    for (const [step, expected] of [
+      [() => selectBase(2), binary],
+      [() => page.click("#group").then(idle), convert(10, 2, [number], true)[0]],
+      [() => selectBase(10), groupedByThree(number)],
+      [() => page.click("#group").then(idle), number],
+      [() => selectBase(16), convert(10, 16, [number])[0]],
+      [() => selectBase(2), binary],
+    ]) {
+      await step();
+      assertSameText(await value("number"), expected, `${expected.length} digits`);
+    }
   });
 });
