@@ -169,6 +169,8 @@ const moduleSeconds = (page, number, to) =>
 async function sessionSteps(browser, url) {
   const rows = new Map();
   const add = (name, value) => rows.set(name, [...(rows.get(name) ?? []), value]);
+  // The longest task of each step, over all rounds (ms), and of the whole session.
+  const stepTasks = new Map();
   let longest = 0;
   for (let round = 0; round < rounds; ++round) {
     const number = randomNumber(10, stepDigits);
@@ -180,36 +182,44 @@ async function sessionSteps(browser, url) {
       });
     });
     const fresh = rendererMegabytes(browser);
+    // A step: its time, and the longest task it held the page's thread with.
+    const timed = async (name, act) => {
+      await page.evaluate(() => (window.longTasks = []));
+      add(name, await timedInput(page, act));
+      const tasks = await page.evaluate(async () => {
+        await new Promise((resolve) => setTimeout(resolve, 100));  // the observer reports late
+        return window.longTasks;
+      });
+      stepTasks.set(name, Math.max(stepTasks.get(name) ?? 0, ...tasks, 0));
+    };
     const idle = () =>
       page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false", {
         timeout: 120_000,
       });
     await page.evaluate((text) => navigator.clipboard.writeText(text), number);
     await page.focus("#number");
-    add("Ctrl+V, 10^n digits shown", await timedInput(page, () => control(page, "KeyV")));
+    await timed("Ctrl+V, 10^n digits shown", () => control(page, "KeyV"));
     await page.waitForFunction((n) => document.getElementById("number").value.length === n, {}, number.length);
     // Keys at either end of the number, each timed; then taken back.
     for (const [end, back] of [["End", "Backspace"], ["Home", "Delete"]]) {
       await control(page, end);
       for (let key = 0; key < 5; ++key) {
-        add(`one key at the ${end === "End" ? "end" : "start"}`, await timedInput(page, () => page.keyboard.press("Digit5")));
+        await timed(`one key at the ${end === "End" ? "end" : "start"}`, () => page.keyboard.press("Digit5"));
       }
       for (let key = 0; key < 5; ++key) await page.keyboard.press(back);
     }
-    add("10 -> 16 shown", await timedInput(page, () => pickBase(page, 16)));
+    await timed("10 -> 16 shown", () => pickBase(page, 16));
     await pickBase(page, 10);
     await idle();
-    add("10 -> 2 shown (ungrouped)", await timedInput(page, () => pickBase(page, 2)));
-    add("grouping 3.3·10^6 binary digits on, shown", await timedInput(page, () => page.click("#group")));
+    await timed("10 -> 2 shown (ungrouped)", () => pickBase(page, 2));
+    await timed("grouping 3.3·10^6 binary digits on, shown", () => page.click("#group"));
     add("tab MB above a fresh tab, binary digits grouped", rendererMegabytes(browser) - fresh);
-    add("grouping off, shown", await timedInput(page, () => page.click("#group")));
+    await timed("grouping off, shown", () => page.click("#group"));
     await pickBase(page, 10);
     await idle();
     await page.click("#group");
     await idle();
-    add("10 -> 2 shown (grouped)", await timedInput(page, () => pickBase(page, 2)));
-    const tasks = await page.evaluate(() => window.longTasks);
-    longest = Math.max(longest, ...tasks, 0);
+    await timed("10 -> 2 shown (grouped)", () => pickBase(page, 2));
     // The anchors, after the page's steps: the module blocks the page's thread while it converts.
     add("anchor: 10 -> 16, the module alone", await moduleSeconds(page, number, 16));
     add("anchor: 10 -> 2, the module alone", await moduleSeconds(page, number, 2));
@@ -219,13 +229,17 @@ async function sessionSteps(browser, url) {
     await page.close({ runBeforeUnload: false });
   }
   console.log(`The steps of a session with a ${stepDigits}-digit decimal number, medians of ${rounds} (s, MB)`);
-  console.log("| step | median |");
-  console.log("|---|---|");
-  for (const [name, values] of rows) console.log(`| ${name} | ${median(values).toFixed(3)} |`);
+  console.log("| step | median | longest task, ms |");
+  console.log("|---|---|---|");
+  for (const [name, values] of rows) {
+    const task = stepTasks.has(name) ? String(Math.round(stepTasks.get(name))) : "";
+    longest = Math.max(longest, stepTasks.get(name) ?? 0);
+    console.log(`| ${name} | ${median(values).toFixed(3)} | ${task} |`);
+  }
   const m = (name) => median(rows.get(name));
-  console.log(`| 10 -> 16 shown minus the module alone | ${(m("10 -> 16 shown") - m("anchor: 10 -> 16, the module alone")).toFixed(3)} |`);
-  console.log(`| 10 -> 2 shown (ungrouped) minus the module alone | ${(m("10 -> 2 shown (ungrouped)") - m("anchor: 10 -> 2, the module alone")).toFixed(3)} |`);
-  console.log(`| longest task on the page's thread, all rounds (ms) | ${Math.round(longest)} |`);
+  console.log(`| 10 -> 16 shown minus the module alone | ${(m("10 -> 16 shown") - m("anchor: 10 -> 16, the module alone")).toFixed(3)} | |`);
+  console.log(`| 10 -> 2 shown (ungrouped) minus the module alone | ${(m("10 -> 2 shown (ungrouped)") - m("anchor: 10 -> 2, the module alone")).toFixed(3)} | |`);
+  console.log(`| longest task on the page's thread, all steps and rounds | | ${Math.round(longest)} |`);
   console.log();
 }
 

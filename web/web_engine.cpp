@@ -88,10 +88,16 @@ val ScalarsToJs(const ConverterScalars& scalars) {
     return object;
 }
 
-val FieldsToJs(const DisplayFields& fields, bool withNumber) {
+// The fields for a snapshot (the number too, and long texts as bytes), or for the page to show
+// (strings, without the number).
+val FieldsToJs(const DisplayFields& fields, bool forSnapshot) {
     val object = val::object();
     ForEachField(fields, [&](const char* name, const std::string& field) {
-        if (withNumber || &field != &fields.m_strNumber) object.set(name, ToJs(field));
+        if (forSnapshot) {
+            object.set(name, ToJs(field));
+        } else if (&field != &fields.m_strNumber) {
+            object.set(name, Utf8ToJs(field));
+        }
     });
     return object;
 }

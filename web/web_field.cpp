@@ -104,9 +104,7 @@ Reply CheckEdit(const FieldModel& model, Session& session) {
         bytes.clear();
         AppendUtf8(model.text(), bytes);
     } catch (const std::bad_alloc&) {
-        Reply reply = session.ReportFailure(Action::kCheckEdit, Failure::kOutOfMemory);
-        reply.numberRewritten = true;
-        return reply;
+        return session.ReportFailure(Action::kCheckEdit, Failure::kOutOfMemory);
     }
     return session.CheckEdit(bytes);
 }

@@ -43,6 +43,8 @@ before(async () => {
     executablePath: chromium,
     headless: true,
     args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"],
+    // Scroll bars as a user has them: the number field's is dragged.
+    ignoreDefaultArgs: ["--hide-scrollbars"],
   });
   await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, [
     "clipboard-read",
@@ -948,7 +950,7 @@ describe("the number field", () => {
         await page.mouse.move(from.x, from.y);
         await page.mouse.wheel({ deltaY: 160 });
       } else {
-        if (box.bar < 4) continue;  // overlay scroll bars: nothing to drag
+        assert.ok(box.bar >= 4, "the view has a scroll bar");
         await page.mouse.move(box.right - box.bar / 2, box.top + 6);
         await page.mouse.down();
         await page.mouse.move(box.right - box.bar / 2, box.top + 40, { steps: 4 });
