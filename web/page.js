@@ -119,16 +119,22 @@ function startPage(engine) {
     clearTimeout(busyTimer);
     page.job = null;
     page.busyShown = false;
-    // Taking a long result in and showing it are each a task of their own, so that neither holds
-    // the page longer; what the user does meanwhile waits in the queue.
+    // Taking a long result into the module, merging it and showing it are each a task of their
+    // own, so that none holds the page long; what the user does meanwhile waits in the queue.
+    const nextTask = () => new Promise((resolve) => setTimeout(resolve));
     let reply;
+    let worked = null;
     try {
       if (result.failure !== undefined) throw result;
-      session.merge(result.snapshot, result.log);
+      worked = new engine.Session(result.snapshot, result.log);
+      await nextTask();
+      session.merge(worked);
       reply = result.reply;
-      await new Promise((resolve) => setTimeout(resolve));
+      await nextTask();
     } catch (error) {
       reply = session.reportFailure(action, error === result ? result.failure : failureOf(error, engine.Failure));
+    } finally {
+      worked?.delete();
     }
     show(reply);
     session.settle();

@@ -126,6 +126,11 @@ SessionSnapshot SnapshotFromJs(const val& object) {
 Session* ResumeSession(val snapshot) {
     return MemoryChecked([&] { return new Session(SnapshotFromJs(snapshot)); });
 }
+// The session that the worker made, with its log: the page merges it into its own (Merge).
+Session* ResumeWorked(val snapshot, val log) {
+    return MemoryChecked(
+        [&] { return new Session(SnapshotFromJs(snapshot), PortableFromJs(log)); });
+}
 
 // A text that does not fit in the module's memory is the action's failure, as the window's is.
 template <typename Act>
@@ -180,9 +185,9 @@ val Snapshot(const Session& session) {
     return MemoryChecked([&] { return SnapshotToJs(session.state(), session.fields()); });
 }
 
-// Takes what the worker made from this session's snapshot: its snapshot and its log.
-void Merge(Session& session, val snapshot, val log) {
-    MemoryChecked([&] { session.Merge(Session(SnapshotFromJs(snapshot), PortableFromJs(log))); });
+// Takes the session that the worker made from this session's snapshot; `worked` is left empty.
+void Merge(Session& session, Session& worked) {
+    MemoryChecked([&] { session.Merge(std::move(worked)); });
 }
 
 // The results file's text with LF line ends, under the clock line that the session shows; the
@@ -236,6 +241,7 @@ EMSCRIPTEN_BINDINGS(quorvan) {
     class_<Session>("Session")
         .constructor<>()
         .constructor(&web::ResumeSession, allow_raw_pointers())
+        .constructor(&web::ResumeWorked, allow_raw_pointers())
         .function("typeCharacter", &Session::TypeCharacter)
         .function("checkEdit", &web::CheckEdit)
         .function("paste", &web::Paste)
