@@ -14,6 +14,8 @@
 const kColumnUnits = 2;
 // While a drag holds the pointer outside the text, the selection follows it this often.
 const kDragPeriodMs = 50;
+// One blink of the caret, on and off.
+const kBlinkMs = 1060;
 // Two presses this close in time make a double click.
 const kDoubleClickMs = 500;
 
@@ -26,11 +28,12 @@ export class NumberFieldElement extends HTMLElement {
   #caret;
   #input;
   #menu;
-  #metrics = { column: 8, line: 16, left: 0, top: 0 };
+  #metrics = { column: 8, line: 16, left: 0, top: 0, height: 16, viewHeight: 16 };
   #drag = null;
   #composing = false;
   #touch = null;
   #lastPress = null;
+  #blink = null;
 
   // The text, as the Copy command and the tests read it.
   get value() {
@@ -106,7 +109,7 @@ export class NumberFieldElement extends HTMLElement {
     const width = this.#view.clientWidth - left - parseFloat(style.paddingRight);
     const height = this.#view.clientHeight - top - parseFloat(style.paddingBottom);
     if (!(column > 0) || width <= 0) return;  // not shown yet
-    this.#metrics = { column, line, left, top, height };
+    this.#metrics = { column, line, left, top, height, viewHeight: this.#view.clientHeight };
     this.#model.setArea(Math.max(1, Math.floor(width / column)), line, Math.max(line, Math.floor(height)));
     this.#render(true);
   }
@@ -121,15 +124,20 @@ export class NumberFieldElement extends HTMLElement {
   // (the caret went out of view), and the view follows it.
   #render(scroll = false, firstBefore = -1) {
     const model = this.#model;
-    const { line: lineHeight, column, left, top } = this.#metrics;
+    const { line: lineHeight, column, left, top, height, viewHeight } = this.#metrics;
     const lineCount = model.lineCount();
     const spaceHeight = `${lineCount * lineHeight}px`;
+    // The scroll position is read before anything is written, and a scroll of the model's is
+    // known without reading it back: no write makes the browser lay the page out at once.
+    let scrollTop = Math.min(this.#view.scrollTop, Math.max(0, lineCount * lineHeight - height));
     if (this.#space.style.height !== spaceHeight) this.#space.style.height = spaceHeight;
-    if (scroll && model.firstLine() !== firstBefore) this.#view.scrollTop = model.firstLine() * lineHeight;
+    if (scroll && model.firstLine() !== firstBefore) {
+      scrollTop = model.firstLine() * lineHeight;
+      this.#view.scrollTop = scrollTop;
+    }
 
-    const scrollTop = this.#view.scrollTop;
     const first = Math.min(lineCount - 1, Math.floor(scrollTop / lineHeight));
-    const end = Math.min(lineCount, Math.ceil((scrollTop + this.#view.clientHeight) / lineHeight));
+    const end = Math.min(lineCount, Math.ceil((scrollTop + viewHeight) / lineHeight));
     const from = model.lineStart(first);
     const text = model.slice(from, model.lineEnd(end - 1));
     const selStart = model.selectionStart();
@@ -162,10 +170,12 @@ export class NumberFieldElement extends HTMLElement {
     const caretTop = top + caretLine * lineHeight;
     this.#caret.style.transform = `translate(${caretLeft}px, ${caretTop}px)`;
     this.#caret.style.height = `${lineHeight}px`;
-    // Restarts the blink, so that the caret shows where it went.
-    this.#caret.classList.remove("blink");
-    void this.#caret.offsetWidth;
-    this.#caret.classList.add("blink");
+    // The blink starts again, so that the caret shows where it went.
+    this.#blink?.cancel();
+    this.#blink = this.#caret.animate([{ opacity: 1 }, { opacity: 1, offset: 0.5 }, { opacity: 0, offset: 0.5 }, { opacity: 0 }], {
+      duration: kBlinkMs,
+      iterations: Infinity,
+    });
 
     // The hidden text area: at the caret (an input method opens there), holding the lines in view
     // and the caret or selection among them.
@@ -188,8 +198,11 @@ export class NumberFieldElement extends HTMLElement {
     let start = offset(selStart);
     let end = offset(selEnd);
     if (start === end && selStart !== selEnd) [start, end] = [0, value.length];  // out of view
-    const backward = model.caret() < model.anchor();
-    this.#input.setSelectionRange(start, end, backward ? "backward" : "forward");
+    const direction = model.caret() < model.anchor() ? "backward" : "forward";
+    const input = this.#input;
+    if (input.selectionStart !== start || input.selectionEnd !== end || input.selectionDirection !== direction) {
+      input.setSelectionRange(start, end, direction);
+    }
   }
 
   // ---- The user's actions -----------------------------------------------------------------------
