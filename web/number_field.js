@@ -34,6 +34,8 @@ export class NumberFieldElement extends HTMLElement {
   #touch = null;
   #lastPress = null;
   #blink = null;
+  #inView = { lines: [], first: 0, from: 0 };
+  #inViewPending = false;
 
   // The text, as the Copy command and the tests read it.
   get value() {
@@ -180,11 +182,29 @@ export class NumberFieldElement extends HTMLElement {
     // The hidden text area: at the caret (an input method opens there), holding the lines in view
     // and the caret or selection among them.
     this.#input.style.transform = `translate(${caretLeft}px, ${caretTop - scrollTop}px)`;
-    if (!this.#composing) this.#showInView(inView, first, from, selStart, selEnd);
+    this.#inView = { lines: inView, first, from };
+    if (this.#composing) return;
+    // A selection goes there at once: the clipboard's keys copy only from a selection there. The
+    // lines and the caret wait until the frame is shown: a screen reader reads them later anyway.
+    if (selStart !== selEnd) {
+      this.#showInView();
+    } else if (!this.#inViewPending) {
+      this.#inViewPending = true;
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          this.#inViewPending = false;
+          if (!this.#composing) this.#showInView();
+        }),
+      );
+    }
   }
 
-  #showInView(inView, first, from, selStart, selEnd) {
+  // The lines of the last drawing into the hidden text area, with the selection among them.
+  #showInView() {
     const model = this.#model;
+    const { lines: inView, first, from } = this.#inView;
+    const selStart = model.selectionStart();
+    const selEnd = model.selectionEnd();
     const value = inView.join("\n");
     if (this.#input.value !== value) this.#input.value = value;
     const last = first + inView.length - 1;
@@ -199,10 +219,7 @@ export class NumberFieldElement extends HTMLElement {
     let end = offset(selEnd);
     if (start === end && selStart !== selEnd) [start, end] = [0, value.length];  // out of view
     const direction = model.caret() < model.anchor() ? "backward" : "forward";
-    const input = this.#input;
-    if (input.selectionStart !== start || input.selectionEnd !== end || input.selectionDirection !== direction) {
-      input.setSelectionRange(start, end, direction);
-    }
+    this.#input.setSelectionRange(start, end, direction);
   }
 
   // ---- The user's actions -----------------------------------------------------------------------

@@ -1266,6 +1266,7 @@ describe("accessibility", () => {
     await pasteWithKeys();
     await chord("Control+Home");
     for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowRight");
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
     const box = find(await tree(), "textbox", "数字");
     const rows = await page.$$eval("#number .field-lines > div", (all) => all.map((row) => row.textContent));
     assert.deepEqual([box.multiline, box.focusable, box.focused, box.editable], [true, true, true, "plaintext"]);
