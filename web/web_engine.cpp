@@ -168,14 +168,9 @@ std::string Tick(Session& session, double secondsSinceEpoch) {
 
 void Settle(Session& session) { session.Settle(); }
 val Scalars(const Session& session) { return ScalarsToJs(session.state()); }
-// The fields but the number, which can be long: the page reads it only when an action rewrote it.
+// The fields but the number, which can be long: the number field takes it from the session itself
+// when an action rewrote it (web_field.cpp).
 val Fields(const Session& session) { return FieldsToJs(session.fields(), false); }
-val Number(const Session& session) {
-    return MemoryChecked([&] { return Utf8ToJs(session.fields().m_strNumber); });
-}
-val Log(const Session& session) {
-    return MemoryChecked([&] { return Utf8ToJs(session.Log()); });
-}
 // The log as the worker hands it to the page (PortableToJs).
 val PortableLog(const Session& session) {
     return MemoryChecked([&] { return PortableToJs(session.Log()); });
@@ -256,8 +251,6 @@ EMSCRIPTEN_BINDINGS(quorvan) {
         .function("settle", &web::Settle)
         .function("scalars", &web::Scalars)
         .function("fields", &web::Fields)
-        .function("number", &web::Number)
-        .function("log", &web::Log)
         .function("portableLog", &web::PortableLog)
         .function("snapshot", &web::Snapshot)
         .function("merge", &web::Merge)
