@@ -1039,6 +1039,25 @@ describe("the number field", () => {
     assert.equal(await page.$eval("#number .field-menu", (m) => m.hidden), true, "a click elsewhere closes it");
   });
 
+  it("places the caret with a tap on a phone, and scrolls with the finger", async () => {
+    await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+    await setClipboard(digits(3000));
+    await pasteWithKeys();
+    await chord("Control+Home");
+    await page.focus("#base");  // a tap brings the focus back
+    const g = await geometry();
+    const { x, y } = at(g, 3, 1);
+    await page.touchscreen.tap(x, y);
+    assert.equal(await focused(), "number");
+    assert.deepEqual(await selection(), [g.columns + 3, g.columns + 3, "forward"]);
+    // A swipe up scrolls the view and moves no caret.
+    await page.touchscreen.touchStart(x, y + 60);
+    await page.touchscreen.touchMove(x, y - 40);
+    await page.touchscreen.touchEnd();
+    await page.waitForFunction(() => document.querySelector("#number .field-view").scrollTop > 0);
+    assert.deepEqual(await selection(), [g.columns + 3, g.columns + 3, "forward"]);
+  });
+
   it("fits a phone's keyboard to the base", async () => {
     for (const [base, mode, capitals] of [
       [16, "text", "characters"],
