@@ -198,7 +198,7 @@ async function sessionSteps(browser, url) {
       });
     await page.evaluate((text) => navigator.clipboard.writeText(text), number);
     await page.focus("#number");
-    await timed("Ctrl+V, 10^n digits shown", () => control(page, "KeyV"));
+    await timed("Ctrl+V, the number shown", () => control(page, "KeyV"));
     await page.waitForFunction((n) => document.getElementById("number").value.length === n, {}, number.length);
     // Keys at either end of the number, each timed; then taken back.
     for (const [end, back] of [["End", "Backspace"], ["Home", "Delete"]]) {
@@ -236,9 +236,11 @@ async function sessionSteps(browser, url) {
     longest = Math.max(longest, stepTasks.get(name) ?? 0);
     console.log(`| ${name} | ${median(values).toFixed(3)} | ${task} |`);
   }
-  const m = (name) => median(rows.get(name));
-  console.log(`| 10 -> 16 shown minus the module alone | ${(m("10 -> 16 shown") - m("anchor: 10 -> 16, the module alone")).toFixed(3)} | |`);
-  console.log(`| 10 -> 2 shown (ungrouped) minus the module alone | ${(m("10 -> 2 shown (ungrouped)") - m("anchor: 10 -> 2, the module alone")).toFixed(3)} | |`);
+  const beyond = (shown, alone) => (median(rows.get(shown)) - median(rows.get(alone))).toFixed(3);
+  const beyond16 = beyond("10 -> 16 shown", "anchor: 10 -> 16, the module alone");
+  const beyond2 = beyond("10 -> 2 shown (ungrouped)", "anchor: 10 -> 2, the module alone");
+  console.log(`| 10 -> 16 shown minus the module alone | ${beyond16} | |`);
+  console.log(`| 10 -> 2 shown (ungrouped) minus the module alone | ${beyond2} | |`);
   console.log(`| longest task on the page's thread, all steps and rounds | | ${Math.round(longest)} |`);
   console.log();
 }

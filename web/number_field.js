@@ -174,10 +174,8 @@ export class NumberFieldElement extends HTMLElement {
     this.#caret.style.height = `${lineHeight}px`;
     // The blink starts again, so that the caret shows where it went.
     this.#blink?.cancel();
-    this.#blink = this.#caret.animate([{ opacity: 1 }, { opacity: 1, offset: 0.5 }, { opacity: 0, offset: 0.5 }, { opacity: 0 }], {
-      duration: kBlinkMs,
-      iterations: Infinity,
-    });
+    const blink = [{ opacity: 1 }, { opacity: 1, offset: 0.5 }, { opacity: 0, offset: 0.5 }, { opacity: 0 }];
+    this.#blink = this.#caret.animate(blink, { duration: kBlinkMs, iterations: Infinity });
 
     // The hidden text area: at the caret (an input method opens there), holding the lines in view
     // and the caret or selection among them.
@@ -346,18 +344,21 @@ export class NumberFieldElement extends HTMLElement {
     // run under the pointer.
     const last = this.#lastPress;
     this.#lastPress = { time: event.timeStamp, x: event.clientX, y: event.clientY };
-    if (last && event.timeStamp - last.time < kDoubleClickMs && Math.hypot(event.clientX - last.x, event.clientY - last.y) < 5) {
+    const near = last && Math.hypot(event.clientX - last.x, event.clientY - last.y) < 5;
+    if (near && event.timeStamp - last.time < kDoubleClickMs) {
       this.#lastPress = null;
       this.#act(() => this.#pointAt(event, "run"));
       return;
     }
     this.#act(() => this.#pointAt(event, event.shiftKey));
     this.#view.setPointerCapture(event.pointerId);
-    this.#drag = { event, timer: setInterval(() => this.#act(() => this.#pointAt(this.#drag.event, true)), kDragPeriodMs) };
+    const follow = () => this.#act(() => this.#pointAt(this.#drag.event, true));
+    this.#drag = { event, timer: setInterval(follow, kDragPeriodMs) };
   }
 
   #pointerMove(event) {
-    if (this.#touch && Math.hypot(event.clientX - this.#touch.x, event.clientY - this.#touch.y) > 10) this.#touch = null;
+    const moved = this.#touch && Math.hypot(event.clientX - this.#touch.x, event.clientY - this.#touch.y);
+    if (moved > 10) this.#touch = null;  // it scrolls
     if (!this.#drag) return;
     this.#drag.event = event;
     this.#act(() => this.#pointAt(event, true));

@@ -21,7 +21,8 @@ export class WorkerClient {
       this.#job = { id: this.#nextId++, resolve };
       // A long number's bytes are handed over, not copied.
       const number = snapshot.fields.m_strNumber;
-      this.#worker.postMessage({ id: this.#job.id, kind, index, snapshot }, ArrayBuffer.isView(number) ? [number.buffer] : []);
+      const handedOver = ArrayBuffer.isView(number) ? [number.buffer] : [];
+      this.#worker.postMessage({ id: this.#job.id, kind, index, snapshot }, handedOver);
     });
   }
 
