@@ -333,7 +333,11 @@ export class NumberFieldElement extends HTMLElement {
   #pointerDown(event) {
     if (event.button !== 0 || this.disabled) return;
     // The scroll bar is the view's own.
-    if (event.offsetX >= this.#view.clientWidth || event.offsetY >= this.#view.clientHeight) return;
+    const view = this.#view;
+    const box = view.getBoundingClientRect();
+    const x = event.clientX - box.left - view.clientLeft;
+    const y = event.clientY - box.top - view.clientTop;
+    if (x >= view.clientWidth || y >= view.clientHeight) return;
     if (event.pointerType === "touch") {
       this.#touch = { x: event.clientX, y: event.clientY };  // a tap, unless it scrolls
       return;

@@ -1012,6 +1012,11 @@ describe("the number field", () => {
       const box = r.getBoundingClientRect();
       return { x: box.left + 2, y: box.top + 8 };
     });
+    // A click below the last line lands on it.
+    await page.keyboard.press("End");
+    await page.mouse.click(row.x, row.y + 60);
+    assert.deepEqual(await selection(), [0, 0, "forward"]);
+    await page.keyboard.press("End");
     await page.mouse.click(row.x, row.y, { button: "right" });
     assert.deepEqual(await menu(), ["撤消(U)+", "剪切(T)-", "复制(C)-", "粘贴(P)+", "删除(D)-", "全选(A)+"]);
     assert.equal(await page.$eval("#number .field-menu", (m) => m.hidden), false);
