@@ -1,16 +1,24 @@
 "use strict";
-// The web edition's conversion times as a user sees them: a number pasted into the page in
-// Chromium, the target base picked, the time until the field shows the result. The anchor is the
-// native quorvan-convert converting the same number as a whole process, in the same run.
+// The web edition as a user sees it, in Chromium. First the steps of a session with a long decimal
+// number (STEP_DIGITS, 10^6 by default): Ctrl+V into the empty field, one key at the field's end
+// and at its start, base 10 -> 16 and 10 -> 2, grouping the binary digits on and off, each timed
+// from the user's input to the painted frame that shows its outcome; the longest task that held
+// the page's thread (Long Tasks) through all of them; the tab's memory above a fresh tab of the
+// page. The anchors, in the same run: the module converting alone (a session of its own on the
+// page's thread, timed around the call) and the native quorvan-convert as a whole process.
+// Then the conversion times for sizes and pairs of bases: a number pasted, the target base picked,
+// the time until the field shows the result, against quorvan-convert.
 //   node bench/web_bench.js [SITE [CONVERT [OTHER_SITE]]]
 //                     (after scripts/test.sh: build-wasm/site, build/quorvan-convert)
 //   DIGITS=10000,100000,1000000 PAIRS=10:16,16:10 ROUNDS=3 node bench/web_bench.js
+//   STEPS=0 or TABLE=0 leaves the steps or the table out.
 // With OTHER_SITE (another build of the site: before a change, say), each round converts the same
 // number in both pages, one after the other in alternating order, and the table adds the other
 // page's time and the median of the rounds' ratios of the two: a change's effect, measured on the
 // same machine at the same time.
 const { createRequire } = require("node:module");
 const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
 const path = require("node:path");
 
 const root = path.resolve(__dirname, "..");
@@ -22,6 +30,7 @@ const otherSite = process.argv[4] && path.resolve(process.argv[4]);
 const sizes = (process.env.DIGITS || "10000,100000,1000000").split(",").map(Number);
 const pairs = (process.env.PAIRS || "10:16,16:10,10:2,2:10,62:7,7:62").split(",").map((p) => p.split(":").map(Number));
 const rounds = Number(process.env.ROUNDS || 3);
+const stepDigits = Number(process.env.STEP_DIGITS || 1_000_000);
 
 const alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 function randomNumber(base, digits) {
@@ -32,9 +41,10 @@ function randomNumber(base, digits) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-function nativeSeconds(from, to, number) {
+function nativeSeconds(from, to, number, grouped = false) {
   const started = process.hrtime.bigint();
-  execFileSync(convertProgram, [String(from), String(to)], { input: number + "\n", maxBuffer: 64 << 20 });
+  const args = [...(grouped ? ["--group"] : []), String(from), String(to)];
+  execFileSync(convertProgram, args, { input: number + "\n", maxBuffer: 64 << 20 });
   return Number(process.hrtime.bigint() - started) / 1e9;
 }
 
@@ -61,10 +71,178 @@ async function pageSeconds(page, from, to, number) {
 
 async function openPage(browser, url) {
   const page = await browser.newPage();
+  await page.setBypassServiceWorker(true);
   page.on("dialog", (dialog) => dialog.accept());
   await page.goto(url);
   await page.waitForSelector("html[data-ready]");
   return page;
+}
+
+// ---- The steps of a session with a long number ---------------------------------------------------
+
+// Proportional set size of the browser's renderer processes (the page and its worker), in MB.
+function rendererMegabytes(browser) {
+  const children = (pid) =>
+    execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)]).toString().split(/\s+/).filter(Boolean).map(Number);
+  const all = [];
+  const walk = (pid) => {
+    for (const child of (() => { try { return children(pid); } catch { return []; } })()) {
+      all.push(child);
+      walk(child);
+    }
+  };
+  walk(browser.process().pid);
+  let kilobytes = 0;
+  for (const pid of all) {
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--type=renderer")) continue;
+      kilobytes += Number(/^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]);
+    } catch {
+      // the process has ended
+    }
+  }
+  return kilobytes / 1024;
+}
+
+// In the page: from the next input event (its timestamp; a modifier key alone is no input) to the
+// frame painted once the page has run what the input started (a conversion in the worker, say).
+const armInputTimer = (page) =>
+  page.evaluate(() => {
+    window.benchInput = new Promise((resolve) => {
+      const types = ["keydown", "change", "click"];
+      const listener = (event) => {
+        if (["Control", "Shift", "Alt", "Meta"].includes(event.key)) return;
+        for (const type of types) removeEventListener(type, listener, true);
+        resolve(event.timeStamp || performance.now());
+      };
+      for (const type of types) addEventListener(type, listener, true);
+    });
+  });
+const inputSeconds = (page) =>
+  page.evaluate(async () => {
+    const input = await window.benchInput;
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    await frame();
+    if (document.getElementById("window").getAttribute("aria-busy") !== "false") {
+      while (document.getElementById("window").getAttribute("aria-busy") !== "false") {
+        await new Promise((resolve) => setTimeout(resolve, 2));
+      }
+      await frame();
+    }
+    return (performance.now() - input) / 1000;
+  });
+
+async function timedInput(page, act) {
+  await armInputTimer(page);
+  await act();
+  return inputSeconds(page);
+}
+
+async function control(page, key) {
+  await page.keyboard.down("Control");
+  await page.keyboard.press(key, key === "KeyV" ? { commands: ["Paste"] } : {});
+  await page.keyboard.up("Control");
+}
+
+async function pickBase(page, base) {
+  // The list's change, as a pick with the mouse makes it.
+  await page.evaluate((target) => {
+    const list = document.getElementById("base");
+    list.value = String(target);
+    list.dispatchEvent(new Event("change"));
+  }, base);
+}
+
+// The module alone: base 10 -> `to` of `number` in a session of its own on the page's thread.
+const moduleSeconds = (page, number, to) =>
+  page.evaluate(async (text, target) => {
+    const engine = await QuorvanEngine();
+    const session = new engine.Session();
+    session.paste(text);
+    const started = performance.now();
+    session.changeBase(target - 2);
+    const seconds = (performance.now() - started) / 1000;
+    session.delete();
+    return seconds;
+  }, number, to);
+
+async function sessionSteps(browser, url) {
+  const rows = new Map();
+  const add = (name, value) => rows.set(name, [...(rows.get(name) ?? []), value]);
+  // The longest task of each step, over all rounds (ms), and of the whole session.
+  const stepTasks = new Map();
+  let longest = 0;
+  for (let round = 0; round < rounds; ++round) {
+    const number = randomNumber(10, stepDigits);
+    const page = await openPage(browser, url);
+    await page.evaluate(() => {
+      window.longTasks = [];
+      new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration))).observe({
+        type: "longtask",
+      });
+    });
+    const fresh = rendererMegabytes(browser);
+    // A step: its time, and the longest task it held the page's thread with.
+    const timed = async (name, act) => {
+      await page.evaluate(() => (window.longTasks = []));
+      add(name, await timedInput(page, act));
+      const tasks = await page.evaluate(async () => {
+        await new Promise((resolve) => setTimeout(resolve, 100));  // the observer reports late
+        return window.longTasks;
+      });
+      stepTasks.set(name, Math.max(stepTasks.get(name) ?? 0, ...tasks, 0));
+    };
+    const idle = () =>
+      page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false", {
+        timeout: 120_000,
+      });
+    await page.evaluate((text) => navigator.clipboard.writeText(text), number);
+    await page.focus("#number");
+    await timed("Ctrl+V, the number shown", () => control(page, "KeyV"));
+    await page.waitForFunction((n) => document.getElementById("number").value.length === n, {}, number.length);
+    // Keys at either end of the number, each timed; then taken back.
+    for (const [end, back] of [["End", "Backspace"], ["Home", "Delete"]]) {
+      await control(page, end);
+      for (let key = 0; key < 5; ++key) {
+        await timed(`one key at the ${end === "End" ? "end" : "start"}`, () => page.keyboard.press("Digit5"));
+      }
+      for (let key = 0; key < 5; ++key) await page.keyboard.press(back);
+    }
+    await timed("10 -> 16 shown", () => pickBase(page, 16));
+    await pickBase(page, 10);
+    await idle();
+    await timed("10 -> 2 shown (ungrouped)", () => pickBase(page, 2));
+    await timed("grouping 3.3·10^6 binary digits on, shown", () => page.click("#group"));
+    add("tab MB above a fresh tab, binary digits grouped", rendererMegabytes(browser) - fresh);
+    await timed("grouping off, shown", () => page.click("#group"));
+    await pickBase(page, 10);
+    await idle();
+    await page.click("#group");
+    await idle();
+    await timed("10 -> 2 shown (grouped)", () => pickBase(page, 2));
+    // The anchors, after the page's steps: the module blocks the page's thread while it converts.
+    add("anchor: 10 -> 16, the module alone", await moduleSeconds(page, number, 16));
+    add("anchor: 10 -> 2, the module alone", await moduleSeconds(page, number, 2));
+    add("anchor: 10 -> 16, quorvan-convert", nativeSeconds(10, 16, number));
+    add("anchor: 10 -> 2, quorvan-convert", nativeSeconds(10, 2, number));
+    add("anchor: 10 -> 2 grouped, quorvan-convert", nativeSeconds(10, 2, number, true));
+    await page.close({ runBeforeUnload: false });
+  }
+  console.log(`The steps of a session with a ${stepDigits}-digit decimal number, medians of ${rounds} (s, MB)`);
+  console.log("| step | median | longest task, ms |");
+  console.log("|---|---|---|");
+  for (const [name, values] of rows) {
+    const task = stepTasks.has(name) ? String(Math.round(stepTasks.get(name))) : "";
+    longest = Math.max(longest, stepTasks.get(name) ?? 0);
+    console.log(`| ${name} | ${median(values).toFixed(3)} | ${task} |`);
+  }
+  const beyond = (shown, alone) => (median(rows.get(shown)) - median(rows.get(alone))).toFixed(3);
+  const beyond16 = beyond("10 -> 16 shown", "anchor: 10 -> 16, the module alone");
+  const beyond2 = beyond("10 -> 2 shown (ungrouped)", "anchor: 10 -> 2, the module alone");
+  console.log(`| 10 -> 16 shown minus the module alone | ${beyond16} | |`);
+  console.log(`| 10 -> 2 shown (ungrouped) minus the module alone | ${beyond2} | |`);
+  console.log(`| longest task on the page's thread, all steps and rounds | | ${Math.round(longest)} |`);
+  console.log();
 }
 
 (async () => {
@@ -74,6 +252,8 @@ async function openPage(browser, url) {
     await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
   }
   try {
+    if (process.env.STEPS !== "0") await sessionSteps(browser, servers[0].url);
+    if (process.env.TABLE === "0") return;
     console.log(`web page in Chromium against native quorvan-convert (whole process), medians of ${rounds}` +
       (otherSite ? `; the other page: ${otherSite}` : ""));
     console.log("| digits | pair | page s | native s | page / native |" + (otherSite ? " other s | page / other |" : ""));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Redraws res/quorvan.ico (16, 32 and 48 pixels) with ImageMagick: a blue tile with a white ring
 # and tail, and two small arrows for the change of base. The .ico is committed; run this only to
-# change the picture.
+# change the picture. res/quorvan.svg draws the same tile for the web edition's manifest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tmp=$(mktemp -d)

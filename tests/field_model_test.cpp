@@ -98,6 +98,50 @@ TEST_CASE("an edit re-laid from its line gives the layout of the whole text laid
     }
 }
 
+TEST_CASE("characters of one width: the line starts follow from the length, through any edit") {
+    // The line starts by the rule itself, one character after the other.
+    const auto reference = [](const Text& text, int width) {
+        std::vector<std::size_t> starts{0};
+        int x = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const int w = TestWidth(text[i]);
+            if (i > starts.back() && x + w > width) {
+                starts.push_back(i);
+                x = 0;
+            }
+            x += w;
+        }
+        return starts;
+    };
+    std::mt19937 rng(11);
+    // Digits but 1 are all 10 wide; '1', the space and the point break the likeness.
+    const std::vector<std::string> alphabets = {"0234567890", "0234567890", "02345678901 ."};
+    for (int round = 0; round < 3000; ++round) {
+        const std::string& alphabet = alphabets[rng() % alphabets.size()];
+        const auto randomText = [&](int length) {
+            Text text;
+            for (int i = 0; i < length; ++i)
+                text += static_cast<char16_t>(alphabet[rng() % alphabet.size()]);
+            return text;
+        };
+        const int width = 5 + static_cast<int>(rng() % 120);  // below one digit too
+        CharWidths widths(TestWidth);
+        Text text = randomText(static_cast<int>(rng() % 200));
+        LineLayout layout = LineLayout::Built(text, widths, width);
+        REQUIRE(Starts(layout) == reference(text, width));
+        for (int edit = 0; edit < 4; ++edit) {
+            const std::size_t from = rng() % (text.size() + 1);
+            const std::size_t to = from + rng() % (text.size() - from + 1);
+            const Text insert = randomText(static_cast<int>(rng() % 12));
+            layout = layout.Updated({text, from, to, insert}, widths);
+            text.replace(from, to - from, insert);
+            CAPTURE(Ascii(text));
+            CAPTURE(width);
+            REQUIRE(Starts(layout) == reference(text, width));
+        }
+    }
+}
+
 TEST_CASE("typing, deleting and undo: one level, and undo undoes itself") {
     FieldModel field = Field("");
     for (char c : std::string("123")) field.ReplaceSelection(Text(1, c), EditKind::Typing);

@@ -91,6 +91,7 @@ std::string Named(std::string_view name) {
         {"infoName", kInfoName},
         {"busyConverting", kBusyConverting},
         {"busyGrouping", kBusyGrouping},
+        {"webDescription", kWebDescription},
         {"menuFile", QUORVAN_TEXT_MENU_FILE},
         {"menuTopmost", QUORVAN_TEXT_MENU_TOPMOST},
         {"menuSave", QUORVAN_TEXT_MENU_SAVE},

@@ -68,10 +68,42 @@ std::size_t LineLayout::NextStart(const Chars& text, CharWidths& widths, std::si
     return size;
 }
 
+namespace {
+// The width that `text` and every character of it share, starting from `uniform` (the width of
+// the characters before it, or kUnknown); 0 when they differ or one has no width (a control
+// character, a line feed).
+template <class Chars>
+int SharedWidth(const Chars& text, CharWidths& widths, int uniform) {
+    std::array<int, 128> ascii;
+    for (char16_t c = 0; c < 128; ++c) ascii[c] = widths.Of(c);
+    for (std::size_t i = 0, size = text.size(); i < size; ++i) {
+        const char16_t c = text[i];
+        const int w = c < 128 ? ascii[c] : widths.Of(c);
+        if (w <= 0 || (uniform > 0 && w != uniform)) return 0;
+        uniform = w;
+    }
+    return uniform;
+}
+}  // namespace
+
+void LineLayout::StartsOfUniform() {
+    starts_.assign(1, 0);
+    if (uniform_ <= 0) return;
+    // The first character of a line always goes on it, however wide.
+    const std::size_t perLine = static_cast<std::size_t>(std::max(1, width_ / uniform_));
+    starts_.reserve(size_ / perLine + 1);
+    for (std::size_t start = perLine; start < size_; start += perLine) starts_.push_back(start);
+}
+
 LineLayout LineLayout::Built(TextView text, CharWidths& widths, int width) {
     LineLayout layout;
     layout.width_ = std::max(1, width);
     layout.size_ = text.size();
+    layout.uniform_ = SharedWidth(text, widths, kUnknownWidth);
+    if (layout.uniform_ != 0) {
+        layout.StartsOfUniform();
+        return layout;
+    }
     for (std::size_t start = 0;;) {
         const std::size_t next = layout.NextStart(text, widths, start);
         if (next >= text.size()) {
@@ -94,6 +126,16 @@ LineLayout LineLayout::Updated(const Spliced& text, CharWidths& widths) const {
     LineLayout layout;
     layout.width_ = width_;
     layout.size_ = text.size();
+    if (uniform_ != 0) {
+        // Removing characters keeps them alike; the inserted ones must match them.
+        layout.uniform_ = SharedWidth(text.insert, widths, uniform_);
+        if (layout.uniform_ != 0) {
+            if (layout.size_ == 0) layout.uniform_ = kUnknownWidth;
+            layout.StartsOfUniform();
+            return layout;
+        }
+    }
+    layout.uniform_ = 0;
     layout.starts_.assign(starts_.begin(), starts_.begin() + line + 1);
 
     const std::size_t oldEditEnd = text.to;

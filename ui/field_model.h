@@ -9,6 +9,11 @@
 // one shifted by the edit's length; from there on the old starts hold, shifted. A paint asks only
 // for the lines it shows. Nothing walks the whole text except setting it, and the edits whose
 // line breaks really move to its end.
+//
+// A number's characters are often all of one width (digits in a font with tabular figures; every
+// character on the page). Then every line but the last holds the same count of them, and the line
+// starts follow from the text's length alone: the layout knows when this holds, and an edit whose
+// inserted characters keep it costs no walk over the text at all.
 #pragma once
 
 #include <array>
@@ -84,10 +89,16 @@ class LineLayout {
   private:
     template <class Chars>
     std::size_t NextStart(const Chars& text, CharWidths& widths, std::size_t start) const;
+    // The starts of a text whose characters are all `uniform_` wide.
+    void StartsOfUniform();
 
     std::vector<std::size_t> starts_{0};
     std::size_t size_ = 0;
     int width_ = 1;
+    // The width of every character of the text (above 0), kUnknownWidth while the text is empty,
+    // or 0 when its characters differ (or may: an edit may also have made them alike again).
+    static constexpr int kUnknownWidth = -1;
+    int uniform_ = kUnknownWidth;
 };
 
 // One edit of the text: `removed` characters at `position` were replaced by `inserted` ones.

@@ -5,7 +5,7 @@
 import { ActionQueue } from "./action_queue.js";
 import { encodeGbk, gbkByteCount } from "./gbk.js";
 import { MenuBar } from "./menu_bar.js";
-import { NumberInput } from "./number_input.js";
+import "./number_field.js";
 import { WorkerClient, failureOf } from "./worker_client.js";
 
 // The one text that cannot come from the module: it says that the module did not load.
@@ -55,14 +55,15 @@ function startPage(engine) {
   // Shows the session's fields and what `reply` asks for. The base list and the check box show
   // the session once nothing waits: until then they show what the user picked last.
   function show(reply = {}) {
-    if (reply.numberRewritten) numberInput.show(session.number());
+    if (reply.numberRewritten) ui.number.showNumber(session);
     const fields = session.fields();
     update(ui.statusGroup, "value", fields.m_strGroupState);
     announce(ui.statusMessage, fields.m_strMessage, reply.beeps > 0);
     announce(ui.statusInfo, fields.m_strInfo, false);
     updateAttribute(ui.save, "aria-disabled", String(!session.saveAvailable()));
+    const state = session.scalars();
+    ui.number.fitKeyboard(state.g_nBase);
     if (queue.settled) {
-      const state = session.scalars();
       update(ui.base, "selectedIndex", state.g_nPrevSel);
       update(ui.group, "checked", state.g_bGrouped !== 0);
     }
@@ -118,11 +119,25 @@ function startPage(engine) {
     clearTimeout(busyTimer);
     page.job = null;
     page.busyShown = false;
-    act(action, () => {
-      if (result.failure !== undefined) return session.reportFailure(action, result.failure);
-      session.merge(result.snapshot, result.log);
-      return result.reply;
-    });
+    // Taking a long result into the module, merging it and showing it are each a task of their
+    // own, so that none holds the page long; what the user does meanwhile waits in the queue.
+    const nextTask = () => new Promise((resolve) => setTimeout(resolve));
+    let reply;
+    let worked = null;
+    try {
+      if (result.failure !== undefined) throw result;
+      worked = new engine.Session(result.snapshot, result.log);
+      await nextTask();
+      session.merge(worked);
+      reply = result.reply;
+      await nextTask();
+    } catch (error) {
+      reply = session.reportFailure(action, error === result ? result.failure : failureOf(error, engine.Failure));
+    } finally {
+      worked?.delete();
+    }
+    show(reply);
+    session.settle();
   }
 
   // ---- Refusals: a beep for each where the browser allows sound, and a flash of the field ------
@@ -173,10 +188,14 @@ function startPage(engine) {
     return allowed;
   }
 
-  const numberInput = new NumberInput(ui.number, {
+  const field = new engine.FieldModel();
+  ui.number.attach(field, {
     queue,
-    typeCharacters,
-    edited: (value) => act(Action.kCheckEdit, () => session.checkEdit(value)),
+    Motion: engine.Motion,
+    typed: typeCharacters,
+    edited: () => act(Action.kCheckEdit, () => field.checkEdit(session)),
+    failed: (error) => act(Action.kEdit, () => session.reportFailure(Action.kEdit, failureOf(error, engine.Failure))),
+    clipboardText: readClipboard,
   });
 
   ui.base.addEventListener("change", () => {
@@ -192,11 +211,31 @@ function startPage(engine) {
   const clear = () => queue.run(() => act(Action.kClear, () => session.clear()));
   ui.clear.addEventListener("click", clear);
 
-  function save() {
-    act(Action.kSave, () => {
-      showClock();  // the results file is dated now, not when the last conversion started
-      const file = session.resultsText().replace(/\n/g, "\r\n");
-      const url = URL.createObjectURL(new Blob([encodeGbk(file)], { type: "text/plain" }));
+  // The results file: through the browser's save-file picker where there is one (a cancelled
+  // picker keeps the log, and the question on leaving), as a download elsewhere.
+  async function save() {
+    showClock();  // the results file is dated now, not when the last conversion started
+    let bytes;
+    try {
+      bytes = encodeGbk(session.resultsText().replace(/\n/g, "\r\n"));
+    } catch (error) {
+      return act(Action.kSave, () => session.reportFailure(Action.kSave, failureOf(error, engine.Failure)));
+    }
+    if (window.showSaveFilePicker) {
+      try {
+        const file = await window.showSaveFilePicker({
+          suggestedName: text("resultsFileName"),
+          types: [{ accept: { "text/plain": [".txt"] } }],
+        });
+        const writable = await file.createWritable();
+        await writable.write(bytes);
+        await writable.close();
+      } catch (error) {
+        if (error?.name === "AbortError") return;  // cancelled
+        return act(Action.kSave, () => session.reportFailure(Action.kSave, failureOf(error, engine.Failure)));
+      }
+    } else {
+      const url = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
       const link = document.createElement("a");
       link.href = url;
       link.download = text("resultsFileName");
@@ -204,6 +243,8 @@ function startPage(engine) {
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(url), 60_000);
+    }
+    act(Action.kSave, () => {
       session.markSaved();
       return {};
     });
@@ -213,14 +254,18 @@ function startPage(engine) {
     navigator.clipboard?.writeText(ui.number.value).catch(() => {});
   }
 
-  // The Paste command: the clipboard's text, or none when the browser does not give it.
-  async function paste() {
-    let clipboardText = null;
+  // The clipboard's text, or null when the browser does not give it.
+  async function readClipboard() {
     try {
-      clipboardText = await navigator.clipboard.readText();
+      return await navigator.clipboard.readText();
     } catch {
-      // no access: the session takes it as a clipboard that could not be read
+      return null;
     }
+  }
+
+  // The Paste command: a clipboard that could not be read is the session's to judge too.
+  async function paste() {
+    const clipboardText = await readClipboard();
     act(Action.kPaste, () => session.paste(clipboardText));
   }
 
@@ -294,6 +339,8 @@ function startPage(engine) {
   tick();
   ui.number.focus();
   document.documentElement.dataset.ready = "true";
+  // Kept for use offline, once this page has loaded.
+  navigator.serviceWorker?.register("service_worker.js").catch(() => {});
 }
 
 // The module's texts in the page: each element with data-text shows the text of that name, each
@@ -302,7 +349,7 @@ function startPage(engine) {
 function showTexts(text) {
   document.title = text("caption");
   for (const element of document.querySelectorAll("[data-label]")) {
-    element.setAttribute("aria-label", text(element.dataset.label));
+    element.setAttribute(element.localName === "meta" ? "content" : "aria-label", text(element.dataset.label));
   }
   for (const element of document.querySelectorAll("[data-text]")) {
     const [label, shortcut] = text(element.dataset.text).split(/ {2,}/);

@@ -22,6 +22,7 @@
 #include "session/session.h"
 #include "system_memory/available_memory.h"
 #include "texts/texts.h"
+#include "web/js_text.h"
 
 namespace quorvan::web {
 namespace {
@@ -60,45 +61,11 @@ void ForEachField(Fields& fields, Visit visit) {
     visit("m_strClock", fields.m_strClock);
 }
 
-// A long text (a number, the log) crosses between the module and JavaScript through the
-// browser's own UTF-8 encoder and decoder, straight from and into the module's memory: one native
-// pass, where embind's std::string takes several loops of JavaScript. A short one takes embind's
-// way, which costs fewer calls between the two.
-constexpr std::size_t kLongText = 1024;
-
-val Utf8ToJs(std::string_view text) {
-    if (text.size() < kLongText) return val(std::string(text));
-    static const val decoder = val::global("TextDecoder").new_();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    return decoder.call<val>("decode", val(emscripten::typed_memory_view(text.size(), bytes)));
-}
-
-std::string Utf8FromJs(const val& text) {
-    const auto units = text["length"].as<std::size_t>();
-    if (units < kLongText) return text.as<std::string>();
-    static const val encoder = val::global("TextEncoder").new_();
-    std::string out;
-    std::size_t read = 0;
-    std::size_t written = 0;
-    // One byte for each UTF-16 unit first (a number is ASCII); then up to three for each unit
-    // that is left.
-    for (std::size_t room = units; read < units; room = 3 * (units - read)) {
-        out.resize(written + room);
-        auto* free = reinterpret_cast<unsigned char*>(out.data() + written);
-        const val rest = read == 0 ? text : text.call<val>("substring", read);
-        const val result =
-            encoder.call<val>("encodeInto", rest, val(emscripten::typed_memory_view(room, free)));
-        read += result["read"].as<std::size_t>();
-        written += result["written"].as<std::size_t>();
-    }
-    out.resize(written);
-    return out;
-}
-
-// One field as JavaScript holds it: numbers (text lengths stay far below 2^53) and strings.
+// One field as JavaScript holds it: numbers (text lengths stay far below 2^53), and texts as
+// strings or, long, as UTF-8 bytes (PortableToJs).
 val ToJs(int value) { return val(value); }
 val ToJs(std::int64_t value) { return val(static_cast<double>(value)); }
-val ToJs(const std::string& text) { return Utf8ToJs(text); }
+val ToJs(const std::string& text) { return PortableToJs(text); }
 val ToJs(const char (&text)[4]) {
     return Utf8ToJs(std::string_view(text, strnlen(text, sizeof text)));
 }
@@ -107,7 +74,7 @@ void FromJs(const val& from, int& value) { value = from.as<int>(); }
 void FromJs(const val& from, std::int64_t& value) {
     value = static_cast<std::int64_t>(from.as<double>());
 }
-void FromJs(const val& from, std::string& text) { text = Utf8FromJs(from); }
+void FromJs(const val& from, std::string& text) { text = PortableFromJs(from); }
 void FromJs(const val& from, char (&text)[4]) {
     const std::string bytes = Utf8FromJs(from);
     std::memset(text, 0, sizeof text);
@@ -121,10 +88,16 @@ val ScalarsToJs(const ConverterScalars& scalars) {
     return object;
 }
 
-val FieldsToJs(const DisplayFields& fields, bool withNumber) {
+// The fields for a snapshot (the number too, and long texts as bytes), or for the page to show
+// (strings, without the number).
+val FieldsToJs(const DisplayFields& fields, bool forSnapshot) {
     val object = val::object();
     ForEachField(fields, [&](const char* name, const std::string& field) {
-        if (withNumber || &field != &fields.m_strNumber) object.set(name, ToJs(field));
+        if (forSnapshot) {
+            object.set(name, ToJs(field));
+        } else if (&field != &fields.m_strNumber) {
+            object.set(name, Utf8ToJs(field));
+        }
     });
     return object;
 }
@@ -150,21 +123,13 @@ SessionSnapshot SnapshotFromJs(const val& object) {
 
 // ---- The session's actions as the page calls them ----------------------------------------------
 
-// Runs `work`, which copies texts in or out of the module around the session's actions. Running
-// out of memory there becomes a JavaScript RangeError that says so: the page and the worker take
-// it as the failure of their action for lack of memory, as they take any error of JavaScript's.
-template <typename Work>
-auto MemoryChecked(Work work) -> decltype(work()) {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {  // a text longer than a 32-bit size holds
-    }
-    val::global("RangeError").new_(val(std::string("out of memory"))).throw_();
-}
-
 Session* ResumeSession(val snapshot) {
     return MemoryChecked([&] { return new Session(SnapshotFromJs(snapshot)); });
+}
+// The session that the worker made, with its log: the page merges it into its own (Merge).
+Session* ResumeWorked(val snapshot, val log) {
+    return MemoryChecked(
+        [&] { return new Session(SnapshotFromJs(snapshot), PortableFromJs(log)); });
 }
 
 // A text that does not fit in the module's memory is the action's failure, as the window's is.
@@ -203,22 +168,21 @@ std::string Tick(Session& session, double secondsSinceEpoch) {
 
 void Settle(Session& session) { session.Settle(); }
 val Scalars(const Session& session) { return ScalarsToJs(session.state()); }
-// The fields but the number, which can be long: the page reads it only when an action rewrote it.
+// The fields but the number, which can be long: the number field takes it from the session itself
+// when an action rewrote it (web_field.cpp).
 val Fields(const Session& session) { return FieldsToJs(session.fields(), false); }
-val Number(const Session& session) {
-    return MemoryChecked([&] { return Utf8ToJs(session.fields().m_strNumber); });
-}
-val Log(const Session& session) {
-    return MemoryChecked([&] { return Utf8ToJs(session.Log()); });
+// The log as the worker hands it to the page (PortableToJs).
+val PortableLog(const Session& session) {
+    return MemoryChecked([&] { return PortableToJs(session.Log()); });
 }
 // Session::Snapshot, made straight from the session: the number is copied once, into JavaScript.
 val Snapshot(const Session& session) {
     return MemoryChecked([&] { return SnapshotToJs(session.state(), session.fields()); });
 }
 
-// Takes what the worker made from this session's snapshot: its snapshot and its log.
-void Merge(Session& session, val snapshot, val log) {
-    MemoryChecked([&] { session.Merge(Session(SnapshotFromJs(snapshot), Utf8FromJs(log))); });
+// Takes the session that the worker made from this session's snapshot; `worked` is left empty.
+void Merge(Session& session, Session& worked) {
+    MemoryChecked([&] { session.Merge(std::move(worked)); });
 }
 
 // The results file's text with LF line ends, under the clock line that the session shows; the
@@ -272,6 +236,7 @@ EMSCRIPTEN_BINDINGS(quorvan) {
     class_<Session>("Session")
         .constructor<>()
         .constructor(&web::ResumeSession, allow_raw_pointers())
+        .constructor(&web::ResumeWorked, allow_raw_pointers())
         .function("typeCharacter", &Session::TypeCharacter)
         .function("checkEdit", &web::CheckEdit)
         .function("paste", &web::Paste)
@@ -286,8 +251,7 @@ EMSCRIPTEN_BINDINGS(quorvan) {
         .function("settle", &web::Settle)
         .function("scalars", &web::Scalars)
         .function("fields", &web::Fields)
-        .function("number", &web::Number)
-        .function("log", &web::Log)
+        .function("portableLog", &web::PortableLog)
         .function("snapshot", &web::Snapshot)
         .function("merge", &web::Merge)
         .function("resultsText", &web::ResultsText);

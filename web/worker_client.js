@@ -19,7 +19,10 @@ export class WorkerClient {
     if (!this.#worker) this.#start();
     return new Promise((resolve) => {
       this.#job = { id: this.#nextId++, resolve };
-      this.#worker.postMessage({ id: this.#job.id, kind, index, snapshot });
+      // A long number's bytes are handed over, not copied.
+      const number = snapshot.fields.m_strNumber;
+      const handedOver = ArrayBuffer.isView(number) ? [number.buffer] : [];
+      this.#worker.postMessage({ id: this.#job.id, kind, index, snapshot }, handedOver);
     });
   }
 

@@ -43,6 +43,8 @@ before(async () => {
     executablePath: chromium,
     headless: true,
     args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"],
+    // Scroll bars as a user has them: the number field's is dragged.
+    ignoreDefaultArgs: ["--hide-scrollbars"],
   });
   await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, [
     "clipboard-read",
@@ -59,6 +61,9 @@ after(async () => {
 const errors = [];
 beforeEach(async () => {
   page = await browser.newPage();
+  // The site's service worker would serve every later page from its cache, past the tests'
+  // interceptions; the offline test has it.
+  await page.setBypassServiceWorker(true);
   page.on("pageerror", (error) => errors.push(error.message));
   page.on("dialog", (dialog) => dialog.accept());
   await page.setViewport({ width: 1000, height: 700 });
@@ -87,7 +92,12 @@ function assertSameText(actual, expected, label) {
 const value = (id) => page.$eval(`#${id}`, (element) => element.value);
 const shown = (id) => page.$eval(`#${id}`, (element) => element.textContent);
 const beeps = () => page.$eval("#number", (field) => Number(field.dataset.beeps || 0));
-const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+// The focused control: the number field for its hidden text area.
+const focused = () =>
+  page.evaluate(() => {
+    const element = document.activeElement;
+    return element?.closest("number-field")?.id || element?.id || element?.tagName;
+  });
 const saveAvailable = async () => (await page.$eval("#save", (item) => item.getAttribute("aria-disabled"))) === "false";
 const statusFields = async () => ({
   group: await value("status-group"),
@@ -147,6 +157,15 @@ async function setClipboard(text) {
 }
 const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
 
+// A chord such as "Control+Shift+KeyZ", pressed as a user does.
+async function chord(keys) {
+  const parts = keys.split("+");
+  const key = parts.pop();
+  for (const modifier of parts) await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  for (const modifier of parts.reverse()) await page.keyboard.up(modifier);
+}
+
 async function pasteWithKeys() {
   await page.focus("#number");
   await page.keyboard.down("Control");
@@ -192,7 +211,9 @@ const slowWorker = () =>
     self.onmessage = (event) => setTimeout(() => run(event), 1000);
   });
 
+// A browser without the save-file picker: the results file is a download, into `directory`.
 async function downloadsTo(directory) {
+  await page.evaluate(() => (window.showSaveFilePicker = undefined));
   const session = await page.createCDPSession();
   await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
 }
@@ -224,7 +245,16 @@ describe("start", () => {
     assert.equal(await value("number"), "");
     assert.equal(await page.$eval("#group", (box) => box.checked), false);
     assert.equal(await saveAvailable(), false);
-    assert.equal(await page.evaluate(() => document.activeElement.id), "number");
+    assert.equal(await focused(), "number");
+    // The page's metadata, and the manifest that makes it an app with the program's icon.
+    const meta = await page.$$eval("meta[name=description], meta[name=theme-color]", (all) => all.map((m) => m.content));
+    assert.deepEqual(meta, ["2 到 62 进制之间转换实数，整数部分与小数部分任意长，逐位精确", "#2a5592"]);
+    const manifest = await page.evaluate(async () => {
+      const found = await fetch(document.querySelector("link[rel=manifest]").href).then((r) => r.json());
+      const icon = await fetch(found.icons[0].src);
+      return [found.name, found.description, found.display, icon.headers.get("content-type"), (await icon.text()).includes("<svg")];
+    });
+    assert.deepEqual(manifest, ["Quorvan", meta[0], "standalone", "image/svg+xml", true]);
     const colours = await page.evaluate(() => ({
       window: getComputedStyle(document.getElementById("window")).backgroundColor,
       number: getComputedStyle(document.getElementById("number")).color,
@@ -239,7 +269,7 @@ describe("start", () => {
     );
     assert.deepEqual(labels, [
       "Quorvan", "文件(F)", "保存转换结果(S)", "编辑(E)", "复制(C)Ctrl+C", "粘贴(P)Ctrl+V", "帮助(H)",
-      "查看帮助(V)", "关于Quorvan(A)", "选择进制(B)", "数字分组", "清除", "帮助与说明", "关闭", "关于 Quorvan", "确定",
+      "查看帮助(V)", "关于Quorvan(A)", "撤消(U)", "剪切(T)", "复制(C)", "粘贴(P)", "删除(D)", "全选(A)", "选择进制(B)", "数字分组", "清除", "帮助与说明", "关闭", "关于 Quorvan", "确定",
     ]);
     // The page itself holds no text of the interface.
     assert.doesNotMatch(fs.readFileSync(path.join(site, "index.html"), "utf8"), /[\u3000-\u9fff\uff00-\uffef]/);
@@ -251,6 +281,7 @@ describe("start", () => {
 
   it("says so when the module cannot load, and leaves the controls disabled", async () => {
     const without = await browser.newPage();
+    await without.setBypassServiceWorker(true);
     try {
       const pageErrors = [];
       without.on("pageerror", (error) => pageErrors.push(error.message));
@@ -529,6 +560,50 @@ describe("results file", () => {
     assert.equal(asked, false);
   });
 
+  it("saves through the browser's save-file picker, and keeps the log when the user cancels it", async () => {
+    await typeNumber("255");
+    await selectBase(16);
+    // The picker as the browser gives it, here one whose user cancels and then saves.
+    await page.evaluate(() => {
+      window.cancelPicker = true;
+      window.showSaveFilePicker = async (options) => {
+        window.pickerOptions = options;
+        if (window.cancelPicker) throw new DOMException("The user aborted a request.", "AbortError");
+        const bytes = [];
+        return {
+          createWritable: async () => ({
+            write: async (data) => bytes.push(...new Uint8Array(data)),
+            close: async () => (window.savedBytes = bytes),
+          }),
+        };
+      };
+    });
+    const before = await statusFields();
+    const asksOnLeaving = () =>
+      page.evaluate(() => {
+        const leaving = new Event("beforeunload", { cancelable: true });
+        window.dispatchEvent(leaving);
+        return leaving.defaultPrevented;
+      });
+    await clickMenu("menu-file", "save");
+    await page.waitForFunction(() => window.pickerOptions);
+    await idle();
+    assert.equal(await page.evaluate(() => window.savedBytes), undefined);
+    assert.equal(await saveAvailable(), true, "cancelled: the log stays");
+    assert.deepEqual(await statusFields(), before);
+    assert.equal(await asksOnLeaving(), true, "cancelled: the question on leaving stays");
+
+    await page.evaluate(() => (window.cancelPicker = false));
+    await clickMenu("menu-file", "save");
+    await page.waitForFunction(() => window.savedBytes);
+    const { saved, name } = await page.evaluate(() => ({ saved: window.savedBytes, name: window.pickerOptions.suggestedName }));
+    assert.equal(name, "转换结果.txt");
+    const file = new TextDecoder("gbk").decode(Uint8Array.from(saved));
+    assert.match(file, /^ 转换日期:\t ☆ .* ☆\r\n 转换结果:\r\n\r\n 10进制数:\r\n255\r\n 转16进制数:\r\nFF\r\n\r\n$/);
+    assert.equal(await saveAvailable(), false);
+    assert.equal(await asksOnLeaving(), false);
+  });
+
   it("asks before the page goes while conversions are unsaved", async () => {
     await typeNumber("7");
     await selectBase(8);
@@ -698,6 +773,309 @@ describe("the menu bar", () => {
   });
 });
 
+describe("the number field", () => {
+  // The field's selection: its ends and, for "backward", the caret at the start.
+  const selection = () => page.$eval("#number", (f) => [f.selectionStart, f.selectionEnd, f.selectionDirection]);
+  // Columns on a line, lines in view, and where the view draws a column's left edge and a line's
+  // middle, on the page.
+  const geometry = () =>
+    page.$eval("#number", (field) => {
+      const view = field.querySelector(".field-view");
+      const row = field.querySelector(".field-lines > div");
+      const rowBox = row.getBoundingClientRect();
+      const viewBox = view.getBoundingClientRect();
+      return {
+        columns: row.textContent.length,
+        lines: Math.floor((view.clientHeight - 4) / 16),
+        left: rowBox.left,
+        top: viewBox.top + view.clientTop + 2 - view.scrollTop,
+        column: rowBox.width / row.textContent.length,
+      };
+    });
+  const at = (g, column, line) => ({ x: g.left + (column + 0.3) * g.column, y: g.top + line * 16 + 8 });
+  const digits = (n) => Array.from({ length: n }, (_, i) => String(i % 10)).join("");
+
+  it("keeps the program's own writes out of its one undo, as the window's field does", async () => {
+    // [typed, the program's write, the field then, the way back, the field after it]
+    const cases = [
+      ["255", () => selectBase(11), "212", () => selectBase(10), "255"],
+      ["255", () => page.keyboard.press("Escape"), "", null, ""],
+      ["2555", () => page.click("#group").then(idle), "2 555", () => page.click("#group").then(idle), "2555"],
+    ];
+    for (const [typed, write, written, back, after] of cases) {
+      await page.reload();
+      await page.waitForSelector("html[data-ready]");
+      await typeNumber(typed);
+      await write();
+      await page.focus("#number");
+      for (const keys of ["Control+KeyZ", "Control+Shift+KeyZ", "Control+KeyY"]) {
+        await chord(keys);
+        assert.equal(await value("number"), written, `${typed}, then ${keys}`);
+      }
+      await chord("Shift+F10");
+      assert.equal(await page.$eval("[data-command=undo]", (item) => item.getAttribute("aria-disabled")), "true");
+      await page.keyboard.press("Escape");
+      assert.equal(await value("number"), written, "Esc closes the menu only");
+      if (back) await back();
+      assert.equal(await value("number"), after);
+      assert.equal(await beeps(), 0);
+    }
+    // The user's own edit undoes, and undoing the undo redoes it; Ctrl+Y does nothing.
+    await page.click("#clear");
+    await typeNumber("12");
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.type("3");
+    for (const [keys, shown] of [["Control+KeyZ", "12"], ["Control+Shift+KeyZ", "132"], ["Control+KeyY", "132"], ["Control+KeyZ", "12"]]) {
+      await chord(keys);
+      assert.equal(await value("number"), shown, keys);
+    }
+  });
+
+  it("moves the caret and the selection with the window's keys", async () => {
+    const n = 2000;
+    await setClipboard(digits(n));
+    await pasteWithKeys();
+    const { columns: c, lines } = await geometry();
+    assert.ok(c > 10 && lines > 2 && n > (lines + 2) * c, `${c} columns, ${lines} lines`);
+    const last = Math.floor(n / c);
+    // [keys, the selection after them]
+    const cases = [
+      [["Control+Home"], [0, 0]],
+      [["Control+End"], [n, n]],
+      [["Control+Home", "End"], [c, c]],
+      [["Control+Home", "End", "Home"], [0, 0]],
+      [["Control+Home", "ArrowRight", "ArrowDown", "ArrowDown"], [2 * c + 1, 2 * c + 1]],
+      [["Control+Home", "ArrowDown", "ArrowRight", "ArrowUp"], [1, 1]],
+      [["Control+Home", "PageDown"], [lines * c, lines * c]],
+      [["Control+End", "PageUp"], [(last - lines) * c + (n % c), (last - lines) * c + (n % c)]],
+      [["Control+Home", "ArrowRight", "Shift+ArrowRight", "Shift+ArrowRight"], [1, 3, "forward"]],
+      [["Control+Home", "ArrowDown", "Shift+ArrowUp"], [0, c, "backward"]],
+      [["Control+End", "Shift+Home"], [n - (n % c), n, "backward"]],
+      [["Control+Home", "Shift+PageDown"], [0, lines * c, "forward"]],
+      [["Control+Home", "Control+Shift+End"], [0, n, "forward"]],
+      [["Control+End", "Control+Shift+Home"], [0, n, "backward"]],
+      [["Control+KeyA"], [0, n, "forward"]],
+      [["Control+Home", "Shift+End", "ArrowLeft"], [0, 0]],
+      [["Control+Home", "Shift+End", "ArrowRight"], [c, c]],
+    ];
+    for (const [keys, [start, end, direction = "forward"]] of cases) {
+      for (const key of keys) await chord(key);
+      assert.deepEqual(await selection(), [start, end, direction], keys.join(" "));
+    }
+    assert.equal(await value("number"), digits(n), "no key changed the text");
+  });
+
+  it("edits and uses the clipboard with the window's keys", async () => {
+    const number = "12 345 678";
+    // [keys, the text after them, the clipboard after them ("-" as it was), beeps]
+    const cases = [
+      [["End", "Backspace"], "12 345 67", "-", 0],
+      [["Home", "Delete"], "2 345 678", "-", 0],
+      [["Home", "Shift+End", "Control+KeyX"], "", number, 0],
+      [["Home", "Shift+ArrowRight", "Control+KeyC"], number, "1", 0],
+      [["Home", "Shift+ArrowRight", "Control+Insert"], number, "1", 0],
+      [["Home", "Shift+ArrowRight", "Shift+Delete"], "2 345 678", "1", 0],
+      [["Home", "Control+KeyV"], "-12 345 678", "-", 0],
+      [["End", "Shift+Insert"], "12 345 678-", "-", 0],
+      [["Home", "Shift+ArrowRight", "5"], "52 345 678", "-", 0],
+      [["End", "Control+ArrowLeft", "Backspace"], "12 345678", "-", 0],
+      [["Home", "Control+ArrowRight", "Delete"], "12 45 678", "-", 0],
+      [["End", "Control+Backspace"], number, "-", 1],
+      [["End", "Enter"], number, "-", 0],
+      [["End", "Shift+ArrowLeft", "Shift+ArrowLeft", "Backspace", "Control+KeyZ"], number, "-", 0],
+    ];
+    for (const [keys, after, copied, beepsAfter] of cases) {
+      await page.click("#clear");
+      await setClipboard(number);
+      await pasteWithKeys();
+      await setClipboard("9");
+      const before = await beeps();
+      for (const key of keys) await chord(key);
+      const label = keys.join(" ");
+      assert.equal(await value("number"), after.replace("-", "9"), label);
+      assert.equal(await clipboard(), copied === "-" ? "9" : copied, label);
+      assert.equal((await beeps()) - before, beepsAfter, label);
+    }
+  });
+
+  it("places the caret and selects with the mouse, and scrolls with the wheel and the scroll bar", async () => {
+    const n = 3000;
+    await setClipboard(digits(n));
+    await pasteWithKeys();
+    await chord("Control+Home");
+    const g = await geometry();
+    const click = async (column, line, options) => {
+      const { x, y } = at(g, column, line);
+      await page.mouse.click(x, y, options);
+    };
+    await click(5, 1);
+    assert.deepEqual(await selection(), [g.columns + 5, g.columns + 5, "forward"]);
+    await page.keyboard.down("Shift");
+    await click(2, 0);
+    await page.keyboard.up("Shift");
+    assert.deepEqual(await selection(), [2, g.columns + 5, "backward"], "Shift+click");
+    const from = at(g, 1, 0);
+    const to = at(g, 3, 2);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 4 });
+    await page.mouse.up();
+    assert.deepEqual(await selection(), [1, 2 * g.columns + 3, "forward"], "drag");
+    await page.keyboard.type("7");
+    assert.equal(await value("number"), "0" + "7" + digits(n).slice(2 * g.columns + 3), "typed over the selection");
+
+    // A drag below the field keeps selecting as the view scrolls down.
+    await chord("Control+KeyA");
+    await pasteWithKeys();
+    await chord("Control+Home");
+    await click(0, 0);
+    await page.mouse.down();
+    await page.mouse.move(from.x, g.top + 16 * g.lines + 60);
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    await page.mouse.up();
+    const [, end] = await selection();
+    assert.ok(end > (g.lines + 2) * g.columns, `the selection went on below the view: ${end}`);
+
+    // The wheel and the scroll bar scroll the view; a click lands on the line under it.
+    await chord("Control+KeyA");
+    await pasteWithKeys();
+    await chord("Control+Home");
+    for (const scroll of ["wheel", "scroll bar"]) {
+      await chord("Control+Home");
+      const box = await page.$eval("#number .field-view", (view) => {
+        const r = view.getBoundingClientRect();
+        return { right: r.right, top: r.top, bottom: r.bottom, bar: view.offsetWidth - view.clientWidth };
+      });
+      if (scroll === "wheel") {
+        await page.mouse.move(from.x, from.y);
+        await page.mouse.wheel({ deltaY: 160 });
+      } else {
+        assert.ok(box.bar >= 4, "the view has a scroll bar");
+        await page.mouse.move(box.right - box.bar / 2, box.top + 6);
+        await page.mouse.down();
+        await page.mouse.move(box.right - box.bar / 2, box.top + 40, { steps: 4 });
+        await page.mouse.up();
+      }
+      const top = await page.evaluate(async () => {
+        const view = document.querySelector("#number .field-view");
+        const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        // Until it has scrolled and come to rest.
+        let last = -1;
+        for (let i = 0; i < 120 && (view.scrollTop === 0 || view.scrollTop !== last); ++i) {
+          last = view.scrollTop;
+          await frame();
+        }
+        return view.scrollTop;
+      });
+      const firstShown = await page.$eval("#number .field-lines > div", (row) => row.textContent);
+      const firstLine = Math.floor(top / 16);
+      assert.equal(firstShown, digits(n).slice(firstLine * g.columns, (firstLine + 1) * g.columns), scroll);
+      await page.mouse.click(at(g, 4, 0).x, g.top - top + 16 * (firstLine + 1) + 8);
+      assert.deepEqual(await selection(), [(firstLine + 1) * g.columns + 4, (firstLine + 1) * g.columns + 4, "forward"], scroll);
+    }
+  });
+
+  it("selects a run of digits with a double click and takes a dropped text as an edit", async () => {
+    await typeNumber("1234567");
+    await page.click("#group");
+    await idle();
+    const g = await page.$eval("#number .field-lines > div", (row) => {
+      const r = row.getBoundingClientRect();
+      return { left: r.left, y: r.top + 8, column: r.width / row.textContent.length };
+    });
+    await page.mouse.click(g.left + 3.5 * g.column, g.y, { count: 2 });
+    assert.deepEqual(await selection(), [2, 5, "forward"], "the run 234 of 1 234 567");
+
+    const cdp = await page.createCDPSession();
+    // [dropped text, column, the field after, the message]
+    for (const [text, column, after, message] of [
+      ["89", 1, "189 234 567", "WELCOME TO USE !"],
+      ["8x", 0, "", "请检查：粘贴数据有误！"],
+    ]) {
+      const x = g.left + (column + 0.1) * g.column;
+      const data = { items: [{ mimeType: "text/plain", data: text }], dragOperationsMask: 1 };
+      for (const type of ["dragEnter", "dragOver", "drop"]) {
+        await cdp.send("Input.dispatchDragEvent", { type, x, y: g.y, data });
+      }
+      assert.equal(await value("number"), after, text);
+      assert.equal(await shown("status-message"), message, text);
+    }
+  });
+
+  it("has the window's context menu, from the mouse and from the keyboard", async () => {
+    await typeNumber("123");
+    const menu = () =>
+      page.$$eval("#number [role=menuitem]", (items) =>
+        items.map((item) => `${item.textContent}${item.getAttribute("aria-disabled") === "true" ? "-" : "+"}`),
+      );
+    const row = await page.$eval("#number .field-lines > div", (r) => {
+      const box = r.getBoundingClientRect();
+      return { x: box.left + 2, y: box.top + 8 };
+    });
+    // A click below the last line lands on it.
+    await page.keyboard.press("End");
+    await page.mouse.click(row.x, row.y + 60);
+    assert.deepEqual(await selection(), [0, 0, "forward"]);
+    await page.keyboard.press("End");
+    await page.mouse.click(row.x, row.y, { button: "right" });
+    assert.deepEqual(await menu(), ["撤消(U)+", "剪切(T)-", "复制(C)-", "粘贴(P)+", "删除(D)-", "全选(A)+"]);
+    assert.equal(await page.$eval("#number .field-menu", (m) => m.hidden), false);
+    // [the item, by its letter, the field after it, the clipboard after it]
+    await setClipboard("9");
+    for (const [letter, after, copied] of [
+      ["a", "123", "9"],
+      ["c", "123", "123"],
+      ["d", "", "123"],
+      ["u", "123", "123"],
+      ["t", "", "123"],
+      ["p", "123", "123"],
+    ]) {
+      if (await page.$eval("#number .field-menu", (m) => m.hidden)) await chord("Shift+F10");
+      await page.keyboard.press(`Key${letter.toUpperCase()}`);
+      await page.waitForFunction((n) => document.getElementById("number").value === n, {}, after);
+      assert.equal(await clipboard(), copied, letter);
+      assert.equal(await focused(), "number", letter);
+    }
+    assert.deepEqual(await selection(), [3, 3, "forward"]);
+    await chord("Control+KeyA");
+    await chord("Shift+F10");
+    assert.deepEqual(await menu(), ["撤消(U)+", "剪切(T)+", "复制(C)+", "粘贴(P)+", "删除(D)+", "全选(A)-"]);
+    await page.mouse.click(5, 5);
+    assert.equal(await page.$eval("#number .field-menu", (m) => m.hidden), true, "a click elsewhere closes it");
+  });
+
+  it("places the caret with a tap on a phone, and scrolls with the finger", async () => {
+    await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+    await setClipboard(digits(3000));
+    await pasteWithKeys();
+    await chord("Control+Home");
+    await page.focus("#base");  // a tap brings the focus back
+    const g = await geometry();
+    const { x, y } = at(g, 3, 1);
+    await page.touchscreen.tap(x, y);
+    assert.equal(await focused(), "number");
+    assert.deepEqual(await selection(), [g.columns + 3, g.columns + 3, "forward"]);
+    // A swipe up scrolls the view and moves no caret.
+    await page.touchscreen.touchStart(x, y + 60);
+    await page.touchscreen.touchMove(x, y - 40);
+    await page.touchscreen.touchEnd();
+    await page.waitForFunction(() => document.querySelector("#number .field-view").scrollTop > 0);
+    assert.deepEqual(await selection(), [g.columns + 3, g.columns + 3, "forward"]);
+  });
+
+  it("fits a phone's keyboard to the base", async () => {
+    for (const [base, mode, capitals] of [
+      [16, "text", "characters"],
+      [62, "text", "off"],
+      [2, "decimal", "off"],
+    ]) {
+      await selectBase(base);
+      const input = await page.$eval("#number textarea", (t) => [t.inputMode, t.getAttribute("autocapitalize")]);
+      assert.deepEqual(input, [mode, capitals], String(base));
+    }
+  });
+});
+
 describe("while a conversion runs", () => {
   it("takes the keys typed at once after a base pick, with an empty field or not", async () => {
     // [the field before, the keys typed after the pick, ms between them, what the field shows]
@@ -717,6 +1095,34 @@ describe("while a conversion runs", () => {
       await idle();
       assert.equal(await value("number"), after, `${before} then ${typed}, ${delay} ms apart`);
       assert.equal(await value("base"), "9");
+      assert.equal(await beeps(), 0);
+    }
+  });
+
+  it("takes the keys typed at once after a click into the field, while a job runs or not", async () => {
+    // [what starts a job (none: the click comes first thing), the keys, what the field shows]
+    const cases = [
+      [null, "1.5", "1.5"],
+      ["pick", "88", convert(10, 9, ["255"])[0] + "88"],
+      ["group", "7", "2 5557"],
+    ];
+    for (const [job, typed, after] of cases) {
+      await page.reload();
+      await page.waitForSelector("html[data-ready]");
+      if (job) {
+        await page.keyboard.type(job === "group" ? "2555" : "255");
+        await slowWorker();
+        if (job === "pick") await page.select("#base", "9");
+        else await page.click("#group");
+      }
+      const row = await page.$eval("#number .field-view", (view) => {
+        const box = view.getBoundingClientRect();
+        return { x: box.left + 20, y: box.top + 10 };
+      });
+      await page.mouse.click(row.x, row.y);
+      await page.keyboard.type(typed);
+      await idle();
+      assert.equal(await value("number"), after, `${job}: ${typed}`);
       assert.equal(await beeps(), 0);
     }
   });
@@ -851,6 +1257,7 @@ describe("accessibility", () => {
       .map((node) => ({
         role: node.role?.value,
         name: node.name?.value,
+        value: node.value?.value,
         ...Object.fromEntries((node.properties ?? []).map((p) => [p.name, p.value.value])),
       }));
   }
@@ -877,6 +1284,22 @@ describe("accessibility", () => {
     }
   });
 
+  it("reads the number field as a multi-line textbox named 数字: the lines in view and the caret", async () => {
+    const number = Array.from({ length: 5000 }, (_, i) => String(i % 7)).join("");
+    await setClipboard(number);
+    await pasteWithKeys();
+    await chord("Control+Home");
+    for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowRight");
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+    const box = find(await tree(), "textbox", "数字");
+    const rows = await page.$$eval("#number .field-lines > div", (all) => all.map((row) => row.textContent));
+    assert.deepEqual([box.multiline, box.focusable, box.focused, box.editable], [true, true, true, "plaintext"]);
+    assert.equal(box.value, rows.join("\n"));
+    assert.ok(rows.length > 2 && box.value.length < number.length, "the lines in view, not the whole number");
+    assert.ok(number.startsWith(rows.join("")));
+    assert.deepEqual(await page.$eval("#number textarea", (t) => [t.selectionStart, t.selectionEnd]), [3, 3]);
+  });
+
   it("announces a refusal in the live region each time, also when its message repeats", async () => {
     await page.evaluate(() => {
       window.announced = 0;
@@ -892,6 +1315,52 @@ describe("accessibility", () => {
       await page.waitForFunction((n) => window.announced === n, {}, i + 1);
     }
     assert.equal(await shown("status-message"), "请检查：粘贴数据有误！");
+  });
+});
+
+describe("a web app people keep", () => {
+  it("works offline after the first visit, and a new build replaces what it keeps", async () => {
+    // A copy of the site, so that the test can make a new build of it.
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-site-"));
+    fs.cpSync(site, copy, { recursive: true });
+    const served = await serveSite(copy);
+    const context = await browser.createBrowserContext();
+    try {
+      const visitor = await context.newPage();
+      visitor.on("dialog", (dialog) => dialog.accept());
+      await visitor.goto(served.url);
+      await visitor.waitForSelector("html[data-ready]");
+      await visitor.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20_000 });
+      const cacheNames = () => visitor.evaluate(() => caches.keys());
+      const [kept] = await cacheNames();
+      assert.match(kept, /^quorvan-[0-9a-f]{16}$/);
+
+      await visitor.setOfflineMode(true);
+      await visitor.reload();
+      await visitor.waitForSelector("html[data-ready]");
+      await visitor.focus("#number");
+      await visitor.keyboard.type("255");
+      await visitor.select("#base", "16");
+      await visitor.waitForFunction(() => document.getElementById("number").value === "FF");
+      await visitor.setOfflineMode(false);
+
+      // A new build: a file changes, and the service worker with it.
+      fs.appendFileSync(path.join(copy, "style.css"), "\n/* a new build */\n");
+      const worker = path.join(copy, "service_worker.js");
+      fs.writeFileSync(worker, fs.readFileSync(worker, "utf8").replace(kept, "quorvan-0123456789abcdef"));
+      await visitor.reload();
+      await visitor.waitForSelector("html[data-ready]");
+      await visitor.waitForFunction(
+        async () => JSON.stringify(await caches.keys()) === JSON.stringify(["quorvan-0123456789abcdef"]),
+        { timeout: 20_000 },
+      );
+      const style = await visitor.evaluate(async () => (await caches.match("style.css")).text());
+      assert.match(style, /a new build/);
+    } finally {
+      await context.close();
+      served.server.kill();
+      fs.rmSync(copy, { recursive: true });
+    }
   });
 });
 
@@ -961,5 +1430,30 @@ describe("a number of a million digits", () => {
     await page.keyboard.press("End");
     await page.keyboard.type("F");
     assert.equal((await value("number")).length, shown.length + 1);
+    await page.keyboard.press("Backspace");
+  });
+
+  it("converts to 2 and back, grouped and ungrouped, as quorvan-convert does", async () => {
+    // A decimal integer grouped as the window groups it: threes from the right.
+    const groupedByThree = (digits) => {
+      const groups = [];
+      for (let end = digits.length; end > 0; end -= 3) groups.unshift(digits.slice(Math.max(0, end - 3), end));
+      return groups.join(" ");
+    };
+    const number = decimalNumber(1_000_000, 3);
+    await pasteNumber(number);
+    const binary = convert(10, 2, [number])[0];
+    // [the step, what the field shows after it]
+    for (const [step, expected] of [
+      [() => selectBase(2), binary],
+      [() => page.click("#group").then(idle), convert(10, 2, [number], true)[0]],
+      [() => selectBase(10), groupedByThree(number)],
+      [() => page.click("#group").then(idle), number],
+      [() => selectBase(16), convert(10, 16, [number])[0]],
+      [() => selectBase(2), binary],
+    ]) {
+      await step();
+      assertSameText(await value("number"), expected, `${expected.length} digits`);
+    }
   });
 });
