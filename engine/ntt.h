@@ -35,13 +35,13 @@ constexpr int kMaxLengthLog = std::min(std::numeric_limits<std::size_t>::digits 
 constexpr std::size_t kMaxLength = std::size_t{1} << kMaxLengthLog;
 
 // The lane width of the transforms made from now on: the widest the processor runs (512, 256
-// or 128 bits), unless the environment's QUORVAN_LANES names another; 0 for the scalar transform.
+// or 128 bits), unless the engine's settings name another; 0 for the scalar transform.
 int LaneBits();
 // Whether this build and this processor have lanes of that width.
 bool LaneBitsAvailable(int bits);
 // Chooses the lane width (0: the scalar transform) for the transforms made from now on; false,
-// changing nothing, where LaneBitsAvailable(bits) is false. For tests and benchmarks: spectra
-// made before must not meet the ones made after (ReleaseScratch drops those kept).
+// changing nothing, where LaneBitsAvailable(bits) is false. Set by ConfigureEngine, and by
+// tests: spectra made before must not meet the ones made after (ReleaseScratch drops those kept).
 bool SetLaneBits(int bits);
 
 // The shortest transform length that holds `terms` coefficients (at least 1): with lanes a power
