@@ -403,9 +403,15 @@ describe("the change check and the Paste command", () => {
     ]) {
       await setClipboard(pasted);
       await clickMenu("menu-edit", "paste");
-      await page.waitForFunction((n) => document.getElementById("number").value === n, {}, number);
-      assert.equal(await shown("status-message"), message, pasted);
-      assert.equal(await clipboard(), message ? "" : pasted);
+      // The field may already show the number that the paste leaves: the message tells it ran.
+      await page.waitForFunction(
+        (n, m) =>
+          document.getElementById("number").value === n && document.getElementById("status-message").textContent === m,
+        {},
+        number,
+        message,
+      );
+      await page.waitForFunction(async (text) => (await navigator.clipboard.readText()) === text, {}, message ? "" : pasted);
     }
   });
 
@@ -1323,6 +1329,10 @@ describe("a web app people keep", () => {
     // A copy of the site, so that the test can make a new build of it.
     const copy = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-site-"));
     fs.cpSync(site, copy, { recursive: true });
+    // Built an hour ago: the server tells a file's age to the second, and the new build below
+    // comes within the same second on a fast machine.
+    const builtBefore = new Date(Date.now() - 3600_000);
+    for (const file of fs.readdirSync(copy)) fs.utimesSync(path.join(copy, file), builtBefore, builtBefore);
     const served = await serveSite(copy);
     const context = await browser.createBrowserContext();
     try {
