@@ -269,10 +269,19 @@ function startPage(engine) {
     act(Action.kPaste, () => session.paste(clipboardText));
   }
 
-  // Help and About; when one closes, the focus goes back where it was.
+  // Help and About; when one closes, the focus goes back where it was. The close event can come a
+  // frame later, after the user has put the focus elsewhere: then it stays there.
   function openDialog(dialog) {
     const back = document.activeElement;
-    dialog.addEventListener("close", () => (back && back !== document.body ? back : ui.number).focus(), { once: true });
+    dialog.addEventListener(
+      "close",
+      () => {
+        const now = document.activeElement;
+        if (now && now !== document.body && !dialog.contains(now)) return;
+        (back && back !== document.body ? back : ui.number).focus();
+      },
+      { once: true },
+    );
     dialog.showModal();
   }
 
