@@ -3,7 +3,7 @@
 // number (STEP_DIGITS, 10^6 by default): Ctrl+V into the empty field, one key at the field's end
 // and at its start, base 10 -> 16 and 10 -> 2, grouping the binary digits on and off, each timed
 // from the user's input to the painted frame that shows its outcome; the longest task that held
-// the page's thread (Long Tasks) through all of them; the tab's memory above a fresh tab of the
+// the page's thread in each (from Chromium's trace); the tab's memory above a fresh tab of the
 // page. The anchors, in the same run: the module converting alone (a session of its own on the
 // page's thread, timed around the call) and the native quorvan-convert as a whole process.
 // Then the conversion times for sizes and pairs of bases: a number pasted, the target base picked,
@@ -12,6 +12,8 @@
 //                     (after scripts/test.sh: build-wasm/site, build/quorvan-convert)
 //   DIGITS=10000,100000,1000000 PAIRS=10:16,16:10 ROUNDS=3 node bench/web_bench.js
 //   STEPS=0 or TABLE=0 leaves the steps or the table out.
+//   THROTTLE=2 slows the page's thread down that many times (Chromium's CPU throttling; the
+//   worker runs at full speed), as a slower machine would run it.
 // With OTHER_SITE (another build of the site: before a change, say), each round converts the same
 // number in both pages, one after the other in alternating order, and the table adds the other
 // page's time and the median of the rounds' ratios of the two: a change's effect, measured on the
@@ -31,6 +33,7 @@ const sizes = (process.env.DIGITS || "10000,100000,1000000").split(",").map(Numb
 const pairs = (process.env.PAIRS || "10:16,16:10,10:2,2:10,62:7,7:62").split(",").map((p) => p.split(":").map(Number));
 const rounds = Number(process.env.ROUNDS || 3);
 const stepDigits = Number(process.env.STEP_DIGITS || 1_000_000);
+const throttle = Number(process.env.THROTTLE || 1);
 
 const alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 function randomNumber(base, digits) {
@@ -73,6 +76,14 @@ async function openPage(browser, url) {
   const page = await browser.newPage();
   await page.setBypassServiceWorker(true);
   page.on("dialog", (dialog) => dialog.accept());
+  if (throttle > 1) {
+    await page.emulateCPUThrottling(throttle);
+    page.on("workercreated", (worker) =>
+      worker.client.send("Emulation.setCPUThrottlingRate", { rate: throttle }).catch((error) => {
+        console.error(`the worker is not slowed down: ${error.message}`);
+      }),
+    );
+  }
   await page.goto(url);
   await page.waitForSelector("html[data-ready]");
   return page;
@@ -105,9 +116,12 @@ function rendererMegabytes(browser) {
 }
 
 // In the page: from the next input event (its timestamp; a modifier key alone is no input) to the
-// frame painted once the page has run what the input started (a conversion in the worker, say).
+// frame painted once the page has run what the input started. For a key, that is the first frame
+// after the number field drew its lines again, all measured in the page; for the rest, the frame
+// after the page is idle again (a conversion in the worker, say).
 const armInputTimer = (page) =>
   page.evaluate(() => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
     window.benchInput = new Promise((resolve) => {
       const types = ["keydown", "change", "click"];
       const listener = (event) => {
@@ -117,10 +131,19 @@ const armInputTimer = (page) =>
       };
       for (const type of types) addEventListener(type, listener, true);
     });
+    window.benchDrawn = new Promise((resolve) => {
+      const observer = new MutationObserver(async () => {
+        observer.disconnect();
+        await frame();
+        resolve(performance.now());
+      });
+      observer.observe(document.querySelector("#number .field-lines"), { childList: true, subtree: true });
+    });
   });
-const inputSeconds = (page) =>
-  page.evaluate(async () => {
+const inputSeconds = (page, { drawn = false } = {}) =>
+  page.evaluate(async (drawn) => {
     const input = await window.benchInput;
+    if (drawn) return ((await window.benchDrawn) - input) / 1000;
     const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
     await frame();
     if (document.getElementById("window").getAttribute("aria-busy") !== "false") {
@@ -130,12 +153,37 @@ const inputSeconds = (page) =>
       await frame();
     }
     return (performance.now() - input) / 1000;
-  });
+  }, drawn);
 
-async function timedInput(page, act) {
+async function timedInput(page, act, options) {
   await armInputTimer(page);
   await act();
-  return inputSeconds(page);
+  return inputSeconds(page, options);
+}
+
+// The longest task of the page's thread (the renderer's main thread, from Chromium's trace)
+// between the marks "NAME start" and "NAME end" of each step, in ms.
+function longestTasks(trace) {
+  const events = JSON.parse(Buffer.from(trace).toString()).traceEvents;
+  const marks = events.filter((e) => e.cat.includes("blink.user_timing") && / (start|end)$/.test(e.name));
+  if (marks.length === 0) return new Map();
+  const { pid, tid } = marks[0];
+  const tasks = events.filter(
+    (e) => e.pid === pid && e.tid === tid && e.ph === "X" && e.name === "ThreadControllerImpl::RunTask",
+  );
+  const longest = new Map();
+  const starts = new Map();
+  for (const mark of marks.sort((a, b) => a.ts - b.ts)) {
+    const [, step, edge] = /^(.*) (start|end)$/.exec(mark.name);
+    if (edge === "start") {
+      starts.set(step, mark.ts);
+      continue;
+    }
+    const from = starts.get(step);
+    const within = tasks.filter((task) => task.ts + task.dur >= from && task.ts <= mark.ts).map((task) => task.dur / 1000);
+    longest.set(step, Math.max(longest.get(step) ?? 0, 0, ...within));
+  }
+  return longest;
 }
 
 async function control(page, key) {
@@ -175,23 +223,15 @@ async function sessionSteps(browser, url) {
   for (let round = 0; round < rounds; ++round) {
     const number = randomNumber(10, stepDigits);
     const page = await openPage(browser, url);
-    await page.evaluate(() => {
-      window.longTasks = [];
-      new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration))).observe({
-        type: "longtask",
-      });
-    });
     const fresh = rendererMegabytes(browser);
-    // A step: its time, and the longest task it held the page's thread with.
-    const timed = async (name, act) => {
-      await page.evaluate(() => (window.longTasks = []));
-      add(name, await timedInput(page, act));
-      const tasks = await page.evaluate(async () => {
-        await new Promise((resolve) => setTimeout(resolve, 100));  // the observer reports late
-        return window.longTasks;
-      });
-      stepTasks.set(name, Math.max(stepTasks.get(name) ?? 0, ...tasks, 0));
+    // A step: its time; the marks around it find its longest task in the trace.
+    const mark = (text) => page.evaluate((t) => performance.mark(t), text);
+    const timed = async (name, act, options) => {
+      await mark(`${name} start`);
+      add(name, await timedInput(page, act, options));
+      await mark(`${name} end`);
     };
+    await page.tracing.start({ categories: ["toplevel", "blink.user_timing"] });
     const idle = () =>
       page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false", {
         timeout: 120_000,
@@ -204,7 +244,8 @@ async function sessionSteps(browser, url) {
     for (const [end, back] of [["End", "Backspace"], ["Home", "Delete"]]) {
       await control(page, end);
       for (let key = 0; key < 5; ++key) {
-        await timed(`one key at the ${end === "End" ? "end" : "start"}`, () => page.keyboard.press("Digit5"));
+        const name = `one key at the ${end === "End" ? "end" : "start"}`;
+        await timed(name, () => page.keyboard.press("Digit5"), { drawn: true });
       }
       for (let key = 0; key < 5; ++key) await page.keyboard.press(back);
     }
@@ -220,6 +261,9 @@ async function sessionSteps(browser, url) {
     await page.click("#group");
     await idle();
     await timed("10 -> 2 shown (grouped)", () => pickBase(page, 2));
+    for (const [step, ms] of longestTasks(await page.tracing.stop())) {
+      stepTasks.set(step, Math.max(stepTasks.get(step) ?? 0, ms));
+    }
     // The anchors, after the page's steps: the module blocks the page's thread while it converts.
     add("anchor: 10 -> 16, the module alone", await moduleSeconds(page, number, 16));
     add("anchor: 10 -> 2, the module alone", await moduleSeconds(page, number, 2));

@@ -301,14 +301,18 @@ export class NumberFieldElement extends HTMLElement {
       // No redo besides the undo's own; and none of the browser's.
     } else if (event.key === "ContextMenu" || (event.key === "F10" && shift)) {
       this.#openMenu(null);
+    } else if (!ctrl && isCharacterKey(event.key)) {
+      // Typed now rather than at the input event, which comes a task later.
+      this.#type(event.key);
     } else {
-      return;  // Tab, Esc, the clipboard's keys and the characters go on
+      return;  // Tab, Esc, the clipboard's keys and what an input method or dead key makes go on
     }
     event.preventDefault();
   }
 
-  // Typed characters and what an input method commits are judged by the keystroke rule; every
-  // other edit of the text area's own is refused, and the clipboard's events do the rest.
+  // Text that no key typed on its own (an input method's or a dead key's, a phone keyboard's) is
+  // judged by the keystroke rule; every other edit of the text area's own is refused, and the
+  // clipboard's events do the rest.
   #beforeInput(event) {
     if (event.inputType === "insertCompositionText") return;
     event.preventDefault();
@@ -533,6 +537,13 @@ export class NumberFieldElement extends HTMLElement {
         return this.#inTurn(() => this.#act(() => model.selectAll()));
     }
   }
+}
+
+// A key that types one character: its key value is that character (one code point), where every
+// other key has a name ("Enter", "Dead", "Process", "Unidentified").
+function isCharacterKey(key) {
+  const codePoint = key.codePointAt(0);
+  return key.length === (codePoint > 0xffff ? 2 : 1) && codePoint >= 0x20 && codePoint !== 0x7f;
 }
 
 customElements.define("number-field", NumberFieldElement);
