@@ -76,14 +76,7 @@ async function openPage(browser, url) {
   const page = await browser.newPage();
   await page.setBypassServiceWorker(true);
   page.on("dialog", (dialog) => dialog.accept());
-  if (throttle > 1) {
-    await page.emulateCPUThrottling(throttle);
-    page.on("workercreated", (worker) =>
-      worker.client.send("Emulation.setCPUThrottlingRate", { rate: throttle }).catch((error) => {
-        console.error(`the worker is not slowed down: ${error.message}`);
-      }),
-    );
-  }
+  if (throttle > 1) await page.emulateCPUThrottling(throttle);
   await page.goto(url);
   await page.waitForSelector("html[data-ready]");
   return page;
