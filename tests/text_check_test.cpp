@@ -52,3 +52,37 @@ TEST_CASE("text check") {
         if (c.fault != TextFault::None) CHECK(check.position == c.position);
     }
 }
+
+TEST_CASE("a long text is checked as its bytes are, one by one, wherever a block of it starts") {
+    const std::string digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (int base = 2; base <= 62; ++base) {
+        // Every digit of the base and spaces, over more than three blocks.
+        std::string text;
+        for (std::size_t i = 0; i < 200; ++i) {
+            text += i % 7 == 3 ? ' ' : digits[(i * 5) % static_cast<std::size_t>(base)];
+        }
+        REQUIRE(CheckNumberText(text, base).ok());
+        for (int byte = 0; byte < 256; ++byte) {
+            for (const std::size_t at : {0, 63, 64, 130, 199}) {
+                std::string changed = text;
+                changed[at] = static_cast<char>(byte);
+                const TextCheck check = CheckNumberText(changed, base);
+                CAPTURE(base);
+                CAPTURE(byte);
+                CAPTURE(at);
+                if (IsNumberTextChar(static_cast<char>(byte), base)) {
+                    REQUIRE(check.ok());
+                } else {
+                    REQUIRE(check.fault == TextFault::RefusedCharacter);
+                    REQUIRE(check.position == at);
+                }
+            }
+        }
+        std::string points = text;
+        points[10] = '.';
+        points[150] = '.';
+        const TextCheck second = CheckNumberText(points, base);
+        CHECK(second.fault == TextFault::SecondPoint);
+        CHECK(second.position == 150);
+    }
+}
