@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 namespace quorvan::web {
 
 using emscripten::val;
@@ -84,12 +88,27 @@ std::string PortableFromJs(const val& text) {
 }
 
 void AppendUtf8(std::u16string_view text, std::string& out) {
-    std::size_t ascii = 0;
-    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
-    out.reserve(out.size() + text.size());
-    out.append(text.begin(), text.begin() + ascii);
     const std::size_t size = text.size();
-    for (std::size_t i = ascii; i < size; ++i) {
+    const std::size_t start = out.size();
+    std::size_t i = 0;
+#ifdef __wasm_simd128__
+    // The ASCII characters at the start (a number is all ASCII), 64 a step.
+    out.reserve(start + size);
+    for (; i + 64 <= size; i += 64) {
+        v128_t bytes[4];
+        v128_t bits = wasm_i16x8_splat(0);
+        for (int k = 0; k < 4; ++k) {
+            const v128_t low = wasm_v128_load(text.data() + i + 16 * k);
+            const v128_t high = wasm_v128_load(text.data() + i + 16 * k + 8);
+            bits = wasm_v128_or(bits, wasm_v128_or(low, high));
+            bytes[k] = wasm_u8x16_narrow_i16x8(low, high);
+        }
+        if (wasm_v128_any_true(wasm_v128_and(bits, wasm_i16x8_splat(-0x80)))) break;
+        out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+#endif
+    out.reserve(start + size);
+    for (; i < size; ++i) {
         const char16_t unit = text[i];
         if (unit < 0x80) {
             out += static_cast<char>(unit);
@@ -107,14 +126,24 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
 }
 
 std::u16string Utf16Of(std::string_view text) {
-    // A number is ASCII: its bytes widen in one pass.
-    std::size_t ascii = 0;
-    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
-    std::u16string out;
-    out.reserve(text.size());
-    out.assign(text.begin(), text.begin() + ascii);
     const std::size_t size = text.size();
-    for (std::size_t i = ascii; i < size;) {
+    std::u16string out;
+    std::size_t i = 0;
+#ifdef __wasm_simd128__
+    // The ASCII bytes at the start, 32 a step, as in AppendUtf8.
+    out.reserve(size);
+    for (; i + 32 <= size; i += 32) {
+        const v128_t first = wasm_v128_load(text.data() + i);
+        const v128_t second = wasm_v128_load(text.data() + i + 16);
+        if (wasm_i8x16_bitmask(wasm_v128_or(first, second)) != 0) break;
+        const v128_t units[4] = {
+            wasm_u16x8_extend_low_u8x16(first), wasm_u16x8_extend_high_u8x16(first),
+            wasm_u16x8_extend_low_u8x16(second), wasm_u16x8_extend_high_u8x16(second)};
+        out.append(reinterpret_cast<const char16_t*>(units), 32);
+    }
+#endif
+    out.reserve(size);
+    while (i < size) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
             out += static_cast<char16_t>(lead);

@@ -18,6 +18,10 @@ const kDragPeriodMs = 50;
 const kBlinkMs = 1060;
 // Two presses this close in time make a double click.
 const kDoubleClickMs = 500;
+// A pasted text this long goes into the field in a task after the one that read it.
+const kLongPaste = 1 << 16;
+
+const nextTask = () => new Promise((resolve) => setTimeout(resolve));
 
 export class NumberFieldElement extends HTMLElement {
   #model = null;
@@ -406,7 +410,13 @@ export class NumberFieldElement extends HTMLElement {
     input.addEventListener("paste", (event) => {
       event.preventDefault();
       const text = event.clipboardData.getData("text/plain");
-      if (text) this.#insert(text);
+      if (text.length >= kLongPaste) {
+        // Reading a long text from the clipboard is a task of its own; the field takes it in the
+        // next one, and what the user does meanwhile waits for it.
+        this.#hooks.queue.run(() => nextTask().then(() => this.#act(() => this.#model.insert(text, false), { edit: true })));
+      } else if (text) {
+        this.#insert(text);
+      }
     });
 
     const view = this.#view;

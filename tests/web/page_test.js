@@ -1133,6 +1133,18 @@ describe("while a conversion runs", () => {
     }
   });
 
+  it("takes the keys typed at once after Ctrl+V of a long text, after the text", async () => {
+    const number = decimalNumber(100_000, 5);  // long enough for the field to take it a task later
+    await setClipboard(number);
+    await page.focus("#number");
+    await page.keyboard.type("7");
+    await pasteWithKeys();
+    await page.keyboard.type("12");
+    await idle();
+    assertSameText(await value("number"), "7" + number + "12", "Ctrl+V, then 12");
+    assert.equal(await beeps(), 0);
+  });
+
   it("makes the keys typed meanwhile afterwards, in order, refusals beeping then", async () => {
     const number = decimalNumber(1_000_000, 11);
     await pasteNumber(number);
