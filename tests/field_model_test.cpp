@@ -334,3 +334,34 @@ TEST_CASE("the view follows the caret and stops at the last page") {
     field.SetArea(50, 80);
     CHECK(field.layout().LineCount() == 20);
 }
+
+TEST_CASE("a font of one width: a long text lays out as character by character, wherever it differs") {
+    // Every printable ASCII character 10 wide, control characters none, the rest 20.
+    const auto oneWidth = [](char16_t c) { return c < 128 ? 10 : 20; };
+    const auto reference = [&](const Text& text, int width) {
+        std::vector<std::size_t> starts{0};
+        int x = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const int w = text[i] < 32 ? 0 : oneWidth(text[i]);
+            if (i > starts.back() && x + w > width) {
+                starts.push_back(i);
+                x = 0;
+            }
+            x += w;
+        }
+        return starts;
+    };
+    for (const char16_t odd : {u'\x01', u'\x7f', u'\u4e2d', u'\u00e9'}) {
+        for (const std::size_t at : {0, 63, 64, 65, 127, 128, 199}) {
+            Text text(200, u'7');
+            text[at] = odd;
+            CAPTURE(static_cast<int>(odd));
+            CAPTURE(at);
+            CharWidths widths(oneWidth);
+            CHECK(Starts(LineLayout::Built(text, widths, 95)) == reference(text, 95));
+        }
+    }
+    CharWidths widths(oneWidth);
+    const Text digits(1000, u'5');
+    CHECK(Starts(LineLayout::Built(digits, widths, 95)).size() == 112);  // 9 a line
+}

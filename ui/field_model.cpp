@@ -1,6 +1,7 @@
 #include "ui/field_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace quorvan::field {
@@ -76,7 +77,27 @@ template <class Chars>
 int SharedWidth(const Chars& text, CharWidths& widths, int uniform) {
     std::array<int, 128> ascii;
     for (char16_t c = 0; c < 128; ++c) ascii[c] = widths.Of(c);
-    for (std::size_t i = 0, size = text.size(); i < size; ++i) {
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    // In a font where every printable ASCII character has one width (the page's), a block of
+    // them shares it: whether a block holds only those is a test without branches, which the
+    // compiler makes vector instructions of. The first block that holds anything else goes on
+    // character by character.
+    const int printable = ascii[' '];
+    if (printable > 0 && (uniform <= 0 || uniform == printable) &&
+        std::all_of(ascii.begin() + ' ', ascii.end(), [&](int w) { return w == printable; })) {
+        constexpr std::size_t kBlock = 64;
+        for (; i + kBlock <= size; i += kBlock) {
+            std::uint16_t outside = 0;
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                outside |= static_cast<std::uint16_t>(
+                    static_cast<std::uint16_t>(text[i + k] - u' ') >= 128 - ' ');
+            }
+            if (outside != 0) break;
+            uniform = printable;
+        }
+    }
+    for (; i < size; ++i) {
         const char16_t c = text[i];
         const int w = c < 128 ? ascii[c] : widths.Of(c);
         if (w <= 0 || (uniform > 0 && w != uniform)) return 0;
