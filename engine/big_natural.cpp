@@ -66,6 +66,7 @@
 #include <stdexcept>
 
 #include "engine/parallel.h"
+#include "engine/processor.h"
 #include "engine/sizes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -73,6 +74,13 @@
 #define QUORVAN_AVX2_LEAF 1
 #else
 #define QUORVAN_AVX2_LEAF 0
+#endif
+// The inner loops of the schoolbook products, of Karatsuba and of the radix change's basecase,
+// on x86-64 Linux compiled twice (ForThisProcessor).
+#if QUORVAN_AVX2_LEAF && defined(__linux__)
+#define QUORVAN_AVX2_COPIES 1
+#else
+#define QUORVAN_AVX2_COPIES 0
 #endif
 
 namespace quorvan::big {
@@ -497,15 +505,42 @@ void Normalise(Limbs& a) {
     while (!a.empty() && a.back() == 0) a.pop_back();
 }
 
-QUORVAN_VECTOR_CLONES
-void AddProductColumns(std::uint64_t* columns, const std::uint32_t* a, std::size_t n,
-                       std::uint32_t factor) {
+namespace {
+
+#if QUORVAN_AVX2_LEAF
+bool HasAvx2() {
+    static const bool has = ProcessorRuns(VectorSet::kAvx2);
+    return has;
+}
+#endif
+
+#if QUORVAN_AVX2_COPIES
+template <auto Loop, typename... Args>
+__attribute__((target("avx2"))) void OnAvx2(Args... args) {
+    Loop(args...);
+}
+#endif
+
+// Runs `Loop`, which is inlined into two copies: one compiled for AVX2 (four products an
+// instruction instead of two) and one for any x86-64; the processor says which one runs.
+template <auto Loop, typename... Args>
+void ForThisProcessor(Args... args) {
+#if QUORVAN_AVX2_COPIES
+    if (HasAvx2()) return OnAvx2<Loop>(args...);
+#endif
+    Loop(args...);
+}
+
+[[gnu::always_inline]] inline void AddProductColumnsLoop(std::uint64_t* columns,
+                                                         const std::uint32_t* a, std::size_t n,
+                                                         std::uint32_t factor) {
     for (std::size_t j = 0; j < n; ++j) columns[j] += U64{factor} * a[j];
 }
 
-QUORVAN_VECTOR_CLONES
-void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[4],
-                        const std::size_t lengths[4], const std::uint32_t factors[4]) {
+[[gnu::always_inline]] inline void AddProductColumns4Loop(std::uint64_t* columns,
+                                                          const std::uint32_t* const rows[4],
+                                                          const std::size_t lengths[4],
+                                                          const std::uint32_t factors[4]) {
     const std::uint32_t* r0 = rows[0];
     const std::uint32_t* r1 = rows[1];
     const std::uint32_t* r2 = rows[2];
@@ -526,6 +561,18 @@ void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[
     for (std::size_t j = n0; j < n1; ++j) columns[j] += f1 * r1[j] + f2 * r2[j] + f3 * r3[j];
     for (std::size_t j = n1; j < n2; ++j) columns[j] += f2 * r2[j] + f3 * r3[j];
     for (std::size_t j = n2; j < n3; ++j) columns[j] += f3 * r3[j];
+}
+
+}  // namespace
+
+void AddProductColumns(std::uint64_t* columns, const std::uint32_t* a, std::size_t n,
+                       std::uint32_t factor) {
+    ForThisProcessor<AddProductColumnsLoop>(columns, a, n, factor);
+}
+
+void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[4],
+                        const std::size_t lengths[4], const std::uint32_t factors[4]) {
+    ForThisProcessor<AddProductColumns4Loop>(columns, rows, lengths, factors);
 }
 
 // The carry from column to column is a chain; with a division by the radix on it, each limb
@@ -621,9 +668,9 @@ using Column = std::uint64_t;
 // out[0, na + nb - 1) = columns of a[0, na) * b[0, nb).
 // Four rows of the product at a time: each column is loaded and stored once for four products,
 // which the compiler turns into vector instructions.
-QUORVAN_VECTOR_CLONES
-void SchoolbookColumnsPlain(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,
-                            std::size_t nb, Column* out) {
+[[gnu::always_inline]] inline void SchoolbookColumnsLoop(const std::uint32_t* a, std::size_t na,
+                                                         const std::uint32_t* b, std::size_t nb,
+                                                         Column* out) {
     std::fill(out, out + na + nb - 1, 0);
     std::size_t i = 0;
     if (na >= 4) {
@@ -700,10 +747,6 @@ __attribute__((target("avx2"))) void SchoolbookColumnsAvx2(const std::uint32_t* 
     }
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 void SchoolbookColumns(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,
@@ -711,14 +754,16 @@ void SchoolbookColumns(const std::uint32_t* a, std::size_t na, const std::uint32
 #if QUORVAN_AVX2_LEAF
     if (nb >= 4 && HasAvx2()) return SchoolbookColumnsAvx2(a, na, b, nb, out);
 #endif
-    SchoolbookColumnsPlain(a, na, b, nb, out);
+    ForThisProcessor<SchoolbookColumnsLoop>(a, na, b, nb, out);
 }
 
-// out[0, na + nb - 1) = columns of a[0, na) * b[0, nb), na >= nb >= 1; scratch holds 4 na + 64
-// values.
-QUORVAN_VECTOR_CLONES
 void KaratsubaColumns(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,
-                      std::size_t nb, Column* out, Column* scratch) {
+                      std::size_t nb, Column* out, Column* scratch);
+
+// One level of KaratsubaColumns.
+[[gnu::always_inline]] inline void KaratsubaLevel(const std::uint32_t* a, std::size_t na,
+                                                  const std::uint32_t* b, std::size_t nb,
+                                                  Column* out, Column* scratch) {
     if (nb <= kKaratsubaBaseLimbs) return SchoolbookColumns(a, na, b, nb, out);
     const std::size_t low = (na + 1) / 2;
     const std::size_t highA = na - low;  // low or low - 1
@@ -761,6 +806,13 @@ void KaratsubaColumns(const std::uint32_t* a, std::size_t na, const std::uint32_
     for (std::size_t i = topSize; i < middleSize; ++i) middle[i] -= out[i];
     Column* target = out + low;
     for (std::size_t i = 0; i < middleSize; ++i) target[i] += middle[i];
+}
+
+// out[0, na + nb - 1) = columns of a[0, na) * b[0, nb), na >= nb >= 1; scratch holds 4 na + 64
+// values.
+void KaratsubaColumns(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,
+                      std::size_t nb, Column* out, Column* scratch) {
+    ForThisProcessor<KaratsubaLevel>(a, na, b, nb, out, scratch);
 }
 
 }  // namespace

@@ -111,24 +111,6 @@ bool Subtract(Limbs& a, const Limbs& b, const Radix& radix);
 // base^exponent, base below 2^32.
 Limbs Power(std::uint32_t base, std::uint64_t exponent, const Radix& radix);
 
-// The inner loops of the schoolbook products and of the radix change's basecase, on x86-64
-// Linux compiled for AVX2 too (four products an instruction instead of two), the processor's
-// choice taken at load time. Not under the sanitizers: their runtimes are not ready when the
-// choice is made.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUORVAN_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUORVAN_SANITIZED 1
-#endif
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(QUORVAN_SANITIZED)
-#define QUORVAN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define QUORVAN_VECTOR_CLONES
-#endif
-
 // columns[j] += factor * a[j] for j < n. The factors are 32-bit so that the compiler multiplies
 // with one instruction a lane (a 64-bit factor takes three).
 void AddProductColumns(std::uint64_t* columns, const std::uint32_t* a, std::size_t n,

@@ -61,6 +61,7 @@
 
 #include "engine/ntt.h"
 #include "engine/parallel.h"
+#include "engine/processor.h"
 
 namespace quorvan::ntt::lanes {
 namespace {
@@ -303,14 +304,13 @@ const Plan& PlanFor(int k, std::size_t n) {
 // The kernel of a width, when this build has it and the processor runs it.
 const Kernel* KernelOfWidth(int bits) {
 #if QUORVAN_LANES_X86
-    __builtin_cpu_init();
     switch (bits) {
         case 512:
-            return __builtin_cpu_supports("avx512f") ? &kKernel512 : nullptr;
+            return ProcessorRuns(VectorSet::kAvx512f) ? &kKernel512 : nullptr;
         case 256:
-            return __builtin_cpu_supports("avx2") ? &kKernel256 : nullptr;
+            return ProcessorRuns(VectorSet::kAvx2) ? &kKernel256 : nullptr;
         case 128:
-            return __builtin_cpu_supports("sse4.1") ? &kKernel128 : nullptr;
+            return ProcessorRuns(VectorSet::kSse41) ? &kKernel128 : nullptr;
         default:
             return nullptr;
     }
