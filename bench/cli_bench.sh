@@ -58,7 +58,11 @@ PY
 }
 
 # One run of a program on the input: appends "wall cpu kilobytes" to $work/NAME.times and leaves
-# its output in $work/NAME.out. `run --peak NAME ...`: a run for the peak memory alone.
+# its output in $work/NAME.out. `run --peak NAME ...`: a run for the peak memory alone. The timed
+# run follows one of its own that is not timed: on a virtual machine a process that takes up the
+# memory that another program has just freed can pay a tenth of a second more for it (the host
+# takes freed memory back after a while), and so every timed run starts where its own program
+# left the system.
 run() {
   local peak=()
   if [ "$1" = --peak ]; then
@@ -67,6 +71,8 @@ run() {
   fi
   local name=$1
   shift
+  "${launcher[@]}" "$python" "$here/time_run.py" "$work/in" "$work/$name.out" "${pre[@]}" "$@" \
+    >/dev/null
   "${launcher[@]}" "$python" "$here/time_run.py" "${peak[@]}" "$work/in" "$work/$name.out" \
     "${pre[@]}" "$@" >>"$work/$name${peak:+.peak}.times"
 }
@@ -75,6 +81,15 @@ run() {
 median() {
   cut -d' ' -f"$1" "$2" | sort -g |
     awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+run_program() {
+  case $1 in
+    ours) run ours "$build/quorvan-convert" "$from" "$to" ;;
+    before) run before "$before" "$from" "$to" ;;
+    gmp) run gmp "$build/bench/gmp_convert" "$from" "$to" ;;
+    flint) run flint "$flint" "$from" "$to" ;;
+  esac
 }
 
 same_as_ours() {
@@ -103,18 +118,27 @@ for pair in $pairs; do
     for part in $parts; do
       make_input "$from" "$n" "$part"
       rm -f "$work"/*.times
+      programs=(ours)
+      [ -n "$before" ] && programs+=(before)
+      if [ "$part" = integer ]; then
+        programs+=(gmp)
+        [ -n "$flint" ] && programs+=(flint)
+      fi
+      RANDOM=$((n + from * 100 + to))  # the same orders in every run of the benchmark
       for ((round = 1; round <= rounds; round++)); do
-        run ours "$build/quorvan-convert" "$from" "$to"
-        if [ -n "$before" ]; then
-          run before "$before" "$from" "$to"
-          [ "$round" = 1 ] && same_as_ours before
-        fi
-        [ "$part" = integer ] || continue
-        run gmp "$build/bench/gmp_convert" "$from" "$to"
-        [ "$round" = 1 ] && same_as_ours gmp
-        if [ -n "$flint" ]; then
-          run flint "$flint" "$from" "$to"
-          [ "$round" = 1 ] && same_as_ours flint
+        # The programs in a new order each round: a run pays for some of what the run before it
+        # left to the system (the memory it freed, which a virtual machine may have to find
+        # again), so no program may always follow the same one.
+        order=("${programs[@]}")
+        for ((k = ${#order[@]} - 1; k > 0; k--)); do
+          j=$((RANDOM % (k + 1)))
+          swap=${order[k]}
+          order[k]=${order[j]}
+          order[j]=$swap
+        done
+        for name in "${order[@]}"; do run_program "$name"; done
+        if [ "$round" = 1 ]; then
+          for name in "${programs[@]:1}"; do same_as_ours "$name"; done
         fi
       done
       run --peak ours "$build/quorvan-convert" "$from" "$to"

@@ -4,8 +4,8 @@ seconds (user + system, every thread) and peak resident kilobytes, on one line:
     python3 bench/time_run.py [--peak] IN OUT COMMAND [ARG...]
 
 The command is spawned straight from this interpreter: the wall time spans the spawn and the wait
-only (not this interpreter's start), and the CPU time comes from wait4 on that child alone, so
-earlier children do not count. Its peak memory is then not its own: the child of an interpreter
+only (not this interpreter's start, nor the writing out of what earlier runs left, which is done
+first), and the CPU time comes from wait4 on that child alone, so earlier children do not count. Its peak memory is then not its own: the child of an interpreter
 counts the interpreter's resident memory (some 13 MB) in its peak. With --peak, /usr/bin/time
 starts the command and gives its true peak, but its own start (some milliseconds on the
 machines measured) then counts in the times: a run for the peak, apart from the timed runs."""
@@ -31,6 +31,9 @@ def main():
             (os.POSIX_SPAWN_DUP2, stdin.fileno(), 0),
             (os.POSIX_SPAWN_DUP2, stdout.fileno(), 1),
         ]
+        # What earlier runs left the system to write out (their output, the truncation of this
+        # one's file) is written now, not while this command runs.
+        os.sync()
         start = time.perf_counter()
         try:
             pid = os.posix_spawnp(command[0], command, os.environ, file_actions=redirect)
