@@ -170,20 +170,20 @@ void SetMemoryProbe(MemoryProbe probe) { g_probe = probe; }
 void SetBeforeConversion(BeforeConversion hook) { g_beforeConversion = hook; }
 
 NumberShape ShapeOf(std::string_view text) {
+    // Counts of a byte and searches, which the library and the compiler run in vector
+    // instructions: a long number's shape costs a small share of reading it.
+    const auto digitsIn = [](std::string_view part) {
+        return static_cast<std::uint64_t>(part.size()) -
+               static_cast<std::uint64_t>(std::count(part.begin(), part.end(), ' ')) -
+               static_cast<std::uint64_t>(std::count(part.begin(), part.end(), '.'));
+    };
+    const std::size_t point = text.find('.');
+    std::string_view integer = text.substr(0, point);
+    const std::size_t first = integer.find_first_not_of("0 ");
+    integer.remove_prefix(first == std::string_view::npos ? integer.size() : first);
     NumberShape shape;
-    bool leading = true;
-    bool afterPoint = false;
-    for (const char c : text) {
-        if (c == ' ') continue;
-        if (c == '.') {
-            afterPoint = true;
-        } else if (afterPoint) {
-            ++shape.fractionDigits;
-        } else if (!leading || c != '0') {
-            leading = false;
-            ++shape.integerDigits;
-        }
-    }
+    shape.integerDigits = digitsIn(integer);
+    if (point != std::string_view::npos) shape.fractionDigits = digitsIn(text.substr(point + 1));
     return shape;
 }
 

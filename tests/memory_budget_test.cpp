@@ -147,3 +147,24 @@ TEST_CASE("a number that fits on one thread but not with the pool's converts on 
     }
     memory::SetMemoryProbe(nullptr);
 }
+
+TEST_CASE("a number's shape: its digits before and after the point, without leading zeros") {
+    struct Case {
+        std::string text;
+        std::uint64_t integer;
+        std::uint64_t fraction;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, 0},         {"000", 0, 0},   {"0 0 12 3", 3, 0},  // leading zeros and the spaces
+                                                                  // among them
+        {"10 0", 3, 0},  // zeros after the first other digit count
+        {"12 345.6", 5, 1}, {".5", 0, 1},    {"0.0", 0, 1},      {"1.", 1, 0},
+        {"007.00 1", 1, 3}, {" Az0 ", 3, 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.text);
+        const quorvan::memory::NumberShape shape = quorvan::memory::ShapeOf(c.text);
+        CHECK(shape.integerDigits == c.integer);
+        CHECK(shape.fractionDigits == c.fraction);
+    }
+}
