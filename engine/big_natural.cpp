@@ -113,7 +113,7 @@ std::size_t TransformMinLimbs() {
         case 256:
             return 1024;
 #if defined(__EMSCRIPTEN__)
-        case 128:  // WebAssembly's Karatsuba leaves have no vector instructions
+        case 128:  // WebAssembly's Karatsuba leaves sum two columns a vector, not four
             return 512;
 #endif
         default:
