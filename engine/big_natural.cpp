@@ -76,11 +76,17 @@
 #define QUORVAN_AVX2_LEAF 0
 #endif
 // The inner loops of the schoolbook products, of Karatsuba and of the radix change's basecase,
-// on x86-64 Linux compiled twice (ForThisProcessor).
+// on x86-64 Linux compiled twice (ForThisProcessor); in WebAssembly written with its SIMD.
 #if QUORVAN_AVX2_LEAF && defined(__linux__)
 #define QUORVAN_AVX2_COPIES 1
 #else
 #define QUORVAN_AVX2_COPIES 0
+#endif
+#if defined(__wasm_simd128__)
+#include "engine/wasm_extended_product.h"
+#define QUORVAN_WASM_COLUMNS 1
+#else
+#define QUORVAN_WASM_COLUMNS 0
 #endif
 
 namespace quorvan::big {
@@ -107,7 +113,7 @@ std::size_t TransformMinLimbs() {
         case 256:
             return 1024;
 #if defined(__EMSCRIPTEN__)
-        case 128:  // WebAssembly's Karatsuba leaves have no vector instructions
+        case 128:  // WebAssembly's Karatsuba leaves sum two columns a vector, not four
             return 512;
 #endif
         default:
@@ -531,6 +537,55 @@ void ForThisProcessor(Args... args) {
     Loop(args...);
 }
 
+#if QUORVAN_WASM_COLUMNS
+// columns[j] += the sum of factors[r] * rows[r][j] over kRows rows, for j in [begin, end).
+// WebAssembly's SIMD multiplies two 32-bit lanes into two 64-bit ones: four limbs of a row make
+// the products of four columns, which two vectors of 64-bit columns sum.
+template <std::size_t kRows>
+[[gnu::always_inline]] inline void AddRows(std::uint64_t* columns,
+                                           const std::uint32_t* const rows[kRows],
+                                           const std::uint32_t factors[kRows], std::size_t begin,
+                                           std::size_t end) {
+    v128_t splats[kRows];
+    for (std::size_t r = 0; r < kRows; ++r) splats[r] = wasm_i32x4_splat(factors[r]);
+    std::size_t j = begin;
+    for (; j + 4 <= end; j += 4) {
+        v128_t low = wasm_v128_load(columns + j);
+        v128_t high = wasm_v128_load(columns + j + 2);
+        for (std::size_t r = 0; r < kRows; ++r) {
+            const v128_t limbs = wasm_v128_load(rows[r] + j);
+            low = wasm_i64x2_add(low, wasm::ExtendedProductLow(limbs, splats[r]));
+            high = wasm_i64x2_add(high, wasm::ExtendedProductHigh(limbs, splats[r]));
+        }
+        wasm_v128_store(columns + j, low);
+        wasm_v128_store(columns + j + 2, high);
+    }
+    // At most three columns: not worth the compiler's vectors, which would be 64-bit products.
+#pragma clang loop vectorize(disable)
+    for (; j < end; ++j) {
+        U64 sum = 0;
+        for (std::size_t r = 0; r < kRows; ++r) sum += U64{factors[r]} * rows[r][j];
+        columns[j] += sum;
+    }
+}
+
+[[gnu::always_inline]] inline void AddProductColumnsLoop(std::uint64_t* columns,
+                                                         const std::uint32_t* a, std::size_t n,
+                                                         std::uint32_t factor) {
+    const std::uint32_t* const rows[1] = {a};
+    AddRows<1>(columns, rows, &factor, 0, n);
+}
+
+[[gnu::always_inline]] inline void AddProductColumns4Loop(std::uint64_t* columns,
+                                                          const std::uint32_t* const rows[4],
+                                                          const std::size_t lengths[4],
+                                                          const std::uint32_t factors[4]) {
+    AddRows<4>(columns, rows, factors, 0, lengths[0]);
+    AddRows<3>(columns, rows + 1, factors + 1, lengths[0], lengths[1]);
+    AddRows<2>(columns, rows + 2, factors + 2, lengths[1], lengths[2]);
+    AddRows<1>(columns, rows + 3, factors + 3, lengths[2], lengths[3]);
+}
+#else
 [[gnu::always_inline]] inline void AddProductColumnsLoop(std::uint64_t* columns,
                                                          const std::uint32_t* a, std::size_t n,
                                                          std::uint32_t factor) {
@@ -562,6 +617,7 @@ void ForThisProcessor(Args... args) {
     for (std::size_t j = n1; j < n2; ++j) columns[j] += f2 * r2[j] + f3 * r3[j];
     for (std::size_t j = n2; j < n3; ++j) columns[j] += f3 * r3[j];
 }
+#endif
 
 }  // namespace
 
@@ -667,7 +723,30 @@ using Column = std::uint64_t;
 
 // out[0, na + nb - 1) = columns of a[0, na) * b[0, nb).
 // Four rows of the product at a time: each column is loaded and stored once for four products,
-// which the compiler turns into vector instructions.
+// in vector instructions.
+#if QUORVAN_WASM_COLUMNS
+// In WebAssembly `a` is copied in pieces of kPaddedLimbs between three zeros before and three
+// after, so that the four rows of a pass, `a` shifted by 0 to 3 limbs, are read over all their
+// columns by plain loads.
+constexpr std::size_t kPaddedLimbs = 256;
+
+void SchoolbookColumnsWasm(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,
+                           std::size_t nb, Column* out) {
+    std::fill(out, out + na + nb - 1, 0);
+    std::uint32_t padded[3 + kPaddedLimbs + 3] = {};
+    std::uint32_t* w = padded + 3;
+    for (std::size_t start = 0; start < na; start += kPaddedLimbs) {
+        const std::size_t count = std::min(kPaddedLimbs, na - start);
+        std::copy(a + start, a + start + count, w);
+        std::fill(w + count, w + count + 3, 0);
+        const std::uint32_t* const rows[4] = {w, w - 1, w - 2, w - 3};
+        Column* piece = out + start;
+        std::size_t i = 0;
+        for (; i + 4 <= nb; i += 4) AddRows<4>(piece + i, rows, b + i, 0, count + 3);
+        for (; i < nb; ++i) AddProductColumns(piece + i, w, count, b[i]);
+    }
+}
+#else
 [[gnu::always_inline]] inline void SchoolbookColumnsLoop(const std::uint32_t* a, std::size_t na,
                                                          const std::uint32_t* b, std::size_t nb,
                                                          Column* out) {
@@ -693,6 +772,7 @@ using Column = std::uint64_t;
     }
     for (; i < nb; ++i) AddProductColumns(out + i, a, na, b[i]);
 }
+#endif
 
 #if QUORVAN_AVX2_LEAF
 // The same with AVX2 written out. The compiler's loop loads `a` at four offsets a column block,
@@ -754,7 +834,11 @@ void SchoolbookColumns(const std::uint32_t* a, std::size_t na, const std::uint32
 #if QUORVAN_AVX2_LEAF
     if (nb >= 4 && HasAvx2()) return SchoolbookColumnsAvx2(a, na, b, nb, out);
 #endif
+#if QUORVAN_WASM_COLUMNS
+    SchoolbookColumnsWasm(a, na, b, nb, out);
+#else
     ForThisProcessor<SchoolbookColumnsLoop>(a, na, b, nb, out);
+#endif
 }
 
 void KaratsubaColumns(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,

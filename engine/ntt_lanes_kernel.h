@@ -32,7 +32,7 @@
 #include <immintrin.h>
 #elif QUORVAN_LANE_BITS == 128
 #if defined(__wasm_simd128__)
-#include <wasm_simd128.h>
+#include "engine/wasm_extended_product.h"
 #elif defined(__SSE4_1__)
 #include <immintrin.h>
 #else
@@ -85,8 +85,8 @@ inline Vec Min(Vec a, Vec b) {
 inline Vec MulHigh(Vec a, Vec b) {
     const auto x = reinterpret_cast<v128_t>(a);
     const auto y = reinterpret_cast<v128_t>(b);
-    const v128_t low = wasm_u64x2_extmul_low_u32x4(x, y);
-    const v128_t high = wasm_u64x2_extmul_high_u32x4(x, y);
+    const v128_t low = wasm::ExtendedProductLow(x, y);
+    const v128_t high = wasm::ExtendedProductHigh(x, y);
     return reinterpret_cast<Vec>(wasm_i32x4_shuffle(low, high, 1, 3, 5, 7));
 }
 inline Vec Min(Vec a, Vec b) {

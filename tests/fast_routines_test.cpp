@@ -5,6 +5,7 @@
 
 #include "engine/fast_routines.h"
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +98,78 @@ TEST_CASE("Karatsuba and transform products equal schoolbook products") {
         }
         const big::Limbs c = RandomLimbs(radix, 700, false);
         CHECK(big::FixedFactor(c, radix).Square() == big::MultiplySchoolbook(c, c, radix));
+    }
+}
+
+TEST_CASE("Karatsuba's leaves equal the schoolbook product on both sides of their vector blocks") {
+    // A shorter factor of at most 64 limbs is one leaf: its rows four at a time and the ones left
+    // over, the longer factor in blocks of four limbs with the columns past them and in pieces
+    // of 256 limbs.
+    for (const big::Radix& radix : {big::Radix::For(10), big::Radix::For(2), big::Radix(3, 13)}) {
+        for (const std::size_t sizeB : {1, 2, 3, 4, 5, 7, 8, 9, 63, 64}) {
+            for (const std::size_t sizeA :
+                 {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 64, 65, 255, 256, 257, 259, 512, 515}) {
+                if (sizeA < sizeB) continue;
+                for (const bool allTop : {true, false}) {
+                    CAPTURE(radix.value());
+                    CAPTURE(sizeA);
+                    CAPTURE(sizeB);
+                    CAPTURE(allTop);
+                    const big::Limbs a = RandomLimbs(radix, sizeA, allTop);
+                    const big::Limbs b = RandomLimbs(radix, sizeB, allTop);
+                    CHECK(big::MultiplyKaratsuba(a, b, radix) ==
+                          big::MultiplySchoolbook(a, b, radix));
+                }
+            }
+        }
+    }
+}
+
+TEST_CASE("the basecase's rows add their products to the columns, four rows at once or one") {
+    // Rows of lengths on both sides of the blocks of four columns, each shorter one ending in
+    // its own block or in the same one; top limbs and factors, then random ones, over columns
+    // that hold a sum already.
+    const std::uint32_t top = big::Radix::For(2).value() - 1;
+    const std::vector<std::array<std::size_t, 4>> lengthTable = {
+        {0, 0, 0, 5},  {1, 2, 3, 4},     {3, 4, 5, 6},     {4, 4, 4, 4},    {5, 9, 13, 17},
+        {7, 7, 8, 11}, {60, 61, 62, 63}, {64, 65, 66, 67}, {0, 64, 64, 64}, {125, 126, 127, 131}};
+    for (const std::array<std::size_t, 4>& lengths : lengthTable) {
+        for (const bool allTop : {true, false}) {
+            CAPTURE(lengths[0]);
+            CAPTURE(lengths[1]);
+            CAPTURE(lengths[2]);
+            CAPTURE(lengths[3]);
+            CAPTURE(allTop);
+            const auto limb = [&] {
+                return allTop ? top
+                              : std::uniform_int_distribution<std::uint32_t>(0, top)(draw.engine());
+            };
+            std::vector<big::Limbs> rows(4);
+            std::uint32_t factors[4];
+            for (std::size_t r = 0; r < 4; ++r) {
+                rows[r].resize(lengths[r]);
+                for (std::uint32_t& value : rows[r]) value = limb();
+                factors[r] = limb();
+            }
+            std::vector<std::uint64_t> start(lengths[3] + 1);
+            for (std::uint64_t& column : start) column = draw.engine()() >> 4;
+            std::vector<std::uint64_t> expected = start;
+            for (std::size_t r = 0; r < 4; ++r) {
+                for (std::size_t j = 0; j < lengths[r]; ++j) {
+                    expected[j] += std::uint64_t{factors[r]} * rows[r][j];
+                }
+            }
+            const std::uint32_t* const rowData[4] = {rows[0].data(), rows[1].data(), rows[2].data(),
+                                                     rows[3].data()};
+            std::vector<std::uint64_t> four = start;
+            big::AddProductColumns4(four.data(), rowData, lengths.data(), factors);
+            CHECK(four == expected);
+            std::vector<std::uint64_t> one = start;
+            for (std::size_t r = 0; r < 4; ++r) {
+                big::AddProductColumns(one.data(), rowData[r], lengths[r], factors[r]);
+            }
+            CHECK(one == expected);
+        }
     }
 }
 
