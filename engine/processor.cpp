@@ -6,7 +6,14 @@
 // The C library read the processor's features when the program started, for its own routines:
 // asking it costs nothing. The compiler's runtime would read them all once more at the start,
 // and a virtual machine traps each of those instructions.
+// The header is written for C, whose predicates return _Bool: Clang's C++ does not know it.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 
 namespace quorvan {
 bool ProcessorRuns(VectorSet set) {
