@@ -20,6 +20,9 @@ const kBlinkMs = 1060;
 const kDoubleClickMs = 500;
 // A pasted text this long goes into the field in a task after the one that read it.
 const kLongPaste = 1 << 16;
+// The tallest scrolling space the field makes: browsers lay out no element much taller than
+// 2^24 to 2^25 pixels. The lines of a longer number scroll by in proportion to the view.
+const kMaxSpacePixels = 1 << 23;
 
 const nextTask = () => new Promise((resolve) => setTimeout(resolve));
 
@@ -40,6 +43,9 @@ export class NumberFieldElement extends HTMLElement {
   #blink = null;
   #inView = { lines: [], first: 0, from: 0 };
   #inViewPending = false;
+  #spaceHeight = -1;
+  // The view's scroll position that the field set last, and the lines' pixel it stands for.
+  #scrolled = { scrollTop: -1, linesTop: 0 };
 
   // The text, as the Copy command and the tests read it.
   get value() {
@@ -122,8 +128,36 @@ export class NumberFieldElement extends HTMLElement {
 
   // The model's first line follows the view's scrolling before each action of the user's.
   #syncScroll() {
-    this.#model.scrollTo(Math.floor(this.#view.scrollTop / this.#metrics.line));
+    this.#model.scrollTo(Math.floor(this.#linesTopOf(this.#view.scrollTop) / this.#metrics.line));
     return this.#model.firstLine();
+  }
+
+  // The pixels of all the lines, and of the space in the view that stands for them: up to
+  // kMaxSpacePixels, the same; beyond, the view scrolls over the lines in proportion.
+  #heights() {
+    const lines = this.#model.lineCount() * this.#metrics.line;
+    return { lines, space: Math.min(lines, kMaxSpacePixels) };
+  }
+
+  // The pixel of the lines at the top of the view when it is scrolled to `scrollTop`.
+  #linesTopOf(scrollTop) {
+    if (scrollTop === this.#scrolled.scrollTop) return this.#scrolled.linesTop;
+    const { lines, space } = this.#heights();
+    const { height } = this.#metrics;
+    if (lines === space || space <= height) return scrollTop;
+    return (scrollTop * (lines - height)) / (space - height);
+  }
+
+  // The view's scroll position that shows the lines from pixel `linesTop` on (kept, so that
+  // reading it back gives that pixel again; within the view's reach, which its last page may
+  // pass).
+  #scrollTopFor(linesTop) {
+    const { lines, space } = this.#heights();
+    const { height } = this.#metrics;
+    if (lines === space || space <= height) return linesTop;
+    const scrollTop = Math.min(space - height, Math.round((linesTop * (space - height)) / (lines - height)));
+    this.#scrolled = { scrollTop, linesTop };
+    return scrollTop;
   }
 
   // Draws the lines in view, the selection and the caret. `scroll`: the model may have scrolled
@@ -132,18 +166,27 @@ export class NumberFieldElement extends HTMLElement {
     const model = this.#model;
     const { line: lineHeight, column, left, top, height, viewHeight } = this.#metrics;
     const lineCount = model.lineCount();
-    const spaceHeight = `${lineCount * lineHeight}px`;
+    const { space } = this.#heights();
     // The scroll position is read before anything is written, and a scroll of the model's is
     // known without reading it back: no write makes the browser lay the page out at once.
-    let scrollTop = Math.min(this.#view.scrollTop, Math.max(0, lineCount * lineHeight - height));
-    if (this.#space.style.height !== spaceHeight) this.#space.style.height = spaceHeight;
+    let scrollTop = Math.min(this.#view.scrollTop, Math.max(0, space - height));
+    if (this.#spaceHeight !== space) {
+      this.#spaceHeight = space;
+      this.#scrolled = { scrollTop: -1, linesTop: 0 };
+      this.#space.style.height = `${space}px`;
+    }
+    let linesTop = this.#linesTopOf(scrollTop);
     if (scroll && model.firstLine() !== firstBefore) {
-      scrollTop = model.firstLine() * lineHeight;
+      linesTop = model.firstLine() * lineHeight;
+      scrollTop = this.#scrollTopFor(linesTop);
       this.#view.scrollTop = scrollTop;
     }
 
-    const first = Math.min(lineCount - 1, Math.floor(scrollTop / lineHeight));
-    const end = Math.min(lineCount, Math.ceil((scrollTop + viewHeight) / lineHeight));
+    const first = Math.min(lineCount - 1, Math.floor(linesTop / lineHeight));
+    const end = Math.min(lineCount, Math.ceil((linesTop + viewHeight) / lineHeight));
+    // Where the first line drawn goes in the space: as far above the view's top as the lines'
+    // top pixel lies past its start.
+    const drawnTop = scrollTop - (linesTop - first * lineHeight);
     const from = model.lineStart(first);
     const text = model.slice(from, model.lineEnd(end - 1));
     const selStart = model.selectionStart();
@@ -168,13 +211,14 @@ export class NumberFieldElement extends HTMLElement {
       }
       rows.push(row);
     }
-    this.#lines.style.transform = `translateY(${first * lineHeight}px)`;
+    this.#lines.style.transform = `translateY(${drawnTop}px)`;
     this.#lines.replaceChildren(...rows);
 
-    const caretLine = model.caretLine();
-    const caretLeft = left + (model.caretX() / kColumnUnits) * column;
-    const caretTop = top + caretLine * lineHeight;
-    this.#caret.style.transform = `translate(${caretLeft}px, ${caretTop}px)`;
+    // The caret in the space, as the lines are; the text area in the field, past the view's
+    // padding.
+    const caretX = (model.caretX() / kColumnUnits) * column;
+    const caretY = drawnTop + (model.caretLine() - first) * lineHeight;
+    this.#caret.style.transform = `translate(${caretX}px, ${caretY}px)`;
     this.#caret.style.height = `${lineHeight}px`;
     // The blink starts again, so that the caret shows where it went.
     this.#blink?.cancel();
@@ -183,7 +227,7 @@ export class NumberFieldElement extends HTMLElement {
 
     // The hidden text area: at the caret (an input method opens there), holding the lines in view
     // and the caret or selection among them.
-    this.#input.style.transform = `translate(${caretLeft}px, ${caretTop - scrollTop}px)`;
+    this.#input.style.transform = `translate(${left + caretX}px, ${top + caretY - scrollTop}px)`;
     this.#inView = { lines: inView, first, from };
     if (this.#composing) return;
     // A selection goes there at once: the clipboard's keys copy only from a selection there. The
@@ -333,8 +377,10 @@ export class NumberFieldElement extends HTMLElement {
     const { column, left, top, line } = this.#metrics;
     const box = this.#view.getBoundingClientRect();
     const x = Math.floor(((event.clientX - box.left - this.#view.clientLeft - left) * kColumnUnits) / column);
-    const y =
-      event.clientY - box.top - this.#view.clientTop - top + this.#view.scrollTop - this.#model.firstLine() * line;
+    // From the model's first line: the pointer's place in the view, down from the lines' pixel
+    // that the view's top shows.
+    const inView = event.clientY - box.top - this.#view.clientTop - top;
+    const y = inView + this.#linesTopOf(this.#view.scrollTop) - this.#model.firstLine() * line;
     return extend === "run" ? this.#model.selectRunAt(x, y) : this.#model.pointAt(x, y, extend);
   }
 

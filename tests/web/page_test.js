@@ -916,6 +916,16 @@ describe("the number field", () => {
     };
     await click(5, 1);
     assert.deepEqual(await selection(), [g.columns + 5, g.columns + 5, "forward"]);
+    // The caret is drawn at the left edge of the digit after it, on its line.
+    const [caret, digit, line] = await page.evaluate(() => {
+      const row = document.querySelectorAll("#number .field-lines > div")[1];
+      const range = document.createRange();
+      range.setStart(row.firstChild, 5);
+      range.setEnd(row.firstChild, 6);
+      const caretBox = document.querySelector("#number .field-caret").getBoundingClientRect();
+      return [caretBox.toJSON(), range.getBoundingClientRect().toJSON(), row.getBoundingClientRect().toJSON()];
+    });
+    assert.ok(Math.abs(caret.left - digit.left) < 1 && Math.abs(caret.top - line.top) < 1, JSON.stringify([caret, digit]));
     await page.keyboard.down("Shift");
     await click(2, 0);
     await page.keyboard.up("Shift");
@@ -1453,6 +1463,50 @@ describe("a number of a million digits", () => {
     await page.keyboard.type("F");
     assert.equal((await value("number")).length, shown.length + 1);
     await page.keyboard.press("Backspace");
+  });
+
+  it("shows every line of a number taller than a browser lays out, and a click lands where it shows", async () => {
+    // A field one digit wide: three million lines, 48 million pixels of them.
+    await page.addStyleTag({ content: "#number { width: 34px !important; }" });
+    const number = decimalNumber(3_000_000, 17);
+    await pasteNumber(number);
+    const drawn = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll("#number .field-lines > div")].map((row) => ({
+          text: row.textContent,
+          ...row.getBoundingClientRect().toJSON(),
+        })),
+      );
+    const view = await page.$eval("#number .field-view", (element) => {
+      const box = element.getBoundingClientRect();
+      return { left: box.left, top: box.top + element.clientTop, bottom: box.top + element.clientTop + element.clientHeight };
+    });
+    const caretTop = () => page.$eval("#number .field-caret", (caret) => caret.getBoundingClientRect().top);
+    // The line that a click in its middle puts the caret on is the one drawn there.
+    const clickOn = async (row) => {
+      await page.mouse.click(view.left + 4, (row.top + row.bottom) / 2);
+      assert.ok(Math.abs((await caretTop()) - row.top) < 1, `caret at ${await caretTop()}, the line at ${row.top}`);
+      return page.$eval("#number", (field) => field.selectionStart);
+    };
+
+    await page.focus("#number");
+    await chord("Control+End");
+    let rows = await drawn();
+    assert.equal(rows.at(-1).text, number.at(-1), "the last digit drawn last");
+    assert.ok(rows.at(-1).bottom <= view.bottom + 1 && rows.at(-1).top >= view.top, "the last line in view");
+    assert.equal(await clickOn(rows.at(-2)), number.length - 2);
+
+    // Halfway down with the scroll bar: the lines there, and the caret where the click lands.
+    await page.$eval("#number .field-view", (element) => {
+      element.scrollTop = (element.scrollHeight - element.clientHeight) / 2;
+    });
+    await page.waitForFunction(
+      () => document.querySelector("#number .field-lines > div")?.getBoundingClientRect().top < 400,
+    );
+    rows = (await drawn()).filter((row) => row.top >= view.top && row.bottom <= view.bottom);
+    const at = await clickOn(rows[1]);
+    assert.ok(Math.abs(at - number.length / 2) < 1000, `the caret at ${at} of ${number.length}`);
+    assert.equal(number[at], rows[1].text);
   });
 
   it("converts to 2 and back, grouped and ungrouped, as quorvan-convert does", async () => {
