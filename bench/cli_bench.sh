@@ -60,9 +60,8 @@ PY
 # One run of a program on the input: appends "wall cpu kilobytes" to $work/NAME.times and leaves
 # its output in $work/NAME.out. `run --peak NAME ...`: a run for the peak memory alone. The timed
 # run follows one of its own that is not timed: on a virtual machine a process that takes up the
-# memory that another program has just freed can pay a tenth of a second more for it (the host
-# takes freed memory back after a while), and so every timed run starts where its own program
-# left the system.
+# memory that another program has just freed can pay much for it (the host takes freed memory
+# back after a while), and so every timed run starts where its own program left the system.
 run() {
   local peak=()
   if [ "$1" = --peak ]; then
