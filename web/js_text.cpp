@@ -91,9 +91,9 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
     const std::size_t size = text.size();
     const std::size_t start = out.size();
     std::size_t i = 0;
+    out.reserve(start + size);
 #ifdef __wasm_simd128__
     // The ASCII characters at the start (a number is all ASCII), 64 a step.
-    out.reserve(start + size);
     for (; i + 64 <= size; i += 64) {
         v128_t bytes[4];
         v128_t bits = wasm_i16x8_splat(0);
@@ -107,7 +107,6 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
         out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
 #endif
-    out.reserve(start + size);
     for (; i < size; ++i) {
         const char16_t unit = text[i];
         if (unit < 0x80) {
@@ -129,9 +128,9 @@ std::u16string Utf16Of(std::string_view text) {
     const std::size_t size = text.size();
     std::u16string out;
     std::size_t i = 0;
+    out.reserve(size);
 #ifdef __wasm_simd128__
     // The ASCII bytes at the start, 32 a step, as in AppendUtf8.
-    out.reserve(size);
     for (; i + 32 <= size; i += 32) {
         const v128_t first = wasm_v128_load(text.data() + i);
         const v128_t second = wasm_v128_load(text.data() + i + 16);
@@ -142,7 +141,6 @@ std::u16string Utf16Of(std::string_view text) {
         out.append(reinterpret_cast<const char16_t*>(units), 32);
     }
 #endif
-    out.reserve(size);
     while (i < size) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {

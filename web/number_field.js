@@ -139,23 +139,27 @@ export class NumberFieldElement extends HTMLElement {
     return { lines, space: Math.min(lines, kMaxSpacePixels) };
   }
 
+  // Pixels of the lines a pixel of the view's scrolling passes over (1 up to kMaxSpacePixels),
+  // and the view's furthest scroll position.
+  #scrolling() {
+    const { lines, space } = this.#heights();
+    const reach = space - this.#metrics.height;
+    return { ratio: lines === space || reach <= 0 ? 1 : (lines - this.#metrics.height) / reach, reach };
+  }
+
   // The pixel of the lines at the top of the view when it is scrolled to `scrollTop`.
   #linesTopOf(scrollTop) {
     if (scrollTop === this.#scrolled.scrollTop) return this.#scrolled.linesTop;
-    const { lines, space } = this.#heights();
-    const { height } = this.#metrics;
-    if (lines === space || space <= height) return scrollTop;
-    return (scrollTop * (lines - height)) / (space - height);
+    return scrollTop * this.#scrolling().ratio;
   }
 
   // The view's scroll position that shows the lines from pixel `linesTop` on (kept, so that
   // reading it back gives that pixel again; within the view's reach, which its last page may
   // pass).
   #scrollTopFor(linesTop) {
-    const { lines, space } = this.#heights();
-    const { height } = this.#metrics;
-    if (lines === space || space <= height) return linesTop;
-    const scrollTop = Math.min(space - height, Math.round((linesTop * (space - height)) / (lines - height)));
+    const { ratio, reach } = this.#scrolling();
+    if (ratio === 1) return linesTop;
+    const scrollTop = Math.min(reach, Math.round(linesTop / ratio));
     this.#scrolled = { scrollTop, linesTop };
     return scrollTop;
   }
@@ -298,7 +302,11 @@ export class NumberFieldElement extends HTMLElement {
   }
 
   #insert(text) {
-    this.#inTurn(() => this.#act(() => this.#model.insert(text, false), { edit: true }));
+    this.#inTurn(() => this.#insertNow(text));
+  }
+
+  #insertNow(text) {
+    this.#act(() => this.#model.insert(text, false), { edit: true });
   }
 
   #undo() {
@@ -459,7 +467,7 @@ export class NumberFieldElement extends HTMLElement {
       if (text.length >= kLongPaste) {
         // Reading a long text from the clipboard is a task of its own; the field takes it in the
         // next one, and what the user does meanwhile waits for it.
-        this.#hooks.queue.run(() => nextTask().then(() => this.#act(() => this.#model.insert(text, false), { edit: true })));
+        this.#hooks.queue.run(() => nextTask().then(() => this.#insertNow(text)));
       } else if (text) {
         this.#insert(text);
       }
@@ -495,7 +503,7 @@ export class NumberFieldElement extends HTMLElement {
       this.focus();
       this.#inTurn(() => {
         this.#act(() => this.#pointAt(event, false));
-        this.#act(() => this.#model.insert(text, false), { edit: true });
+        this.#insertNow(text);
       });
     });
 
