@@ -3,7 +3,7 @@
 // conversion or grouping runs in the worker meanwhile, and what the user does then waits), and
 // shows the session after each one. Every text, label and accessible name comes from the module.
 import { ActionQueue } from "./action_queue.js";
-import { encodeGbk, gbkByteCount } from "./gbk.js";
+import { encodeGbk } from "./gbk.js";
 import { MenuBar } from "./menu_bar.js";
 import "./number_field.js";
 import { WorkerClient, failureOf } from "./worker_client.js";
@@ -171,29 +171,12 @@ function startPage(engine) {
 
   // ---- The user's actions ---------------------------------------------------------------------
 
-  // Typed text, judged character by character (UTF-16 units, as the window receives them);
-  // returns the characters let through.
-  function typeCharacters(typed) {
-    let allowed = "";
-    let beeps = 0;
-    act(Action.kEdit, () => {
-      for (let i = 0; i < typed.length; ++i) {
-        const unit = typed.charCodeAt(i);
-        const reply = session.typeCharacter(unit, gbkByteCount(unit));
-        if (reply.letThrough) allowed += typed[i];
-        beeps += reply.beeps;
-      }
-      return { beeps };
-    });
-    return allowed;
-  }
-
-  const field = new engine.FieldModel();
-  ui.number.attach(field, {
+  // The number field's edits: the module judges typed text and checks the text after the edit in
+  // the one call of each; the page shows the reply.
+  ui.number.attach(engine, {
     queue,
-    Motion: engine.Motion,
-    typed: typeCharacters,
-    edited: () => act(Action.kCheckEdit, () => field.checkEdit(session)),
+    session,
+    replied: (reply) => act(Action.kEdit, () => reply),
     failed: (error) => act(Action.kEdit, () => session.reportFailure(Action.kEdit, failureOf(error, engine.Failure))),
     clipboardText: readClipboard,
   });
