@@ -36,7 +36,8 @@
 namespace quorvan::parallel {
 namespace {
 
-constexpr std::size_t kMaxThreads = 16;
+// Far above the processors of any machine: the pool takes one thread a processor.
+constexpr std::size_t kMaxThreads = 1024;
 // Polls of a worker for the next step before it sleeps: up to a millisecond.
 constexpr int kSpinPolls = 20000;
 
