@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "bignum/ntt.h"
 #include "engine/converter.h"
-#include "engine/ntt.h"
 #include "engine/settings.h"
 #include "tests/random_digits.h"
 
