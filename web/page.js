@@ -206,6 +206,11 @@ function startPage(engine) {
     });
   });
 
+  // Enter runs no command, as in the window: on the list it neither opens it nor picks a base.
+  ui.base.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") event.preventDefault();
+  });
+
   ui.group.addEventListener("change", () => queue.run(() => inWorker(Action.kGrouping, "grouping", 0)));
 
   const clear = () => queue.run(() => act(Action.kClear, () => session.clear()));
@@ -321,6 +326,19 @@ function startPage(engine) {
       }
     }
   });
+
+  // The window's read-only fields: reached with Tab, their text selected, ready to copy, and
+  // shown unselected once the focus leaves. The inputs do it themselves.
+  for (const field of [ui.statusInfo, ui.statusMessage]) {
+    field.addEventListener("focus", () => {
+      if (field.matches(":focus-visible")) getSelection().selectAllChildren(field);
+    });
+    field.addEventListener("blur", () => {
+      const selection = getSelection();
+      const inField = selection.rangeCount > 0 && field.contains(selection.getRangeAt(0).commonAncestorContainer);
+      if (inField) selection.removeAllRanges();
+    });
+  }
 
   // Leaving with conversions not yet saved asks first.
   window.addEventListener("beforeunload", (event) => {

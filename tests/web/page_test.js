@@ -654,7 +654,8 @@ describe("Help and About", () => {
 });
 
 describe("the keyboard", () => {
-  const order = ["menu-file", "number", "base", "group", "clear"];
+  // The window's tab order, after the page's menu bar.
+  const order = ["menu-file", "number", "base", "group", "clear", "clock", "status-group", "status-info", "status-message"];
 
   // Tab (or Shift+Tab) until the focus is on one of the page's controls again: after the last
   // control, the browser may take the focus out of the page for one key.
@@ -684,6 +685,59 @@ describe("the keyboard", () => {
     assert.equal(await focused(), "number");
     await shiftTab();
     assert.equal(await focused(), "menu-help");
+  });
+
+  it("reaches the clock line and the status fields, each with its text selected to copy", async () => {
+    await typeNumber("255");
+    await selectBase(16);
+    await setClipboard("1x");
+    await pasteWithKeys();  // refused: a message in the middle field
+    await page.focus("#clear");
+    for (const id of ["clock", "status-group", "status-info", "status-message"]) {
+      await page.keyboard.press("Tab");
+      assert.equal(await focused(), id);
+      const text = await page.$eval(`#${id}`, (field) => field.value ?? field.textContent);
+      await setClipboard("-");
+      await page.keyboard.down("Control");
+      await page.keyboard.press("KeyC", { commands: ["Copy"] });
+      await page.keyboard.up("Control");
+      assert.equal(await clipboard(), text, id);
+    }
+    assert.deepEqual(await statusFields(), { group: "数字不分组显示", message: "请检查：粘贴数据有误！", info: "10进制数转16进制数" });
+    // The focus gone, the text is shown unselected.
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => getSelection().toString()), "");
+    await page.focus("#status-message");
+    await page.keyboard.press("Escape");
+    assert.deepEqual([await value("number"), await shown("status-info")], ["", "清除数据"], "Esc clears from a status field too");
+  });
+
+  it("takes Enter on the base list for nothing; Space and Alt+Down open the list", async () => {
+    await typeNumber("255");
+    const before = await statusFields();
+    const listOpen = () => page.$eval("#base", (list) => list.matches(":open"));
+    await page.focus("#base");
+    await page.keyboard.press("Enter");
+    await idle();
+    assert.equal(await listOpen(), false, "Enter opens nothing");
+    assert.deepEqual([await value("base"), await value("number"), await statusFields()], ["10", "255", before]);
+    // The list is closed: the next arrow picks the next base at once.
+    await page.keyboard.press("ArrowDown");
+    await idle();
+    assert.deepEqual([await value("base"), await value("number")], ["11", convert(10, 11, ["255"])[0]]);
+
+    await page.keyboard.press("Space");
+    assert.equal(await listOpen(), true, "Space opens it");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await idle();
+    assert.equal(await listOpen(), false);
+    assert.deepEqual([await value("base"), await value("number")], ["12", convert(10, 12, ["255"])[0]]);
+    await chord("Alt+ArrowDown");
+    assert.equal(await listOpen(), true, "Alt+Down opens it");
+    await page.keyboard.press("Escape");
+    assert.equal(await listOpen(), false);
+    assert.equal(await value("base"), "12");
   });
 
   it("does all of it without a mouse: type, pick a base, group, clear, save, help", async () => {
@@ -1308,7 +1362,11 @@ describe("accessibility", () => {
     assert.ok(find(nodes, "button", "清除"));
     for (const name of ["提示信息", "转换信息"]) {
       const status = find(nodes, "status", name);
-      assert.deepEqual([status?.live, status?.atomic], ["polite", true], name);
+      assert.deepEqual([status?.live, status?.atomic, status?.focusable], ["polite", true, true], name);
+    }
+    for (const name of ["日期时间", "分组状态"]) {
+      const field = find(nodes, "textbox", name);
+      assert.deepEqual([field?.readonly, field?.focusable], [true, true], name);
     }
   });
 
