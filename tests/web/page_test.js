@@ -1455,6 +1455,48 @@ describe("a web app people keep", () => {
 });
 
 describe("layout", () => {
+  // The window's frame on a desktop, and a phone held sideways, its whole screen and what its
+  // browser's bars leave of it.
+  const screens = [
+    { width: 1000, height: 700 },
+    { width: 1280, height: 757 },
+    { width: 844, height: 390, isMobile: true, hasTouch: true },
+    { width: 740, height: 280, isMobile: true, hasTouch: true },
+  ];
+
+  it("fits a desktop and a phone held sideways with no scroll bar, the number field giving up height", async () => {
+    const du = 1.8;
+    for (const screen of screens) {
+      await page.setViewport(screen);
+      const sizes = await page.evaluate(() => {
+        const box = (id) => document.getElementById(id).getBoundingClientRect();
+        const client = document.querySelector(".client").getBoundingClientRect();
+        return {
+          height: document.documentElement.scrollHeight,
+          width: document.documentElement.scrollWidth,
+          clientWidth: document.documentElement.clientWidth,
+          number: box("number").height,
+          below: ["clock", "status-group", "status-message", "status-info"].map((id) => box(id).bottom),
+          controls: document.querySelector(".controls").getBoundingClientRect().top - client.top,
+          status: box("status-message").top - client.top,
+          clientHeight: client.height,
+        };
+      });
+      const label = `${screen.width}x${screen.height} ${JSON.stringify(sizes)}`;
+      assert.ok(sizes.height <= screen.height && sizes.width <= screen.width, label);
+      assert.equal(sizes.clientWidth, screen.width, `no scroll bar: ${label}`);
+      assert.ok(sizes.below.every((bottom) => bottom <= screen.height), label);
+      assert.ok(sizes.number >= 3 * 16, `three lines at least: ${label}`);
+      // Under the number field, each row keeps its place from the client area's bottom.
+      const shorter = 143 * du - sizes.clientHeight;
+      assert.ok(Math.abs(sizes.controls - (77 * du - shorter)) < 1.5, label);
+      assert.ok(Math.abs(sizes.status - (126 * du + 1 - shorter)) < 1.5, label);
+      if (screen.height >= 700) {
+        assert.ok(Math.abs(shorter) < 0.5 && Math.abs(sizes.number - 73 * du) < 0.5, `the template's size: ${label}`);
+      }
+    }
+  });
+
   it("fits a phone's width", async () => {
     await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
     const sizes = await page.evaluate(() => ({
