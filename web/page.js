@@ -30,6 +30,7 @@ const ui = {
   helpText: $("help-text"),
   aboutDialog: $("about-dialog"),
   aboutVersion: $("about-version"),
+  keptDialog: $("kept-dialog"),
 };
 
 loadEngine().then(startPage, () => {
@@ -217,7 +218,8 @@ function startPage(engine) {
   ui.clear.addEventListener("click", clear);
 
   // The results file: through the browser's save-file picker where there is one (a cancelled
-  // picker keeps the log, and the question on leaving), as a download elsewhere.
+  // picker keeps the log, and the question on leaving), as a download elsewhere. The page cannot
+  // see whether a download was kept: it asks, and only a yes empties the log.
   async function save() {
     showClock();  // the results file is dated now, not when the last conversion started
     let bytes;
@@ -248,6 +250,7 @@ function startPage(engine) {
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(url), 60_000);
+      if (!(await askKept())) return;
     }
     act(Action.kSave, () => {
       session.markSaved();
@@ -289,6 +292,26 @@ function startPage(engine) {
     );
     dialog.showModal();
   }
+
+  // Whether the user kept the downloaded file: yes, or no (also Esc), as the question box's
+  // buttons, by a click, a key on the focused button or their letters.
+  function askKept() {
+    const dialog = ui.keptDialog;
+    dialog.returnValue = "";
+    const answered = new Promise((resolve) =>
+      dialog.addEventListener("close", () => resolve(dialog.returnValue === "yes"), { once: true }),
+    );
+    openDialog(dialog);
+    return answered;
+  }
+  ui.keptDialog.addEventListener("keydown", (event) => {
+    const letter = !event.ctrlKey && !event.metaKey && letterOf(event);
+    const button = letter && ui.keptDialog.querySelector(`button[data-key="${letter}"]`);
+    if (button) {
+      event.preventDefault();
+      button.click();
+    }
+  });
 
   const commands = {
     save: () => queue.run(save),

@@ -227,6 +227,22 @@ async function waitForFile(directory) {
   throw new Error("no download");
 }
 
+// After a download, the page asks whether the file was kept.
+const keptQuestionOpen = () => page.$eval("#kept-dialog", (dialog) => dialog.open);
+async function answerKept(answer) {
+  await page.waitForFunction(() => document.getElementById("kept-dialog").open);
+  await page.click(`#kept-dialog button[value=${answer}]`);
+  await idle();
+}
+
+// Whether leaving the page now would ask first.
+const asksOnLeaving = () =>
+  page.evaluate(() => {
+    const leaving = new Event("beforeunload", { cancelable: true });
+    window.dispatchEvent(leaving);
+    return leaving.defaultPrevented;
+  });
+
 // ---- Tests ------------------------------------------------------------------------------------------
 
 describe("start", () => {
@@ -270,6 +286,7 @@ describe("start", () => {
     assert.deepEqual(labels, [
       "Quorvan", "文件(F)", "保存转换结果(S)", "编辑(E)", "复制(C)Ctrl+C", "粘贴(P)Ctrl+V", "帮助(H)",
       "查看帮助(V)", "关于Quorvan(A)", "撤消(U)", "剪切(T)", "复制(C)", "粘贴(P)", "删除(D)", "全选(A)", "选择进制(B)", "数字分组", "清除", "帮助与说明", "关闭", "关于 Quorvan", "确定",
+      "Quorvan", "转换结果文件是否已保存？", "是(Y)", "否(N)",
     ]);
     // The page itself holds no text of the interface.
     assert.doesNotMatch(fs.readFileSync(path.join(site, "index.html"), "utf8"), /[\u3000-\u9fff\uff00-\uffef]/);
@@ -547,6 +564,7 @@ describe("results file", () => {
 
     await clickMenu("menu-file", "save");
     const file = fs.readFileSync(await waitForFile(directory));
+    await answerKept("yes");
     const clock = /^ 转换日期:\t (☆ .* ☆)\r\n/.exec(new TextDecoder("gbk").decode(file));
     assert.ok(clock, "the date line");
     const binary = convert(16, 2, ["FFABCDE"], true)[0];
@@ -585,12 +603,6 @@ describe("results file", () => {
       };
     });
     const before = await statusFields();
-    const asksOnLeaving = () =>
-      page.evaluate(() => {
-        const leaving = new Event("beforeunload", { cancelable: true });
-        window.dispatchEvent(leaving);
-        return leaving.defaultPrevented;
-      });
     await clickMenu("menu-file", "save");
     await page.waitForFunction(() => window.pickerOptions);
     await idle();
@@ -608,6 +620,59 @@ describe("results file", () => {
     assert.match(file, /^ 转换日期:\t ☆ .* ☆\r\n 转换结果:\r\n\r\n 10进制数:\r\n255\r\n 转16进制数:\r\nFF\r\n\r\n$/);
     assert.equal(await saveAvailable(), false);
     assert.equal(await asksOnLeaving(), false);
+  });
+
+  it("keeps the log after a download until the user says the file was kept", async () => {
+    const directory = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-download-"));
+    await downloadsTo(directory);
+    await typeNumber("255");
+    await selectBase(16);
+    const before = await statusFields();
+    const expected = /^ 转换日期:\t ☆ .* ☆\r\n 转换结果:\r\n\r\n 10进制数:\r\n255\r\n 转16进制数:\r\nFF\r\n\r\n$/;
+    // Each download's text; the file then goes, so that the next one can be seen come.
+    const saved = async () => {
+      const file = await waitForFile(directory);
+      const text = new TextDecoder("gbk").decode(fs.readFileSync(file));
+      fs.rmSync(file);
+      return text;
+    };
+
+    // Not kept, by Esc, by 否 and by its letter: the log, Save and the question on leaving stay.
+    const notKept = [
+      () => page.keyboard.press("Escape"),
+      () => page.click("#kept-dialog button[value=no]"),
+      () => page.keyboard.press("KeyN"),
+    ];
+    for (let i = 0; i < notKept.length; ++i) {
+      await clickMenu("menu-file", "save");
+      assert.match(await saved(), expected);
+      assert.equal(await saveAvailable(), true, `asked ${i}: the log stays`);
+      assert.equal(await asksOnLeaving(), true, `asked ${i}: leaving asks`);
+      await page.waitForFunction(() => document.getElementById("kept-dialog").open);
+      const question = await page.evaluate(() => ({
+        text: document.getElementById("kept-question").textContent,
+        focused: document.activeElement.value,
+      }));
+      assert.deepEqual(question, { text: "转换结果文件是否已保存？", focused: "yes" });
+      await notKept[i]();
+      await idle();
+      assert.equal(await keptQuestionOpen(), false);
+      assert.equal(await saveAvailable(), true, `not kept ${i}: the log stays`);
+      assert.equal(await asksOnLeaving(), true, `not kept ${i}: leaving asks`);
+      assert.deepEqual(await statusFields(), before);
+    }
+
+    // Kept, by 是's letter: the log is saved.
+    await clickMenu("menu-file", "save");
+    assert.match(await saved(), expected);
+    await page.waitForFunction(() => document.getElementById("kept-dialog").open);
+    await page.keyboard.press("KeyY");
+    await idle();
+    assert.equal(await keptQuestionOpen(), false);
+    assert.equal(await saveAvailable(), false);
+    assert.equal(await asksOnLeaving(), false);
+    assert.equal(await value("number"), "FF");
+    fs.rmSync(directory, { recursive: true });
   });
 
   it("asks before the page goes while conversions are unsaved", async () => {
@@ -770,6 +835,9 @@ describe("the keyboard", () => {
     await page.keyboard.press("KeyS");
     const file = new TextDecoder("gbk").decode(fs.readFileSync(await waitForFile(directory)));
     assert.match(file, /\r\n 转16进制数:\r\nFFFF\r\n\r\n$/);
+    await page.waitForFunction(() => document.getElementById("kept-dialog").open);
+    await page.keyboard.press("Enter");  // on 是
+    await idle();
     assert.equal(await saveAvailable(), false);
     assert.equal(await focused(), "number");
     fs.rmSync(directory, { recursive: true });
