@@ -25,10 +25,9 @@
 // measured peak lies at or below the estimate. Which product is the longest, and how full its
 // transform, varies from one length to the next in ways that this model follows only in part: the
 // peak per bit of one pair wanders by up to a third between lengths a tenth apart. So the estimate
-// lies well above some peaks (resident memory up to some two fifths above, address space up to
-// two thirds, more for numbers short of the lengths checked, where fixed parts dominate), and
-// between the table's lengths it can lie below a peak (a conversion that then runs out of
-// memory is reported when an allocation fails, as without the estimate).
+// lies well above some peaks (more for numbers short of the lengths checked, where fixed parts
+// dominate), and between the table's lengths it can lie below a peak (a conversion that then runs
+// out of memory is reported when an allocation fails, as without the estimate).
 //
 // Address space is resident memory and a little more: a long block is laid out on a 2 MB
 // boundary and not every page of a transform's buffer is touched; every thread of the pool
