@@ -39,10 +39,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/big_natural.h"
+#include "bignum/big_natural.h"
+#include "bignum/parallel.h"
 #include "engine/conversion_paths.h"
 #include "engine/limb_routines.h"
-#include "engine/parallel.h"
 
 namespace quorvan::memory {
 namespace {

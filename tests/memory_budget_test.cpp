@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bignum/parallel.h"
 #include "doctest.h"
-#include "engine/parallel.h"
 
 namespace {
 

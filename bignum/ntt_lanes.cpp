@@ -49,7 +49,7 @@
 // first needed); each long stage's own twiddles and each radix-3 stage's are made when a length
 // first needs them and kept for the process.
 
-#include "engine/ntt_lanes.h"
+#include "bignum/ntt_lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -59,9 +59,9 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/ntt.h"
-#include "engine/parallel.h"
-#include "engine/processor.h"
+#include "bignum/ntt.h"
+#include "bignum/parallel.h"
+#include "bignum/processor.h"
 
 namespace quorvan::ntt::lanes {
 namespace {

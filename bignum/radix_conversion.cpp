@@ -40,7 +40,7 @@
 // instructions at 2000 to 10^5 digits. docs/benchmarks.md has the measurements behind these
 // choices.
 
-#include "engine/radix_conversion.h"
+#include "bignum/radix_conversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +52,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/parallel.h"
+#include "bignum/parallel.h"
 
 namespace quorvan::big {
 namespace {

@@ -53,7 +53,7 @@
 // estimate is at most one too small, and that only when the remainder is within 4 of the
 // divisor, so the compare that fixes it is almost always predicted.
 
-#include "engine/big_natural.h"
+#include "bignum/big_natural.h"
 
 #include <algorithm>
 #include <atomic>
@@ -62,9 +62,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/parallel.h"
-#include "engine/processor.h"
-#include "engine/sizes.h"
+#include "bignum/parallel.h"
+#include "bignum/processor.h"
+#include "bignum/sizes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -80,7 +80,7 @@
 #define QUORVAN_AVX2_COPIES 0
 #endif
 #if defined(__wasm_simd128__)
-#include "engine/wasm_extended_product.h"
+#include "bignum/wasm_extended_product.h"
 #define QUORVAN_WASM_COLUMNS 1
 #else
 #define QUORVAN_WASM_COLUMNS 0

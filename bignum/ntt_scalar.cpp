@@ -50,7 +50,7 @@
 // are shared by the threads: the short stages' one is constant, the long stages' ones are made
 // once each and then only read.
 
-#include "engine/ntt_scalar.h"
+#include "bignum/ntt_scalar.h"
 
 #include <algorithm>
 #include <array>
@@ -61,8 +61,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/parallel.h"
-#include "engine/wide_multiply.h"
+#include "bignum/parallel.h"
+#include "bignum/wide_multiply.h"
 
 namespace quorvan::ntt::scalar {
 namespace {

@@ -17,7 +17,7 @@
 // claim a task of the next. Numbers too short to gain from the pool keep off it altogether
 // (OneThread, at the fast routines' entry points): a fresh process does not even start it.
 
-#include "engine/parallel.h"
+#include "bignum/parallel.h"
 
 #include <algorithm>
 #include <atomic>
