@@ -13,8 +13,13 @@ case "${1:-}" in
 esac
 scripts/install-deps.sh check
 
-# The files of the tree, tracked or new, less what .gitignore leaves out (build trees, node_modules).
-sources() { git ls-files --cached --others --exclude-standard -- "$@"; }
+# The files of the tree, tracked or new, less what .gitignore leaves out (build trees,
+# node_modules) and what has been deleted.
+sources() {
+  git ls-files --cached --others --exclude-standard -- "$@" | while read -r file; do
+    if [ -f "$file" ]; then echo "$file"; fi
+  done
+}
 mapfile -t cxx < <(sources '*.cpp' '*.h' '*.c')
 mapfile -t js < <(sources '*.js')
 npm ci --no-audit --no-fund >/dev/null
