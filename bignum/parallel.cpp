@@ -2,16 +2,17 @@
 // ===============================================
 //
 // The transforms of a long product are the bulk of a long conversion, and they split into
-// independent parts (a prime each, ntt_lanes.cpp; halves, ntt_scalar.cpp), so a second core
-// nearly halves them. The pool is started on the first parallel step and kept for the process:
+// independent parts (runs of a pass's butterflies and the pieces below them for every prime,
+// ntt_lanes.cpp; halves, ntt_scalar.cpp), several for every thread. The pool is started on the
+// first parallel step and kept for the process:
 // one worker less than the threads the program asked for (as a rule the processors it may run
 // on), so that the caller's thread is the last of them. With one thread there is no pool and
 // nothing changes.
 //
 // A step (ForEach) hands out its tasks through an atomic counter; the caller takes tasks too and
 // then waits for the workers' last ones. Steps come in quick succession (a product makes a dozen),
-// so a worker spins for a moment after each before it sleeps: waking a sleeping thread costs tens
-// of microseconds, more than a mid-sized step. One step runs at a time; a step started while
+// so a worker spins for a moment after each before it sleeps: waking a sleeping thread costs
+// more than a mid-sized step. One step runs at a time; a step started while
 // another runs (another thread's conversion, or a task that splits again) runs on its caller.
 // The counter holds the step in its high half, so that a worker late for one step can never
 // claim a task of the next. Numbers too short to gain from the pool keep off it altogether
@@ -36,7 +37,8 @@
 namespace quorvan::parallel {
 namespace {
 
-constexpr std::size_t kMaxThreads = 16;
+// Far above the processors of any machine: the pool takes one thread a processor.
+constexpr std::size_t kMaxThreads = 1024;
 // Polls of a worker for the next step before it sleeps: up to a millisecond.
 constexpr int kSpinPolls = 20000;
 
