@@ -84,7 +84,9 @@ const char* NameOf(Command command) {
 }
 
 // Modifiers as the page passes them: 1 Ctrl (or Meta), 2 Shift, 4 Alt.
-field::Modifiers ModifiersOf(int bits) { return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0}; }
+field::Modifiers ModifiersOf(int bits) {
+    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+}
 constexpr int kModifierSets = 8;
 
 int UnitsOf(char16_t c) {
@@ -174,7 +176,8 @@ Reply Checked(const Field& field, Session& session, Reply typed) {
 
 // ---- The page's actions -----------------------------------------------------------------------
 
-// `columns` columns a line, `lineHeight` pixels a line, `height` pixels in view, `rows` lines drawn.
+// `columns` columns a line, `lineHeight` pixels a line, `height` pixels in view, `rows` lines
+// drawn.
 val SetArea(Field& field, int columns, int lineHeight, int height, int rows) {
     return MemoryChecked([&] {
         if (lineHeight != field.model.lineHeight()) field.model.SetFont(UnitsOf, lineHeight);

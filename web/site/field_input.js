@@ -37,7 +37,11 @@ export class FieldInput {
     const control = event.ctrlKey || event.metaKey;
     const modifiers = (control ? 1 : 0) | (event.shiftKey ? 2 : 0) | (event.altKey ? 4 : 0);
     // The table's key: by its value, or with Ctrl a letter by its place.
-    const letter = control ? (/^Key[A-Z]$/.test(event.code) ? event.code : `Key${event.key.toUpperCase()}`) : "";
+    const letter = control
+      ? /^Key[A-Z]$/.test(event.code)
+        ? event.code
+        : `Key${event.key.toUpperCase()}`
+      : "";
     const entry = this.#keys.get(event.key) ?? this.#keys.get(letter);
     const command = entry ? entry.commands[modifiers] : "none";
     switch (command) {
@@ -52,9 +56,9 @@ export class FieldInput {
         if (!document.execCommand(command)) return;
         break;
       case "paste":
-        return;  // the browser's paste event follows, with the clipboard's text
+        return; // the browser's paste event follows, with the clipboard's text
       case "cancel":
-        return;  // Esc is the page's Clear
+        return; // Esc is the page's Clear
       case "context-menu":
         this.#commands.openMenu(null);
         break;
@@ -63,9 +67,9 @@ export class FieldInput {
         break;
       case "default-button":
       case "nothing":
-        break;  // a number has one line; no redo but the undo's own, and none of the browser's
+        break; // a number has one line; no redo but the undo's own, and none of the browser's
       default:
-        this.#commands.press(entry.key, modifiers);  // the model's own
+        this.#commands.press(entry.key, modifiers); // the model's own
     }
     event.preventDefault();
   }
@@ -90,7 +94,7 @@ export class FieldInput {
   #pointerDown(event) {
     if (event.button !== 0 || this.#host.disabled || !this.#view.onLines(event)) return;
     if (event.pointerType === "touch") {
-      this.#touch = { x: event.clientX, y: event.clientY };  // a tap, unless it scrolls
+      this.#touch = { x: event.clientX, y: event.clientY }; // a tap, unless it scrolls
       return;
     }
     event.preventDefault();
@@ -112,8 +116,9 @@ export class FieldInput {
   }
 
   #pointerMove(event) {
-    const moved = this.#touch && Math.hypot(event.clientX - this.#touch.x, event.clientY - this.#touch.y);
-    if (moved > 10) this.#touch = null;  // it scrolls
+    const moved =
+      this.#touch && Math.hypot(event.clientX - this.#touch.x, event.clientY - this.#touch.y);
+    if (moved > 10) this.#touch = null; // it scrolls
     if (!this.#drag) return;
     this.#drag.event = event;
     this.#commands.point(event, true);
@@ -143,7 +148,8 @@ export class FieldInput {
     input.addEventListener("blur", () => this.#host.classList.remove("focused"));
     input.addEventListener("copy", (event) => {
       event.preventDefault();
-      if (this.#commands.hasSelection()) event.clipboardData.setData("text/plain", this.#commands.selected());
+      if (this.#commands.hasSelection())
+        event.clipboardData.setData("text/plain", this.#commands.selected());
     });
     input.addEventListener("cut", (event) => {
       event.preventDefault();

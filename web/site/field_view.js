@@ -52,7 +52,10 @@ export class FieldView {
     const column = probe.getBoundingClientRect().width / 100;
     probe.remove();
     const style = getComputedStyle(this.#view);
-    const line = Math.max(1, Math.round(parseFloat(getComputedStyle(this.#lines).lineHeight) || 16));
+    const line = Math.max(
+      1,
+      Math.round(parseFloat(getComputedStyle(this.#lines).lineHeight) || 16),
+    );
     const left = parseFloat(style.paddingLeft);
     const top = parseFloat(style.paddingTop);
     const width = this.#view.clientWidth - left - parseFloat(style.paddingRight);
@@ -105,7 +108,10 @@ export class FieldView {
   #scrolling() {
     const { lines, space } = this.#heights();
     const reach = space - this.#metrics.height;
-    return { ratio: lines === space || reach <= 0 ? 1 : (lines - this.#metrics.height) / reach, reach };
+    return {
+      ratio: lines === space || reach <= 0 ? 1 : (lines - this.#metrics.height) / reach,
+      reach,
+    };
   }
 
   // The pixel of the lines at the top of the view when it is scrolled to `scrollTop`.
@@ -185,7 +191,12 @@ export class FieldView {
     this.#caret.style.height = `${lineHeight}px`;
     // The blink starts again, so that the caret shows where it went.
     this.#blink?.cancel();
-    const blink = [{ opacity: 1 }, { opacity: 1, offset: 0.5 }, { opacity: 0, offset: 0.5 }, { opacity: 0 }];
+    const blink = [
+      { opacity: 1 },
+      { opacity: 1, offset: 0.5 },
+      { opacity: 0, offset: 0.5 },
+      { opacity: 0 },
+    ];
     this.#blink = this.#caret.animate(blink, { duration: kBlinkMs, iterations: Infinity });
 
     // The hidden text area: at the caret (an input method opens there), holding the lines in view
@@ -227,7 +238,8 @@ export class FieldView {
     };
     let start = offset(view.selectionStart);
     let end = offset(view.selectionEnd);
-    if (start === end && view.selectionStart !== view.selectionEnd) [start, end] = [0, value.length];  // out of view
+    if (start === end && view.selectionStart !== view.selectionEnd)
+      [start, end] = [0, value.length]; // out of view
     const direction = view.caret < view.anchor ? "backward" : "forward";
     this.#input.setSelectionRange(start, end, direction);
   }

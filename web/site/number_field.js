@@ -54,14 +54,19 @@ export class NumberFieldElement extends HTMLElement {
     this.#hooks = hooks;
     this.#view = new FieldView(this);
     const commands = {
-      press: (key, modifiers) => this.#inTurn(() => this.#edit((f, top) => f.press(hooks.session, key, modifiers, top))),
+      press: (key, modifiers) =>
+        this.#inTurn(() => this.#edit((f, top) => f.press(hooks.session, key, modifiers, top))),
       type: (text) => this.#inTurn(() => this.#type(text)),
       insert: (text) => this.#inTurn(() => this.#insert(text)),
       // A long text goes into the field in a task after the one that read it from the clipboard;
       // what the user does meanwhile waits for it.
-      insertLater: (text) => hooks.queue.run(() => new Promise((resolve) => setTimeout(resolve)).then(() => this.#insert(text))),
+      insertLater: (text) =>
+        hooks.queue.run(() =>
+          new Promise((resolve) => setTimeout(resolve)).then(() => this.#insert(text)),
+        ),
       drop: (text, event) => this.#inTurn(() => this.#insert(text, event)),
-      run: (command) => this.#inTurn(() => this.#edit((f, top) => f.run(hooks.session, command, top))),
+      run: (command) =>
+        this.#inTurn(() => this.#edit((f, top) => f.run(hooks.session, command, top))),
       point: (event, extend) => this.#point(event, extend),
       scrolled: () => this.#move((f, top) => f.scrollTo(top)),
       openMenu: (event) => menu.open(event),
@@ -89,12 +94,13 @@ export class NumberFieldElement extends HTMLElement {
     const mode = base <= 10 ? "decimal" : "text";
     if (input.inputMode !== mode) input.inputMode = mode;
     const capitals = base > 10 && base <= 36 ? "characters" : "off";
-    if (input.getAttribute("autocapitalize") !== capitals) input.setAttribute("autocapitalize", capitals);
+    if (input.getAttribute("autocapitalize") !== capitals)
+      input.setAttribute("autocapitalize", capitals);
   }
 
   #measure() {
     const area = this.#view.measure();
-    if (!area) return;  // not shown yet
+    if (!area) return; // not shown yet
     this.#move((f) => f.setArea(area.columns, area.lineHeight, area.height, area.rows), -1);
   }
 
@@ -153,7 +159,8 @@ export class NumberFieldElement extends HTMLElement {
   }
 
   #menuCommand(command, commands) {
-    const writeClipboard = () => navigator.clipboard?.writeText(this.#field.selected()).catch(() => {});
+    const writeClipboard = () =>
+      navigator.clipboard?.writeText(this.#field.selected()).catch(() => {});
     switch (command) {
       case "cut":
         writeClipboard();
@@ -163,7 +170,7 @@ export class NumberFieldElement extends HTMLElement {
       case "paste":
         return this.#hooks.clipboardText().then((text) => text && commands.insert(text));
       default:
-        return commands.run(command);  // undo, delete, select all
+        return commands.run(command); // undo, delete, select all
     }
   }
 }
