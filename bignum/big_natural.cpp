@@ -518,6 +518,13 @@ bool HasAvx2() {
 #endif
 
 #if QUORVAN_AVX2_COPIES
+// AVX-512 for the leaves where the transforms run on 512-bit lanes: a lane width chosen below the
+// processor's (QUORVAN_LANES) holds the leaves to AVX2 too.
+bool UsesAvx512() {
+    static const bool has = ProcessorRuns(VectorSet::kAvx512f);
+    return has && ntt::LaneBits() >= 512;
+}
+
 template <auto Loop, typename... Args>
 __attribute__((target("avx2"))) void OnAvx2(Args... args) {
     Loop(args...);
@@ -826,8 +833,72 @@ __attribute__((target("avx2"))) void SchoolbookColumnsAvx2(const std::uint32_t* 
 
 #endif
 
+#if QUORVAN_AVX2_COPIES
+// GCC 12's AVX-512 intrinsics pass an undefined vector where a mask would merge, and warn of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// sum + f0 w[j] + f1 w[j - 1] + f2 w[j - 2] + f3 w[j - 3] for the eight columns at `block`,
+// `before` the eight limbs before them (then the block itself).
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline __m512i AddFourRows(
+    __m512i sum, const U64* block, __m512i& before, __m512i f0, __m512i f1, __m512i f2,
+    __m512i f3) {
+    const __m512i now = _mm512_load_si512(block);
+    sum = _mm512_add_epi64(sum, _mm512_mul_epu32(f0, now));
+    sum = _mm512_add_epi64(sum, _mm512_mul_epu32(f1, _mm512_alignr_epi64(now, before, 7)));
+    sum = _mm512_add_epi64(sum, _mm512_mul_epu32(f2, _mm512_alignr_epi64(now, before, 6)));
+    sum = _mm512_add_epi64(sum, _mm512_mul_epu32(f3, _mm512_alignr_epi64(now, before, 5)));
+    before = now;
+    return sum;
+}
+
+// The same in AVX-512: blocks of eight columns, the shifted copies of `a` each one lane-crossing
+// shift of the block and the one before; the last block's columns under a mask.
+__attribute__((target("avx512f"))) void SchoolbookColumnsAvx512(const std::uint32_t* a,
+                                                                std::size_t na,
+                                                                const std::uint32_t* b,
+                                                                std::size_t nb, Column* out) {
+    std::fill(out, out + na + nb - 1, 0);
+    alignas(64) U64 widened[8 + kWidenedLimbs + 16];  // eight zeros before, sixteen after
+    U64* w = widened + 8;
+    std::fill(widened, w, 0);
+    for (std::size_t start = 0; start < na; start += kWidenedLimbs) {
+        const std::size_t count = std::min(kWidenedLimbs, na - start);
+        std::copy(a + start, a + start + count, w);
+        std::fill(w + count, w + count + 16, 0);
+        Column* piece = out + start;
+        const std::size_t columns = count + 3;  // of a four-row pass
+        const std::size_t whole = columns & ~std::size_t{7};
+        const auto lastMask = static_cast<__mmask8>((1u << (columns - whole)) - 1);
+        std::size_t i = 0;
+        for (; i + 4 <= nb; i += 4) {
+            const __m512i f0 = _mm512_set1_epi64(b[i]);
+            const __m512i f1 = _mm512_set1_epi64(b[i + 1]);
+            const __m512i f2 = _mm512_set1_epi64(b[i + 2]);
+            const __m512i f3 = _mm512_set1_epi64(b[i + 3]);
+            Column* c = piece + i;  // c[j] gains f0 w[j] + f1 w[j - 1] + f2 w[j - 2] + f3 w[j - 3]
+            __m512i before = _mm512_setzero_si512();  // w[j - 8, j)
+            std::size_t j = 0;
+            for (; j < whole; j += 8) {
+                _mm512_storeu_si512(
+                    c + j, AddFourRows(_mm512_loadu_si512(c + j), w + j, before, f0, f1, f2, f3));
+            }
+            if (lastMask != 0) {
+                const __m512i sum = _mm512_maskz_loadu_epi64(lastMask, c + j);
+                _mm512_mask_storeu_epi64(c + j, lastMask,
+                                         AddFourRows(sum, w + j, before, f0, f1, f2, f3));
+            }
+        }
+        for (; i < nb; ++i) AddProductColumns(piece + i, a + start, count, b[i]);
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
 void SchoolbookColumns(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,
                        std::size_t nb, Column* out) {
+#if QUORVAN_AVX2_COPIES
+    if (nb >= 4 && UsesAvx512()) return SchoolbookColumnsAvx512(a, na, b, nb, out);
+#endif
 #if QUORVAN_AVX2_LEAF
     if (nb >= 4 && HasAvx2()) return SchoolbookColumnsAvx2(a, na, b, nb, out);
 #endif
