@@ -635,44 +635,64 @@ void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[
     ForThisProcessor<AddProductColumns4Loop>(columns, rows, lengths, factors);
 }
 
-// The carry from column to column is a chain; with a division by the radix on it, each limb
-// waits some dozen cycles for the one before. A power-of-two radix carries by shifts instead;
-// another runs four chains at once. (Splitting every column off the chain, as the transforms'
-// carries do, takes three divisions a column, more than the chain's wait.)
+namespace {
+
+// The limb and the carry of v in a power-of-two radix of 2^bits.
+struct ShiftingCarry {
+    int bits;
+    std::uint32_t operator()(U64 v, U64& carry) const {
+        carry = v >> bits;
+        return static_cast<std::uint32_t>(v & ((U64{1} << bits) - 1));
+    }
+};
+
+// The same in any radix, by its division.
+struct DividingCarry {
+    const Radix& radix;
+    std::uint32_t operator()(U64 v, U64& carry) const { return radix.DivMod(v, carry); }
+};
+
+// out[0, count) = columns[0, count) carried by `split`; returns the carry out of the top.
+// Four chains at once, one a quarter of the columns, so that their steps overlap; each
+// quarter's last carry then runs into the next quarter's limbs, where it dies out within a few
+// limbs.
+template <class Split>
+U64 CarryInQuarters(const U64* columns, std::size_t count, const Split& split, std::uint32_t* out) {
+    const std::size_t quarter = count / 4;
+    U64 carries[4] = {0, 0, 0, 0};
+    for (std::size_t j = 0; j < quarter; ++j) {
+        for (std::size_t q = 0; q < 4; ++q) {
+            const std::size_t at = q * quarter + j;
+            out[at] = split(columns[at] + carries[q], carries[q]);
+        }
+    }
+    U64 carry = carries[3];
+    for (std::size_t i = 4 * quarter; i < count; ++i) out[i] = split(columns[i] + carry, carry);
+    for (std::size_t q = 0; q < 3; ++q) {
+        U64 spill = carries[q];
+        for (std::size_t at = (q + 1) * quarter; spill > 0 && at < count; ++at) {
+            out[at] = split(out[at] + spill, spill);
+        }
+        carry += spill;  // past every later limb: only when they all carried on
+    }
+    return carry;
+}
+
+}  // namespace
+
+// The carry from column to column is a chain: each limb waits for the one before, some dozen
+// cycles with a division by the radix on it, two with the shifts of a power-of-two radix. Four
+// chains run at once. (Splitting every column off the chain, as the transforms' carries do,
+// takes three divisions a column, more than the chain's wait.)
 Limbs CarryColumns(const std::vector<U64>& columns, std::size_t count, const Radix& radix) {
     const U64 r = radix.value();
     Limbs out(count + 2);
-    U64 carry = 0;
-    std::size_t i = 0;
-    if ((r & (r - 1)) == 0) {
-        const int bits = __builtin_ctzll(r);
-        for (; i < count; ++i) {
-            const U64 v = columns[i] + carry;  // below 2^63 + 2^43
-            out[i] = static_cast<std::uint32_t>(v & (r - 1));
-            carry = v >> bits;
-        }
-    } else {
-        // Four chains at once, one a quarter of the columns, so that their divisions overlap;
-        // each quarter's last carry then runs into the next quarter's limbs, where it dies out
-        // within a few limbs.
-        const std::size_t quarter = count / 4;
-        U64 carries[4] = {0, 0, 0, 0};
-        for (std::size_t j = 0; j < quarter; ++j) {
-            for (std::size_t q = 0; q < 4; ++q) {
-                const std::size_t at = q * quarter + j;
-                out[at] = radix.DivMod(columns[at] + carries[q], carries[q]);
-            }
-        }
-        carry = carries[3];
-        for (i = 4 * quarter; i < count; ++i) out[i] = radix.DivMod(columns[i] + carry, carry);
-        for (std::size_t q = 0; q < 3; ++q) {
-            U64 spill = carries[q];
-            for (std::size_t at = (q + 1) * quarter; spill > 0 && at < count; ++at) {
-                out[at] = radix.DivMod(out[at] + spill, spill);
-            }
-            carry += spill;  // past every later limb: only when they all carried on
-        }
-    }
+    // Columns below 2^63 and carries below 2^43: no sum passes 2^64.
+    U64 carry =
+        (r & (r - 1)) == 0
+            ? CarryInQuarters(columns.data(), count, ShiftingCarry{__builtin_ctzll(r)}, out.data())
+            : CarryInQuarters(columns.data(), count, DividingCarry{radix}, out.data());
+    std::size_t i = count;
     for (; carry > 0; ++i) {
         if (i == out.size()) out.push_back(0);
         out[i] = radix.DivMod(carry, carry);
