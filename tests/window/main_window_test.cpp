@@ -95,6 +95,31 @@ TEST_CASE("typed characters: the digits of the base and one point go in, the res
     CHECK(beeps.count() == 3);
 }
 
+TEST_CASE("Ctrl+Backspace is code 127: it beeps and deletes nothing; Backspace and Ctrl+H delete") {
+    struct Case {
+        const char* name;
+        UINT key;
+        std::vector<UINT> held;
+        std::string left;
+        int beeps;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+Backspace", VK_BACK, {VK_CONTROL}, "123456", 1},
+        {"Ctrl+Shift+Backspace", VK_BACK, {VK_CONTROL, VK_SHIFT}, "123456", 1},
+        {"Backspace", VK_BACK, {}, "12345", 0},
+        {"Ctrl+H", 'H', {VK_CONTROL}, "12345", 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        MainWindow w;
+        w.PressKeys("123456");
+        BeepCounter beeps;
+        w.Press(c.key, c.held);
+        CHECK(w.Number() == c.left);
+        CHECK(beeps.count() == c.beeps);
+    }
+}
+
 TEST_CASE("a character from 128 up is dropped with one beep for each of its GBK bytes") {
     struct Case {
         unsigned code;
