@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "bignum/radix_conversion.h"
 #include "cli/convert_run.h"
 #include "doctest.h"
-#include "engine/radix_conversion.h"
 #include "tests/failing_allocations.h"
 #include "tests/random_digits.h"
 

@@ -1,4 +1,4 @@
-#include "engine/parallel.h"
+#include "bignum/parallel.h"
 
 #include <doctest.h>
 
