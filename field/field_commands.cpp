@@ -32,6 +32,7 @@ constexpr Row kKeyTable[] = {
     {Key::kEnd, Held::kYes, Held::kAny, Command::kMove, Motion::TextEnd},
     {Key::kBackspace, Held::kNo, Held::kAny, Command::kBackspace},
     {Key::kBackspace, Held::kYes, Held::kAny, Command::kRubout},
+    {Key::kH, Held::kYes, Held::kAny, Command::kBackspace},  // its character is Backspace's
     {Key::kDelete, Held::kNo, Held::kYes, Command::kCut},
     {Key::kDelete, Held::kAny, Held::kAny, Command::kDeleteForward},
     {Key::kInsert, Held::kYes, Held::kNo, Command::kCopy},

@@ -31,6 +31,7 @@ enum class Key {
     kF10,
     kA,
     kC,
+    kH,
     kV,
     kX,
     kY,

@@ -34,6 +34,7 @@ TEST_CASE("keys run their commands on the model") {
     const std::vector<Case> cases = {
         {"Backspace", Key::kBackspace, {}, 5, 5, "12 35.67", 4, 4},
         {"Shift+Backspace deletes too", Key::kBackspace, {false, true}, 5, 5, "12 35.67", 4, 4},
+        {"Ctrl+H is Backspace", Key::kH, {true}, 5, 5, "12 35.67", 4, 4},
         {"Delete", Key::kDelete, {}, 0, 0, "2 345.67", 0, 0},
         {"Ctrl+Delete deletes the character after", Key::kDelete, {true}, 0, 0, "2 345.67", 0, 0},
         {"Ctrl+Left to the run before", Key::kLeft, {true}, 9, 9, "12 345.67", 7, 7},

@@ -80,6 +80,8 @@ std::optional<field::Key> KeyOf(UINT virtualKey) {
             return Key::kA;
         case 'C':
             return Key::kC;
+        case 'H':
+            return Key::kH;
         case 'V':
             return Key::kV;
         case 'X':

@@ -1014,6 +1014,7 @@ describe("the number field", () => {
       [["End", "Control+ArrowLeft", "Backspace"], "12 345678", "-", 0],
       [["Home", "Control+ArrowRight", "Delete"], "12 45 678", "-", 0],
       [["End", "Control+Backspace"], number, "-", 1],
+      [["End", "Control+KeyH"], "12 345 67", "-", 0],
       [["End", "Enter"], number, "-", 0],
       [["End", "Shift+ArrowLeft", "Shift+ArrowLeft", "Backspace", "Control+KeyZ"], number, "-", 0],
     ];

@@ -40,11 +40,12 @@ constexpr int kColumnUnits = 2;
 
 // The page's names of the key table's keys: KeyboardEvent's key values, and its code values for
 // the letters (the Ctrl shortcuts go by the key's place).
-constexpr const char* kKeyNames[field::kKeyCount] = {
-    "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "PageUp", "PageDown", "Home",
-    "End",       "Backspace",  "Delete",  "Insert",    "Enter",  "Escape",   "ContextMenu",
-    "F10",       "KeyA",       "KeyC",    "KeyV",      "KeyX",   "KeyY",     "KeyZ",
+constexpr const char* kKeyNames[] = {
+    "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "PageUp", "PageDown",    "Home", "End",
+    "Backspace", "Delete",     "Insert",  "Enter",     "Escape", "ContextMenu", "F10",  "KeyA",
+    "KeyC",      "KeyH",       "KeyV",    "KeyX",      "KeyY",   "KeyZ",
 };
+static_assert(std::size(kKeyNames) == field::kKeyCount, "a name for every key of the table");
 
 // The page's names of the commands (a context menu item's data-command).
 const char* NameOf(Command command) {
