@@ -194,17 +194,13 @@ async function pickBase(page, base) {
   }, base);
 }
 
-// The module alone: base 10 -> `to` of `number` in a session of its own on the page's thread.
+// The module alone: base 10 -> `to` of `number`, the worker's call made on the page's thread.
 const moduleSeconds = (page, number, to) =>
   page.evaluate(async (text, target) => {
     const engine = await QuorvanEngine();
-    const session = new engine.Session();
-    session.paste(text);
     const started = performance.now();
-    session.changeBase(target - 2);
-    const seconds = (performance.now() - started) / 1000;
-    session.delete();
-    return seconds;
+    engine.runConversion(text, 10, target, false);
+    return (performance.now() - started) / 1000;
   }, number, to);
 
 async function sessionSteps(browser, url) {

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "session/session.h"
 
@@ -20,6 +24,11 @@ struct FrontEnd {
     // Called with true just before each action of the session and with false just after it, so
     // that a test can make allocations fail inside the session and nowhere else.
     std::function<void(bool entering)> aroundAction;
+    // Base changes and grouping in the page's three steps rather than in one action: begun, the
+    // conversion run apart (`between` called before it), completed; a conversion that throws is
+    // the action's failure, as the page's worker reports it.
+    bool inSteps = false;
+    std::function<void()> between;
 
     template <typename Action>
     Reply Run(Action action) {
@@ -68,10 +77,32 @@ struct FrontEnd {
     }
     Reply PickBase(int base) { return PickIndex(base - 2); }
     Reply PickIndex(int index) {
-        return Run([&] { return session.ChangeBase(index); });
+        return Run([&] {
+            return inSteps ? InSteps(Action::kChangeBase, session.BeginChangeBase(index))
+                           : session.ChangeBase(index);
+        });
     }
     Reply ToggleGrouping() {
-        return Run([&] { return session.ToggleGrouping(); });
+        return Run([&] {
+            return inSteps ? InSteps(Action::kGrouping, session.BeginGrouping())
+                           : session.ToggleGrouping();
+        });
+    }
+    Reply InSteps(Action action, Begun begun) {
+        if (const Reply* reply = std::get_if<Reply>(&begun)) return *reply;
+        Conversion& conversion = std::get<Conversion>(begun);
+        if (between) between();
+        std::string digits;
+        try {
+            digits = RunConversion(std::move(conversion));
+        } catch (const std::bad_alloc&) {
+            return session.ReportFailure(action, Failure::kOutOfMemory);
+        } catch (const std::length_error&) {
+            return session.ReportFailure(action, Failure::kOutOfMemory);
+        } catch (...) {
+            return session.ReportFailure(action, Failure::kError);
+        }
+        return session.CompleteConversion(conversion, std::move(digits));
     }
     Reply Clear() {
         return Run([&] { return session.Clear(); });

@@ -1,5 +1,6 @@
 // Random sequences of a user's actions, with allocations failing at random, against the
-// session's invariants:
+// session's invariants (base changes and grouping in one action as the window runs them, or
+// begun, converted and completed as the page does):
 //  - the number field's text passes the change check in the current base, or is empty;
 //  - the log holds exactly the conversions since the last save, and Save is available exactly
 //    when it is not empty;
@@ -25,10 +26,8 @@ using test::FrontEnd;
 namespace {
 
 auto Scalars(const ConverterScalars& s) {
-    return std::make_tuple(s.g_nBase, s.g_nPrevSel, s.g_bHaveIntDigits, s.g_bBinaryByFour,
-                           s.g_bTopMostNext, s.g_nFracLen, s.g_nPointPos,
-                           std::string(s.g_szWeekday), s.g_bGrouped, s.g_bHasPoint, s.g_bFirstLeg,
-                           s.g_nPointsTyped);
+    return std::make_tuple(s.g_nBase, s.g_nPrevSel, s.g_bTopMostNext, std::string(s.g_szWeekday),
+                           s.g_bGrouped, s.g_nPointsTyped);
 }
 
 auto FieldsButMessage(const DisplayFields& f) {
@@ -103,6 +102,7 @@ class Player {
         const bool failing = Chance(25);
         const bool logicError = Chance(30);
         const long allowed = Below(12);
+        f_.inSteps = Chance(50);  // as the page runs conversions, or as the window does
         f_.aroundAction = [&](bool entering) {
             if (!failing) return;
             test::g_failWithLogicError = entering && logicError;

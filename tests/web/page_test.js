@@ -1213,9 +1213,9 @@ describe("failures", () => {
     // [what throws in the worker (onmessage: the worker's handler, which nothing catches), the
     //  error, the action, the message]
     const cases = [
-      ["changeBase", ["TypeError", "a fault"], "changeBase", "程序出错，转换未完成"],
-      ["changeBase", ["RangeError", "Array buffer allocation failed"], "changeBase", "内存不足，转换未完成"],
-      ["toggleGrouping", ["TypeError", "a fault"], "grouping", "程序出错，分组未完成"],
+      ["runConversion", ["TypeError", "a fault"], "changeBase", "程序出错，转换未完成"],
+      ["runConversion", ["RangeError", "Array buffer allocation failed"], "changeBase", "内存不足，转换未完成"],
+      ["runConversion", ["TypeError", "a fault"], "grouping", "程序出错，分组未完成"],
       ["onmessage", ["Error", "the worker ends"], "changeBase", "程序出错，转换未完成"],
     ];
     for (const [failing, error, action, message] of cases) {
@@ -1228,7 +1228,7 @@ describe("failures", () => {
             throw new self[type](text);
           };
           if (failing === "onmessage") self.onmessage = fail;
-          else return engine.then((module) => (module.Session.prototype[failing] = fail));
+          else return engine.then((module) => (module[failing] = fail));
         },
         failing,
         error,
