@@ -188,8 +188,8 @@ void MakeLevels(int k, std::size_t levels) {
 }
 #else
 // Made by the compiler: in the program's read-only data a fresh process maps them from the file
-// some 16 pages a fault, where tables made at run time took a fault every page (a few dozen of
-// them, a tenth of the time of a 10^4-digit conversion's whole process).
+// some 16 pages a fault, where tables made at run time take a fault every page, a visible part of
+// a short conversion's whole process.
 constexpr LevelTable MakeLevelTable(int k) {
     LevelTable table{};
     table.MakeLevels(k, 1, 2 * kTableHalf);

@@ -54,7 +54,7 @@ typedef U32 Vec __attribute__((vector_size(QUORVAN_LANE_BITS / 8)));
 
 // The instruction set's part: the high halves of lane-wise products and the unsigned minimum.
 #if QUORVAN_LANE_BITS == 512
-// The zero-masking forms with every lane selected: GCC 12 warns of the unmasked ones' undefined
+// The zero-masking forms with every lane selected: GCC warns of the unmasked ones' undefined
 // pass-through operand.
 inline Vec MulHigh(Vec a, Vec b) {
     constexpr __mmask8 kAll = 0xFF;

@@ -1,6 +1,6 @@
-// The base change and the conversion routines around the limb arithmetic. A Converter is one
-// conversion's: it owns the number text and the scratch of the legs, and nothing outside it reads
-// or writes them while it runs, so that any thread or worker can run one.
+// The base change: its legs through base 10 over the conversion routines (conversion_paths.h).
+// A Converter is one conversion's: it owns the number text and the scratch of the legs, and
+// nothing outside it reads or writes them while it runs, so that any thread or worker can run one.
 #pragma once
 
 #include <cstddef>

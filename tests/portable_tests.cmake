@@ -20,4 +20,4 @@ set(quorvan_portable_test_libraries quorvan_engine quorvan_input quorvan_field)
 # - reference_test.cpp: the comparisons with GMP, which has no WebAssembly or Windows build here.
 #   The WebAssembly build holds its quorvan-convert to the native one instead (tests/wasm/).
 # - memory_budget_test.cpp: holds the estimate to the peaks of native Linux processes
-#   (docs/memory-peaks.md, read from the source folder at run time).
+#   (tests/data/memory_peaks.tsv, read from the source folder at run time).
