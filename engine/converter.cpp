@@ -46,8 +46,7 @@ void Converter::RunLegs(int to) {
 }
 
 bool Converter::IntegerGoesDirectly() const {
-    return number_.find('.') == std::string::npos &&
-           paths::ConvertsIntegerDirectly(number_.size());
+    return number_.find('.') == std::string::npos && paths::ConvertsIntegerDirectly(number_.size());
 }
 
 std::size_t Converter::SplitAtPoint() {

@@ -289,9 +289,9 @@ Reply Session::CompleteConversion(const Conversion& begun, std::string digits) {
         reply.numberRewritten = true;
         Replaced replaced = AllButNumber();
         // The info line of a base change, the grouping state of a toggle.
-        std::string status = baseChange ? Format(texts::kInfoFormat, begun.from, begun.to)
-                                        : std::string(begun.grouped ? texts::kGroupedOn
-                                                                    : texts::kGroupedOff);
+        std::string status =
+            baseChange ? Format(texts::kInfoFormat, begun.from, begun.to)
+                       : std::string(begun.grouped ? texts::kGroupedOn : texts::kGroupedOff);
         if (baseChange) {
             // The log's entry is the last step that can fail; it leaves the log as it was then.
             std::string& log = state_.g_strLog;

@@ -306,7 +306,7 @@ TEST_CASE("a refused number and the current base convert nothing, and the base b
         {".", 16, "", test::kEnterValidDataBytes},
         {"0.", 16, "", test::kEnterValidDataBytes},
         {"", 16, "", test::kEnterValidDataBytes},
-        {"255", 10, "255", ""},                     // the current base: the message goes
+        {"255", 10, "255", ""},                      // the current base: the message goes
         {"0.", 10, "", test::kEnterValidDataBytes},  // at the current base too
     };
     for (const bool inSteps : {false, true}) {
@@ -337,7 +337,7 @@ TEST_CASE("a refused number and the current base convert nothing, and the base b
     }
 }
 
-TEST_CASE("a conversion begun, run apart and completed: the begin's value and the clock meanwhile") {
+TEST_CASE("a conversion begun, run apart and completed; the clock ticks meanwhile") {
     FrontEnd f;
     f.Type("1.5");
     f.ToggleGrouping();

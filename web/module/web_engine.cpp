@@ -43,11 +43,18 @@ struct View {
 View ViewOf(const Session& session) {
     const DisplayFields& fields = session.fields();
     const ConverterState& state = session.state();
-    return {fields.m_strGroupState, fields.m_strMessage, fields.m_strInfo, state.g_nBase,
-            state.g_nPrevSel,       state.g_bGrouped != 0, session.SaveAvailable()};
+    View view;
+    view.groupState = fields.m_strGroupState;
+    view.message = fields.m_strMessage;
+    view.info = fields.m_strInfo;
+    view.base = state.g_nBase;
+    view.baseIndex = state.g_nPrevSel;
+    view.grouped = state.g_bGrouped != 0;
+    view.saveAvailable = session.SaveAvailable();
+    return view;
 }
 
-// ---- Base changes and grouping in three steps ----------------------------------------------------
+// ---- Base changes and grouping in three steps ------------------------------------------------
 
 // A begun action as the page takes it: {reply} when it needed no conversion, or {conversion:
 // {text, from, to, grouped}} with the text as PortableToJs gives it, for the worker.
@@ -88,25 +95,25 @@ val BeginGrouping(Session& session) {
 // The conversion's base and grouping, from the page's {from, to, grouped}: its text is the
 // worker's by now.
 Conversion ConversionFromJs(const val& conversion) {
-    return {{}, conversion["from"].as<int>(), conversion["to"].as<int>(),
-            conversion["grouped"].as<bool>()};
+    Conversion begun;
+    begun.from = conversion["from"].as<int>();
+    begun.to = conversion["to"].as<int>();
+    begun.grouped = conversion["grouped"].as<bool>();
+    return begun;
 }
 
 // `digits`, what the worker made of `conversion`. Digits that do not fit in the module's memory
 // are the action's failure for lack of memory.
 Reply CompleteConversion(Session& session, val conversion, val digits) {
     const Conversion begun = ConversionFromJs(conversion);
+    const Action action = begun.from != begun.to ? Action::kChangeBase : Action::kGrouping;
     std::string taken;
     try {
         taken = PortableFromJs(digits);
     } catch (const std::bad_alloc&) {
-        return session.ReportFailure(begun.from != begun.to ? Action::kChangeBase
-                                                            : Action::kGrouping,
-                                     Failure::kOutOfMemory);
+        return session.ReportFailure(action, Failure::kOutOfMemory);
     } catch (const std::length_error&) {
-        return session.ReportFailure(begun.from != begun.to ? Action::kChangeBase
-                                                            : Action::kGrouping,
-                                     Failure::kOutOfMemory);
+        return session.ReportFailure(action, Failure::kOutOfMemory);
     }
     return session.CompleteConversion(begun, std::move(taken));
 }
