@@ -64,15 +64,17 @@ void MakeCurrent(ConverterScalars& state, int newIndex) {
 
 }  // namespace
 
-std::string RunConversion(Conversion conversion) {
-    if (conversion.from == conversion.to) {
-        return GroupNumber(std::move(conversion.text), conversion.from, conversion.grouped);
-    }
-    return ConvertNumber(std::move(conversion.text), conversion.from, conversion.to,
+std::string RunConversion(std::string text, int from, int to, bool grouped) {
+    if (from == to) return GroupNumber(std::move(text), from, grouped);
+    return ConvertNumber(std::move(text), from, to, grouped);
+}
+
+std::string RunConversion(const Conversion& conversion) {
+    return RunConversion(std::string(conversion.text), conversion.from, conversion.to,
                          conversion.grouped);
 }
 
-Session::Session() {
+Session::Session(std::shared_ptr<LogKeeper> keeper) : keeper_(std::move(keeper)) {
     fields_.m_strMessage = texts::kWelcome;
     fields_.m_strGroupState = texts::kGroupedOff;
 }
@@ -98,7 +100,7 @@ Reply Session::TakeBack(Action action, Failure failure) {
         KeepCurrentClock();
         static_cast<ConverterScalars&>(state_) = replaced_->values.state;
         fields_ = std::move(replaced_->values.fields);
-        state_.g_strLog.resize(std::min(state_.g_strLog.size(), replaced_->logLength));
+        TruncateLog(std::min(logSize_, replaced_->logLength));
         replaced_.reset();
     }
     return ReportFailure(action, failure);
@@ -124,7 +126,7 @@ Reply Session::Transact(Action action, Work&& work) {
         Values next{state_, fields_};
         const Reply reply = work(next);
         // Nothing fails from here: the values are moved, the scalars copied.
-        replaced_.emplace(Replaced{{state_, std::move(fields_)}, state_.g_strLog.size()});
+        replaced_.emplace(Replaced{{state_, std::move(fields_)}, logSize_});
         static_cast<ConverterScalars&>(state_) = next.state;
         fields_ = std::move(next.fields);
         return reply;
@@ -132,7 +134,7 @@ Reply Session::Transact(Action action, Work&& work) {
 }
 
 Session::Replaced Session::AllButNumber() const {
-    Replaced replaced{{state_, {}}, state_.g_strLog.size()};
+    Replaced replaced{{state_, {}}, logSize_};
     DisplayFields& kept = replaced.values.fields;
     kept.m_strInfo = fields_.m_strInfo;
     kept.m_strMessage = fields_.m_strMessage;
@@ -237,10 +239,10 @@ Reply Session::ToggleGrouping() { return Converted(Action::kGrouping, BeginGroup
 
 Reply Session::Converted(Action action, Begun begun) {
     if (Reply* reply = std::get_if<Reply>(&begun)) return *reply;
-    Conversion& conversion = std::get<Conversion>(begun);
+    const Conversion& conversion = std::get<Conversion>(begun);
     std::string digits;
     try {
-        digits = RunConversion(std::move(conversion));  // the session's number stays for the log
+        digits = RunConversion(conversion);
     } catch (const std::bad_alloc&) {
         return ReportFailure(action, Failure::kOutOfMemory);
     } catch (const std::length_error&) {
@@ -267,18 +269,12 @@ Begun Session::BeginChangeBase(int newIndex) {
             return reply;
         });
     }
-    return Guarded(Action::kChangeBase, [&]() -> Begun {
-        return Conversion{fields_.m_strNumber, state_.g_nBase, newIndex + 2,
-                          state_.g_bGrouped != 0};
-    });
+    return Conversion{fields_.m_strNumber, state_.g_nBase, newIndex + 2, state_.g_bGrouped != 0};
 }
 
-Begun Session::BeginGrouping() {
+Conversion Session::BeginGrouping() {
     Settle();
-    return Guarded(Action::kGrouping, [&]() -> Begun {
-        return Conversion{fields_.m_strNumber, state_.g_nBase, state_.g_nBase,
-                          state_.g_bGrouped == 0};
-    });
+    return Conversion{fields_.m_strNumber, state_.g_nBase, state_.g_nBase, state_.g_bGrouped == 0};
 }
 
 Reply Session::CompleteConversion(const Conversion& begun, std::string digits) {
@@ -293,19 +289,9 @@ Reply Session::CompleteConversion(const Conversion& begun, std::string digits) {
             baseChange ? Format(texts::kInfoFormat, begun.from, begun.to)
                        : std::string(begun.grouped ? texts::kGroupedOn : texts::kGroupedOff);
         if (baseChange) {
-            // The log's entry is the last step that can fail; it leaves the log as it was then.
-            std::string& log = state_.g_strLog;
-            try {
-                log += Format(texts::kLogSourceFormat, begun.from);
-                log += fields_.m_strNumber;
-                log += '\n';
-                log += Format(texts::kLogTargetFormat, begun.to);
-                log += digits;
-                log += "\n\n";
-            } catch (...) {
-                log.resize(replaced.logLength);
-                throw;
-            }
+            // The log's entry is the last step that can fail.
+            AppendLog({Format(texts::kLogSourceFormat, begun.from), fields_.m_strNumber, "\n",
+                       Format(texts::kLogTargetFormat, begun.to), digits, "\n\n"});
         }
         // Nothing fails from here on.
         replaced.values.fields.m_strNumber = std::move(fields_.m_strNumber);
@@ -323,9 +309,35 @@ Reply Session::CompleteConversion(const Conversion& begun, std::string digits) {
     });
 }
 
+void Session::AppendLog(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    if (keeper_) {
+        keeper_->Append(pieces);
+    } else {
+        std::string& log = state_.g_strLog;
+        try {
+            for (const std::string_view piece : pieces) log += piece;
+        } catch (...) {
+            log.resize(logSize_);
+            throw;
+        }
+    }
+    logSize_ += size;
+}
+
+void Session::TruncateLog(std::size_t size) noexcept {
+    if (keeper_) {
+        keeper_->Truncate(size);
+    } else {
+        state_.g_strLog.resize(size);
+    }
+    logSize_ = size;
+}
+
 void Session::MarkSaved() {
     Settle();
-    state_.g_strLog.clear();
+    TruncateLog(0);
 }
 
 bool Session::ToggleTopMost() {

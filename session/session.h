@@ -16,7 +16,10 @@
 // number, the log, the info line, the base and the grouping). The window runs the three in a row.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,27 +54,44 @@ enum class Failure { kOutOfMemory, kError };
 
 // The work of a base change or a grouping toggle between its begin and its complete: the number
 // as the field shows it in base `from`, to be shown in base `to` (for grouping, the same base)
-// grouped or not.
+// grouped or not. The text is the session's own number, which stays as it is until the complete:
+// whoever runs the conversion elsewhere takes a copy first.
 struct Conversion {
-    std::string text;
+    std::string_view text;
     int from = 10;
     int to = 10;
     bool grouped = false;
 };
 
-// What the number field shows once `conversion` has run: the legs of the base change
-// (ConvertNumber), or for equal bases the text grouped or ungrouped (GroupNumber). Reads and
-// writes nothing else; throws what the engine throws (memory::NotEnoughMemory at once for a
-// number that needs more memory than there is).
-std::string RunConversion(Conversion conversion);
+// What the number field shows once `text` in base `from` is converted to base `to`, grouped or
+// not: the legs of the base change (ConvertNumber), or for equal bases the text grouped or
+// ungrouped (GroupNumber). Reads and writes nothing else; throws what the engine throws
+// (memory::NotEnoughMemory at once for a number that needs more memory than there is).
+std::string RunConversion(std::string text, int from, int to, bool grouped);
+// The same on a copy of the begun conversion's text.
+std::string RunConversion(const Conversion& conversion);
 
 // What an action's begin gives: the conversion it waits for, or its reply when it needs none.
 using Begun = std::variant<Conversion, Reply>;
 
+// Where a front end keeps the text of the conversion log itself, rather than the session in its
+// own memory: the page keeps it out of the module's memory, which never shrinks. The session still
+// decides every entry, and when the log is taken back or emptied.
+class LogKeeper {
+  public:
+    virtual ~LogKeeper() = default;
+    // Appends an entry, the text of `pieces` one after the other: all of it, or it throws and
+    // appends nothing.
+    virtual void Append(std::initializer_list<std::string_view> pieces) = 0;
+    // Keeps the first `size` bytes of the log, which end an entry (0: the log empties).
+    virtual void Truncate(std::size_t size) noexcept = 0;
+};
+
 class Session {
   public:
     // The session of a window that has just opened: base 10, grouping off, the welcome message.
-    Session();
+    // The log's text stays in the session, or goes to `keeper`.
+    explicit Session(std::shared_ptr<LogKeeper> keeper = nullptr);
 
     const ConverterState& state() const { return state_; }
     const DisplayFields& fields() const { return fields_; }
@@ -79,9 +99,11 @@ class Session {
     // other change goes through an action.
     DisplayFields& ExchangedFields() { return fields_; }
 
-    // The conversions since the last save; Save is available exactly while there are some.
+    // The conversions since the last save (empty when a keeper keeps them); Save is available
+    // exactly while there are some.
     const std::string& Log() const { return state_.g_strLog; }
-    bool SaveAvailable() const { return !state_.g_strLog.empty(); }
+    std::size_t LogSize() const { return logSize_; }
+    bool SaveAvailable() const { return logSize_ != 0; }
 
     // A character typed into the number field: `code` as the field receives it, `codePageBytes`
     // how many bytes the program's code page (GBK) gives it. A character the keystroke rule
@@ -105,10 +127,10 @@ class Session {
 
     // The begin of a base change to list index `newIndex`: the conversion of the number, or the
     // reply when there is none to run (a refused number, the current base: the action is then
-    // complete; or a failure).
+    // complete, or failed).
     Begun BeginChangeBase(int newIndex);
-    // The begin of a grouping toggle: the conversion, or the reply of a failure.
-    Begun BeginGrouping();
+    // The begin of a grouping toggle: its conversion.
+    Conversion BeginGrouping();
     // The complete of either: `digits`, what RunConversion made of `begun`, becomes the number;
     // a base change logs the number before and after, says so in the info line and makes the
     // base current, a grouping toggle switches grouping. Only Tick may have run on the session
@@ -148,6 +170,10 @@ class Session {
     auto Guarded(Action action, Work&& work) -> decltype(work());
     // The conversion that `action` began run here and completed, or the begin's own reply.
     Reply Converted(Action action, Begun begun);
+    // Appends the entry of `pieces` to the log, whole, or throws and leaves the log as it was.
+    void AppendLog(std::initializer_list<std::string_view> pieces);
+    // Keeps the first `size` bytes of the log.
+    void TruncateLog(std::size_t size) noexcept;
     // Swaps the clock line (and its weekday) of the replaced session back in.
     void KeepCurrentClock() noexcept;
 
@@ -163,6 +189,8 @@ class Session {
 
     ConverterState state_;
     DisplayFields fields_;
+    std::shared_ptr<LogKeeper> keeper_;
+    std::size_t logSize_ = 0;  // of the log, kept here or by keeper_
     std::optional<Replaced> replaced_;
     // The memory of the number that the last edit replaced: a long number is checked whole after
     // every keystroke, and fresh memory for each would cost more than the check.

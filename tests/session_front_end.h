@@ -3,7 +3,10 @@
 // window and the page do.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -16,7 +19,24 @@
 
 namespace quorvan::test {
 
+// A keeper of the log's text apart from the session, as the page's is.
+struct TextKeeper : LogKeeper {
+    std::string text;
+    void Append(std::initializer_list<std::string_view> pieces) override {
+        std::string entry;
+        for (const std::string_view piece : pieces) entry += piece;
+        text += entry;
+    }
+    void Truncate(std::size_t size) noexcept override { text.resize(size); }
+};
+
 struct FrontEnd {
+    FrontEnd() = default;
+    // The log's text kept by `keeper`.
+    explicit FrontEnd(std::shared_ptr<TextKeeper> keeper)
+        : keeper(keeper), session(std::move(keeper)) {}
+
+    std::shared_ptr<TextKeeper> keeper;
     Session session;
     std::string field;  // what the number field shows
     int beeps = 0;
@@ -43,6 +63,9 @@ struct FrontEnd {
         if (aroundAction) aroundAction(false);
         return Apply(reply);
     }
+
+    // The log's text, wherever it is kept.
+    std::string LogText() const { return keeper ? keeper->text : session.Log(); }
 
     Reply Apply(const Reply& reply) {
         beeps += reply.beeps;
@@ -90,11 +113,11 @@ struct FrontEnd {
     }
     Reply InSteps(Action action, Begun begun) {
         if (const Reply* reply = std::get_if<Reply>(&begun)) return *reply;
-        Conversion& conversion = std::get<Conversion>(begun);
+        const Conversion& conversion = std::get<Conversion>(begun);
         if (between) between();
         std::string digits;
         try {
-            digits = RunConversion(std::move(conversion));
+            digits = RunConversion(conversion);
         } catch (const std::bad_alloc&) {
             return session.ReportFailure(action, Failure::kOutOfMemory);
         } catch (const std::length_error&) {

@@ -8,6 +8,7 @@
 //  - an integer converted from A to B and back to A is the same text.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -48,7 +49,9 @@ bool IsRefused(const std::string& text) {
 
 class Player {
   public:
-    explicit Player(std::uint32_t seed) : random_(seed) {}
+    // Every other seed keeps the log apart from the session, as the page does.
+    explicit Player(std::uint32_t seed)
+        : random_(seed), f_(seed % 2 ? std::make_shared<test::TextKeeper>() : nullptr) {}
 
     void Play(int actions) {
         for (int i = 0; i < actions; ++i) Step();
@@ -95,7 +98,8 @@ class Player {
     void Step() {
         const Session before = f_.session;
         const std::string fieldBefore = f_.field;
-        std::string expectedLog = f_.session.Log();
+        std::string expectedLog = f_.LogText();
+        const std::string logBefore = expectedLog;
         const int from = Base();
         const std::string number = f_.session.fields().m_strNumber;
         const std::string pasted = Chance(50) ? Number(Base()) : BadNumber(Base());
@@ -149,7 +153,7 @@ class Player {
             if (typed) expected.g_nPointsTyped = now.state().g_nPointsTyped;
             CHECK(Scalars(now.state()) == Scalars(expected));
             CHECK(FieldsButMessage(now.fields()) == FieldsButMessage(before.fields()));
-            CHECK(now.Log() == before.Log());
+            CHECK(f_.LogText() == logBefore);
             CHECK(f_.field == fieldBefore);
             CHECK(reply.beeps == 1);
             const std::string& message = now.fields().m_strMessage;
@@ -163,7 +167,8 @@ class Player {
         const std::string& text = now.fields().m_strNumber;
         CHECK(f_.field == text);
         CHECK((text.empty() || CheckNumberText(text, Base()).ok()));
-        CHECK(now.Log() == expectedLog);
+        CHECK(f_.LogText() == expectedLog);
+        CHECK(now.LogSize() == expectedLog.size());
         CHECK(now.SaveAvailable() == !expectedLog.empty());
 
         if (pickedIndex >= 0 && !failing) CheckRoundTrip(from, number);

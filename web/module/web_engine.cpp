@@ -1,13 +1,19 @@
 // The web page's way into Quorvan, compiled to WebAssembly: the user's session with its actions,
-// every text by name, and the results file. The page holds one Session in its own thread and
-// calls its actions as the window does. A base change or grouping is begun in the session, runs
-// in the page's worker as one pure call on {text, from, to, grouped} (runConversion), and is
-// completed in the session with the digits that the worker sends back.
+// every text by name, and the results file's header. The page holds one Session in its own thread
+// and calls its actions as the window does. A base change or grouping is begun in the session,
+// runs in the page's worker as one pure call on {text, from, to, grouped} (runConversion), and is
+// completed in the session with the digits that the worker sends back. The log's text is the
+// page's to keep, out of the module's memory, which never shrinks: a session's log would hold it
+// at its longest for the life of the page.
 #include <emscripten/bind.h>
+#include <emscripten/heap.h>
 #include <emscripten/val.h>
 
+#include <cstddef>
 #include <ctime>
 #include <exception>
+#include <initializer_list>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +34,33 @@ namespace quorvan::web {
 namespace {
 
 using emscripten::val;
+
+// The log's keeper that the page gives its session: a JavaScript object whose append(pieces)
+// copies the pieces (Uint8Arrays over the module's memory, read at once) and returns false when
+// it could not, and whose truncate(size) keeps the first `size` bytes.
+class PageLog final : public LogKeeper {
+  public:
+    explicit PageLog(val keeper) : keeper_(std::move(keeper)) {}
+
+    void Append(std::initializer_list<std::string_view> pieces) override {
+        val views = val::array();
+        for (const std::string_view piece : pieces) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+            views.call<void>("push", val(emscripten::typed_memory_view(piece.size(), bytes)));
+        }
+        if (!keeper_.call<bool>("append", views)) throw std::bad_alloc();
+    }
+    void Truncate(std::size_t size) noexcept override {
+        keeper_.call<void>("truncate", static_cast<double>(size));
+    }
+
+  private:
+    val keeper_;
+};
+
+Session* NewSession(val keeper) {
+    return MemoryChecked([&] { return new Session(std::make_shared<PageLog>(std::move(keeper))); });
+}
 
 // What the page shows of the session besides the number field and the clock.
 struct View {
@@ -58,26 +91,16 @@ View ViewOf(const Session& session) {
 
 // A begun action as the page takes it: {reply} when it needed no conversion, or {conversion:
 // {text, from, to, grouped}} with the text as PortableToJs gives it, for the worker.
-val BegunToJs(Session& session, Action action, Begun begun) {
+val BegunToJs(const Begun& begun) {
     val object = val::object();
     if (const Reply* reply = std::get_if<Reply>(&begun)) {
         object.set("reply", *reply);
         return object;
     }
-    Conversion& conversion = std::get<Conversion>(begun);
-    // Held here while it is copied out: a JavaScript error on the way leaves no C++ object behind
-    // it, and the next conversion lets this go.
-    static std::string text;
-    text = std::move(conversion.text);
+    const Conversion& conversion = std::get<Conversion>(begun);
     val job = val::object();
-    try {
-        job.set("text", PortableToJs(text));
-    } catch (const std::bad_alloc&) {
-        std::string().swap(text);
-        object.set("reply", session.ReportFailure(action, Failure::kOutOfMemory));
-        return object;
-    }
-    std::string().swap(text);
+    // Copied straight from the session's number.
+    job.set("text", PortableToJs(conversion.text));
     job.set("from", conversion.from);
     job.set("to", conversion.to);
     job.set("grouped", conversion.grouped);
@@ -86,14 +109,11 @@ val BegunToJs(Session& session, Action action, Begun begun) {
 }
 
 val BeginChangeBase(Session& session, int newIndex) {
-    return BegunToJs(session, Action::kChangeBase, session.BeginChangeBase(newIndex));
+    return BegunToJs(session.BeginChangeBase(newIndex));
 }
-val BeginGrouping(Session& session) {
-    return BegunToJs(session, Action::kGrouping, session.BeginGrouping());
-}
+val BeginGrouping(Session& session) { return BegunToJs(Begun(session.BeginGrouping())); }
 
-// The conversion's base and grouping, from the page's {from, to, grouped}: its text is the
-// worker's by now.
+// The conversion's bases and grouping, from the page's {from, to, grouped}.
 Conversion ConversionFromJs(const val& conversion) {
     Conversion begun;
     begun.from = conversion["from"].as<int>();
@@ -126,7 +146,7 @@ val RunConversionJs(val text, int from, int to, bool grouped) {
     bool memory = false;
     std::string message;
     try {
-        const std::string digits = RunConversion({PortableFromJs(text), from, to, grouped});
+        const std::string digits = RunConversion(PortableFromJs(text), from, to, grouped);
         return PortableToJs(digits);
     } catch (const std::bad_alloc&) {
         memory = true;
@@ -178,12 +198,14 @@ View SessionView(const Session& session) {
     return MemoryChecked([&] { return ViewOf(session); });
 }
 
-// The results file's text with LF line ends, under the clock line that the session shows; the
-// page turns the line ends into CR LF and the text into the file's code page.
-val ResultsText(const Session& session) {
-    return MemoryChecked(
-        [&] { return Utf8ToJs(ResultsFileText(session.fields().m_strClock, session.Log())); });
+// The results file's header, with LF line ends, under the clock line that the session shows; the
+// log follows it. The page turns the line ends into CR LF and the text into the file's code page.
+val ResultsHeader(const Session& session) {
+    return MemoryChecked([&] { return Utf8ToJs(ResultsFileHeader(session.fields().m_strClock)); });
 }
+
+// The bytes of the module's memory: the worker's grows with the longest conversion it ran.
+double HeapBytes() { return static_cast<double>(emscripten_get_heap_size()); }
 
 // ---- Texts ------------------------------------------------------------------------------------
 
@@ -236,7 +258,7 @@ EMSCRIPTEN_BINDINGS(quorvan) {
         .field("saveAvailable", &web::View::saveAvailable);
 
     class_<Session>("Session")
-        .constructor<>()
+        .constructor(&web::NewSession, allow_raw_pointers())
         .function("typeCharacter", &Session::TypeCharacter)
         .function("paste", &web::Paste)
         .function("clear", &Session::Clear)
@@ -249,9 +271,10 @@ EMSCRIPTEN_BINDINGS(quorvan) {
         .function("tick", &web::Tick)
         .function("settle", &web::Settle)
         .function("view", &web::SessionView)
-        .function("resultsText", &web::ResultsText);
+        .function("resultsHeader", &web::ResultsHeader);
 
     function("runConversion", &web::RunConversionJs);
+    function("heapBytes", &web::HeapBytes);
     constant("kMinBase", kMinBase);
     constant("kMaxBase", kMaxBase);
     function("text", &web::Text);

@@ -1,7 +1,8 @@
 "use strict";
 // The conversions of the page's base changes and grouping run here, off the page's thread, so
 // that the page never freezes on a long number. A job is { text, from, to, grouped }, the text a
-// string or, long, UTF-8 bytes handed over; the worker sends back the digits in the same forms.
+// string or, long, UTF-8 bytes handed over; the worker sends back the digits in the same forms,
+// and how large its module's memory has grown.
 // Whatever fails here goes back to the page with its name and message; the page says what did
 // not complete, ends this worker and starts a new one.
 importScripts("quorvan_web.js");
@@ -27,7 +28,8 @@ self.onmessage = async ({ data: { id, text, from, to, grouped } }) => {
   try {
     const module = await engine;
     const digits = module.runConversion(text, from, to, grouped);
-    self.postMessage({ id, digits }, ArrayBuffer.isView(digits) ? [digits.buffer] : []);
+    const heapBytes = module.heapBytes();
+    self.postMessage({ id, digits, heapBytes }, ArrayBuffer.isView(digits) ? [digits.buffer] : []);
   } catch (error) {
     self.postMessage({ id, error: { name: error?.name, message: String(error?.message ?? error) } });
   }

@@ -3,9 +3,10 @@
 // conversion or grouping runs in the worker meanwhile, and what the user does then waits), and
 // shows the session after each one. Every text, label and accessible name comes from the module.
 import { ActionQueue } from "./action_queue.js";
-import { encodeGbk, gbkByteCount } from "./gbk.js";
+import { gbkByteCount } from "./gbk.js";
 import { MenuBar } from "./menu_bar.js";
 import "./number_field.js";
+import { ResultsLog, fileText } from "./results_log.js";
 import { WorkerClient, failureOf } from "./worker_client.js";
 
 // The one text that cannot come from the module: it says that the module did not load.
@@ -44,7 +45,8 @@ async function loadEngine() {
 function startPage(engine) {
   const { Action } = engine;
   const text = (name) => engine.text(name);
-  const session = new engine.Session();
+  const log = new ResultsLog();
+  const session = new engine.Session(log);
   const worker = new WorkerClient(engine.Failure);
   const queue = new ActionQueue(() => show());
   // The page's own state besides the session: the worker's job while one runs.
@@ -211,13 +213,14 @@ function startPage(engine) {
   const clear = () => queue.run(() => act(Action.kClear, () => session.clear()));
   ui.clear.addEventListener("click", clear);
 
-  // The results file: through the browser's save-file picker where there is one (a cancelled
-  // picker keeps the log, and the question on leaving), as a download elsewhere.
+  // The results file, made in pieces (the header, then the log's own): through the browser's
+  // save-file picker where there is one (a cancelled picker keeps the log, and the question on
+  // leaving), as a download elsewhere.
   async function save() {
     showClock();  // the results file is dated now, not when the last conversion started
-    let bytes;
+    let parts;
     try {
-      bytes = encodeGbk(session.resultsText().replace(/\n/g, "\r\n"));
+      parts = [fileText(session.resultsHeader()), ...log.fileParts()];
     } catch (error) {
       return act(Action.kSave, () => session.reportFailure(Action.kSave, failureOf(error, engine.Failure)));
     }
@@ -228,14 +231,14 @@ function startPage(engine) {
           types: [{ accept: { "text/plain": [".txt"] } }],
         });
         const writable = await file.createWritable();
-        await writable.write(bytes);
+        for (const part of parts) await writable.write(part);
         await writable.close();
       } catch (error) {
         if (error?.name === "AbortError") return;  // cancelled
         return act(Action.kSave, () => session.reportFailure(Action.kSave, failureOf(error, engine.Failure)));
       }
     } else {
-      const url = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
+      const url = URL.createObjectURL(new Blob(parts, { type: "text/plain" }));
       const link = document.createElement("a");
       link.href = url;
       link.download = text("resultsFileName");

@@ -1,3 +1,8 @@
+// A worker whose module's memory has grown past this after a job is replaced by a new one: the
+// memory of a module never shrinks, and a new worker costs less than holding what the longest
+// conversion needed.
+const kKeptHeapBytes = 64 << 20;
+
 // The worker that runs the conversions of base changes and grouping off the page's thread
 // (engine_worker.js), one job at a time, as promises. A worker that failed, or ended, is replaced
 // by a new one for the next job.
@@ -33,8 +38,12 @@ export class WorkerClient {
   #start() {
     this.#worker = new Worker("engine_worker.js");
     this.#worker.onmessage = ({ data }) => {
-      if (data.error) this.#fail(data.error);
-      else this.#finish(data.id, data);
+      if (data.error) return this.#fail(data.error);
+      if (data.heapBytes > kKeptHeapBytes) {
+        this.#worker.terminate();
+        this.#start();
+      }
+      this.#finish(data.id, { digits: data.digits });
     };
     this.#worker.onerror = (event) => {
       event.preventDefault();
