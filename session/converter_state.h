@@ -19,7 +19,7 @@ struct ConverterScalars {
 };
 
 struct ConverterState : ConverterScalars {
-    std::string g_strLog;  // the conversion log
+    std::string g_strLog;  // the conversion log (empty where a LogKeeper keeps it)
 };
 
 // The texts bound to the main window's edit controls. They are exchanged with the controls as

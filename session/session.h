@@ -90,7 +90,8 @@ class LogKeeper {
 class Session {
   public:
     // The session of a window that has just opened: base 10, grouping off, the welcome message.
-    // The log's text stays in the session, or goes to `keeper`.
+    // The log's text stays in the session, or goes to `keeper` (which a copy of the session
+    // shares).
     explicit Session(std::shared_ptr<LogKeeper> keeper = nullptr);
 
     const ConverterState& state() const { return state_; }
