@@ -2,9 +2,9 @@
 // every text by name, and the results file's header. The page holds one Session in its own thread
 // and calls its actions as the window does. A base change or grouping is begun in the session,
 // runs in the page's worker as one pure call on {text, from, to, grouped} (runConversion), and is
-// completed in the session with the digits that the worker sends back. The log's text is the
-// page's to keep, out of the module's memory, which never shrinks: a session's log would hold it
-// at its longest for the life of the page.
+// completed in the session with the digits that the worker sends back. The page keeps the log's
+// text itself, out of the module's memory, which never shrinks: there the longest log of a
+// session would stay for the life of the page.
 #include <emscripten/bind.h>
 #include <emscripten/heap.h>
 #include <emscripten/val.h>
