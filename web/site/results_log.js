@@ -31,7 +31,8 @@ export class ResultsLog {
   // without a line feed (a number, the longest part of every entry) is the same bytes there.
   *fileParts() {
     for (const { pieces } of this.#entries) {
-      for (const piece of pieces) yield plain(piece) ? piece : fileText(new TextDecoder().decode(piece));
+      for (const piece of pieces)
+        yield plain(piece) ? piece : fileText(new TextDecoder().decode(piece));
     }
   }
 }
