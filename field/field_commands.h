@@ -77,6 +77,9 @@ bool IsModelCommand(Command command);
 // Runs one of them: the edit it made, if any.
 std::optional<Change> Run(FieldModel& model, const KeyCommand& command, bool extend = false);
 
+// While a drag holds the pointer outside the text, the selection follows it this often.
+inline constexpr int kDragPeriodMs = 50;
+
 // ---- The context menu
 
 struct MenuItem {

@@ -27,7 +27,6 @@ constexpr int kTextTop = 1;
 constexpr int kTextRightGap = 2;
 constexpr int kTextBottomGap = 1;
 constexpr UINT_PTR kDragTimer = 1;
-constexpr UINT kDragPeriodMs = 50;
 // EM_SETLIMITTEXT's 0: as much text as an edit control can take.
 constexpr DWORD kNoLimit = 0x7FFFFFFE;
 // The largest index that answers packing two into one LRESULT (EM_GETSEL, EM_CHARFROMPOS) hold.
@@ -554,7 +553,7 @@ void NumberField::OnButtonDown(int x, int y) {
     model_.PointAt(x - kTextLeft, y - kTextTop, KeyDown(VK_SHIFT));
     dragging_ = true;
     SetCapture(hwnd_);
-    SetTimer(hwnd_, kDragTimer, kDragPeriodMs, nullptr);
+    SetTimer(hwnd_, kDragTimer, field::kDragPeriodMs, nullptr);
     ShowChanges();
 }
 

@@ -6,8 +6,8 @@
 //
 // Units. The field shows a number in a font whose digits and letters are of one width: a column
 // is 2 units wide (so that a click between two half columns lands on the nearer edge), a wider
-// character 4. The page gives its width in columns and its line height in pixels; x goes in
-// units, y in pixels from the first line in view.
+// character 4. The page gives its width in columns and its line height in pixels, and a point in
+// columns (x, a fraction of one too) and in pixels from the first line in view (y).
 //
 // The view: {lineCount, firstLine, text, starts, ends, anchor, caret, selectionStart,
 // selectionEnd, caretLine, caretX}. `text` holds the lines that the page draws from `firstLine`
@@ -17,6 +17,7 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <limits>
@@ -139,6 +140,9 @@ val ViewOf(const Field& field) {
     return view;
 }
 
+// A point's x in columns, in the model's units.
+int UnitsAt(double columns) { return static_cast<int>(std::floor(columns * kColumnUnits)); }
+
 // The line at the top of the page's view before an action (negative: as the model has it).
 void ScrollToTop(FieldModel& model, double top) {
     if (top >= 0) model.ScrollTo(static_cast<std::ptrdiff_t>(top));
@@ -251,10 +255,11 @@ val Type(Field& field, Session& session, const val& text, const val& codePageByt
 
 // A pasted text in place of the selection, or a dropped one where it was dropped (`drop`: at x, y),
 // then the change check.
-val Insert(Field& field, Session& session, const val& text, bool drop, int x, int y, double top) {
+val Insert(Field& field, Session& session, const val& text, bool drop, double x, int y,
+           double top) {
     return MemoryChecked([&] {
         ScrollToTop(field.model, top);
-        if (drop) field.model.PointAt(x, y, false);
+        if (drop) field.model.PointAt(UnitsAt(x), y, false);
         const std::u16string units = Utf16Of(Utf8FromJs(text));
         if (!field.model.ReplaceSelection(units, field::EditKind::Other)) {
             return Outcome(field, nullptr);
@@ -266,13 +271,13 @@ val Insert(Field& field, Session& session, const val& text, bool drop, int x, in
 
 // A click at (x, y): the caret there, or with `extend` the selection to there; `run`: a double
 // click, which selects the run under it.
-val PointAt(Field& field, int x, int y, bool extend, bool run, double top) {
+val PointAt(Field& field, double x, int y, bool extend, bool run, double top) {
     return MemoryChecked([&] {
         ScrollToTop(field.model, top);
         if (run) {
-            field.model.SelectRunAt(x, y);
+            field.model.SelectRunAt(UnitsAt(x), y);
         } else {
-            field.model.PointAt(x, y, extend);
+            field.model.PointAt(UnitsAt(x), y, extend);
         }
         return ViewOf(field);
     });
@@ -390,4 +395,5 @@ EMSCRIPTEN_BINDINGS(quorvan_field) {
         .function("menuEnables", &MenuEnables);
     function("fieldKeyTable", &KeyTable);
     function("fieldContextMenu", &ContextMenu);
+    constant("kFieldDragPeriodMs", quorvan::field::kDragPeriodMs);
 }

@@ -4,8 +4,6 @@
 // and runs the command that the table gives; the clipboard's commands ride the browser's own
 // clipboard events, the only way to the real clipboard within the key.
 
-// While a drag holds the pointer outside the text, the selection follows it this often.
-const kDragPeriodMs = 50;
 // Two presses this close in time make a double click.
 const kDoubleClickMs = 500;
 // A pasted text this long goes into the field in a task after the one that read it.
@@ -15,17 +13,19 @@ export class FieldInput {
   #host;
   #view;
   #keys;
+  #dragPeriodMs;
   #commands;
   #drag = null;
   #touch = null;
   #lastPress = null;
 
-  // keyTable: the module's key table ({name: {key, commands}}); commands: the field's
-  // (number_field.js).
-  constructor(host, view, keyTable, commands) {
+  // keyTable: the module's key table ({name: {key, commands}}); dragPeriodMs: how often the
+  // selection follows a drag held outside the text; commands: the field's (number_field.js).
+  constructor(host, view, { keyTable, dragPeriodMs }, commands) {
     this.#host = host;
     this.#view = view;
     this.#keys = new Map(Object.entries(keyTable));
+    this.#dragPeriodMs = dragPeriodMs;
     this.#commands = commands;
     this.#listen(host.querySelector(".field-input"), view.element);
   }
@@ -112,7 +112,7 @@ export class FieldInput {
     this.#commands.point(event, event.shiftKey);
     this.#view.element.setPointerCapture(event.pointerId);
     const follow = () => this.#commands.point(this.#drag.event, true);
-    this.#drag = { event, timer: setInterval(follow, kDragPeriodMs) };
+    this.#drag = { event, timer: setInterval(follow, this.#dragPeriodMs) };
   }
 
   #pointerMove(event) {

@@ -76,12 +76,12 @@ export class FieldView {
     return Math.floor(this.#linesTopOf(this.#view.scrollTop) / this.#metrics.line);
   }
 
-  // A pointer's place as the module takes it: x in units from the lines' left edge, y in pixels
+  // A pointer's place as the module takes it: x in columns from the lines' left edge, y in pixels
   // from the top of the first line in view (`top`).
   pointOf(event, top) {
     const { column, left, top: padding, line } = this.#metrics;
     const box = this.#view.getBoundingClientRect();
-    const x = Math.floor(((event.clientX - box.left - this.#view.clientLeft - left) * 2) / column);
+    const x = (event.clientX - box.left - this.#view.clientLeft - left) / column;
     // The pointer's place in the view, down from the lines' pixel that the view's top shows.
     const inView = event.clientY - box.top - this.#view.clientTop - padding;
     return { x, y: inView + this.#linesTopOf(this.#view.scrollTop) - top * line };

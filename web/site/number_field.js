@@ -78,7 +78,8 @@ export class NumberFieldElement extends HTMLElement {
       choose: (command) => this.#menuCommand(command, commands),
       caret: this.#view.caret,
     });
-    new FieldInput(this, this.#view, engine.fieldKeyTable(), commands);
+    const table = { keyTable: engine.fieldKeyTable(), dragPeriodMs: engine.kFieldDragPeriodMs };
+    new FieldInput(this, this.#view, table, commands);
     new ResizeObserver(() => this.#measure()).observe(this.#view.element);
     this.#measure();
   }
