@@ -8,16 +8,16 @@ namespace quorvan::field {
 namespace {
 // Whether text[i - 1] and text[i] are one character to the caret, Backspace and Delete: a
 // surrogate pair, or CR LF.
-bool JoinedAt(TextView text, std::size_t i) {
+bool JoinedAt(TextSpan text, std::size_t i) {
     return (IsHighSurrogate(text[i - 1]) && IsLowSurrogate(text[i])) ||
            (text[i - 1] == u'\r' && text[i] == u'\n');
 }
 // The position one character before `position` (above 0), and one after it (below the end).
-std::size_t CharacterBefore(TextView text, std::size_t position) {
+std::size_t CharacterBefore(TextSpan text, std::size_t position) {
     --position;
     return (position > 0 && JoinedAt(text, position)) ? position - 1 : position;
 }
-std::size_t CharacterAfter(TextView text, std::size_t position) {
+std::size_t CharacterAfter(TextSpan text, std::size_t position) {
     ++position;
     return (position < text.size() && JoinedAt(text, position)) ? position + 1 : position;
 }
@@ -53,7 +53,7 @@ void FieldModel::Relayout() {
     ScrollTo(static_cast<std::ptrdiff_t>(firstLine_));
 }
 
-void FieldModel::SetText(Text text) {
+void FieldModel::SetText(FieldText text) {
     LineLayout layout = LineLayout::Built(text, widths_, width_);
     text_ = std::move(text);
     layout_ = std::move(layout);
@@ -68,7 +68,7 @@ FieldModel::UndoRecord FieldModel::NextRecord(std::size_t from, std::size_t to,
                                               std::size_t inserted, EditKind kind,
                                               bool undoable) const {
     if (!undoable) return UndoRecord{};
-    const TextView removed = TextView(text_).substr(from, to - from);
+    const TextSpan removed = text_.substr(from, to - from);
     UndoRecord next = undo_;
     if (next.valid && next.kind == kind) {
         if (kind == EditKind::Typing && from == to && from == next.position + next.inserted) {
@@ -77,29 +77,29 @@ FieldModel::UndoRecord FieldModel::NextRecord(std::size_t from, std::size_t to,
         }
         if (kind == EditKind::Deleting && inserted == 0 && next.inserted == 0) {
             if (to == next.position) {  // Backspace again
-                next.removed.insert(0, removed);
+                next.removed.Replace(0, 0, removed);
                 next.position = from;
                 return next;
             }
             if (from == next.position) {  // Delete again
-                next.removed.append(removed);
+                next.removed.Replace(next.removed.size(), 0, removed);
                 return next;
             }
         }
     }
-    return UndoRecord{true, from, Text(removed), inserted, kind};
+    return UndoRecord{true, from, FieldText(removed), inserted, kind};
 }
 
-Change FieldModel::Edit(std::size_t from, std::size_t to, TextView insert, UndoRecord record) {
+Change FieldModel::Edit(std::size_t from, std::size_t to, TextSpan insert, UndoRecord record) {
     LineLayout layout = layout_.Updated({text_, from, to, insert}, widths_);
-    text_.replace(from, to - from, insert.data(), insert.size());
+    text_.Replace(from, to - from, insert);
     layout_ = std::move(layout);
     undo_ = std::move(record);
     PlaceCaret(from + insert.size(), false);
     return Change{from, to - from, insert.size()};
 }
 
-std::optional<Change> FieldModel::ReplaceSelection(TextView insert, EditKind kind, bool undoable,
+std::optional<Change> FieldModel::ReplaceSelection(TextSpan insert, EditKind kind, bool undoable,
                                                    bool* cut) {
     const std::size_t from = selectionStart();
     const std::size_t to = selectionEnd();
@@ -113,7 +113,7 @@ std::optional<Change> FieldModel::ReplaceSelection(TextView insert, EditKind kin
     if (!undoable) {
         record = UndoRecord{};
     } else if (from != to) {
-        record = UndoRecord{true, from, text_.substr(from, to - from), insert.size(),
+        record = UndoRecord{true, from, FieldText(text_.substr(from, to - from)), insert.size(),
                             kind == EditKind::Typing ? EditKind::Typing : EditKind::Other};
     } else {
         record = NextRecord(from, to, insert.size(), kind, true);
@@ -146,8 +146,9 @@ std::optional<Change> FieldModel::Undo() {
     if (!undo_.valid) return std::nullopt;
     const std::size_t from = undo_.position;
     const std::size_t to = from + undo_.inserted;
-    const Text restore = undo_.removed;
-    UndoRecord redo{true, from, text_.substr(from, to - from), restore.size(), EditKind::Other};
+    const FieldText restore = undo_.removed;
+    UndoRecord redo{true, from, FieldText(text_.substr(from, to - from)), restore.size(),
+                    EditKind::Other};
     const Change change = Edit(from, to, restore, std::move(redo));
     Select(from, from + restore.size());
     return change;

@@ -52,7 +52,7 @@ class FieldModel {
     void SetFont(std::function<int(char16_t)> measure, int lineHeight);
     void SetArea(int width, int height);
 
-    const Text& text() const { return text_; }
+    const FieldText& text() const { return text_; }
     std::size_t size() const { return text_.size(); }
     std::size_t anchor() const { return anchor_; }
     std::size_t caret() const { return caret_; }
@@ -67,12 +67,12 @@ class FieldModel {
 
     // ---- Edits
     // The whole text: caret at the start, undo emptied, view at the top.
-    void SetText(Text text);
+    void SetText(FieldText text);
 
     // The user's edits. Each returns the change, or nothing when the text stayed as it was.
     // The selection replaced by `insert`, cut to what the limit leaves room for (`cut` tells
     // whether anything was cut). An undoable edit becomes the undo record.
-    std::optional<Change> ReplaceSelection(TextView insert, EditKind kind, bool undoable = true,
+    std::optional<Change> ReplaceSelection(TextSpan insert, EditKind kind, bool undoable = true,
                                            bool* cut = nullptr);
     std::optional<Change> Backspace();      // the selection, or the character before the caret
     std::optional<Change> DeleteForward();  // the selection, or the character after the caret
@@ -111,7 +111,7 @@ class FieldModel {
     struct UndoRecord {
         bool valid = false;
         std::size_t position = 0;
-        Text removed;              // what the edit took away
+        FieldText removed;         // what the edit took away
         std::size_t inserted = 0;  // how many characters it put there
         EditKind kind = EditKind::Other;
     };
@@ -121,13 +121,13 @@ class FieldModel {
                           bool undoable) const;
     // Replaces [from, to) by `insert` and makes `record` the undo record; the caret follows the
     // inserted text.
-    Change Edit(std::size_t from, std::size_t to, TextView insert, UndoRecord record);
+    Change Edit(std::size_t from, std::size_t to, TextSpan insert, UndoRecord record);
     void Relayout();
     void PlaceCaret(std::size_t position, bool extend, bool afterWrap = false);
     std::size_t MoveTarget(Motion motion, bool& afterWrap);
     std::size_t LineAtY(int y) const;
 
-    Text text_;
+    FieldText text_;
     std::size_t anchor_ = 0;
     std::size_t caret_ = 0;
     bool afterWrap_ = false;  // a caret at a wrapped line's end shows at that end

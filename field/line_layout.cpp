@@ -93,26 +93,31 @@ void LineLayout::StartsOfUniform() {
     for (std::size_t start = perLine; start < size_; start += perLine) starts_.push_back(start);
 }
 
-LineLayout LineLayout::Built(TextView text, CharWidths& widths, int width) {
+LineLayout LineLayout::Built(TextSpan text, CharWidths& widths, int width) {
     LineLayout layout;
     layout.width_ = std::max(1, width);
     layout.size_ = text.size();
-    layout.uniform_ = SharedWidth(text, widths, kUnknownWidth);
-    if (layout.uniform_ != 0) {
-        layout.StartsOfUniform();
-        return layout;
+    text.Visit([&](const auto& units) { layout.BuildStarts(units, widths); });
+    return layout;
+}
+
+template <class Chars>
+void LineLayout::BuildStarts(const Chars& text, CharWidths& widths) {
+    uniform_ = SharedWidth(text, widths, kUnknownWidth);
+    if (uniform_ != 0) {
+        StartsOfUniform();
+        return;
     }
     for (std::size_t start = 0;;) {
-        const std::size_t next = layout.NextStart(text, widths, start);
+        const std::size_t next = NextStart(text, widths, start);
         if (next >= text.size()) {
             // A line feed at the very end leaves an empty last line for the caret.
-            if (next > start && text[next - 1] == u'\n') layout.starts_.push_back(next);
+            if (next > start && text[next - 1] == u'\n') starts_.push_back(next);
             break;
         }
-        layout.starts_.push_back(next);
+        starts_.push_back(next);
         start = next;
     }
-    return layout;
 }
 
 LineLayout LineLayout::Updated(const Spliced& text, CharWidths& widths) const {
@@ -126,7 +131,8 @@ LineLayout LineLayout::Updated(const Spliced& text, CharWidths& widths) const {
     layout.size_ = text.size();
     if (uniform_ != 0) {
         // Removing characters keeps them alike; the inserted ones must match them.
-        layout.uniform_ = SharedWidth(text.insert, widths, uniform_);
+        layout.uniform_ = text.insert.Visit(
+            [&](const auto& units) { return SharedWidth(units, widths, uniform_); });
         if (layout.uniform_ != 0) {
             if (layout.size_ == 0) layout.uniform_ = kUnknownWidth;
             layout.StartsOfUniform();
@@ -170,7 +176,7 @@ std::size_t LineLayout::End(std::size_t line) const {
     return line + 1 < starts_.size() ? starts_[line + 1] : size_;
 }
 
-std::size_t LineLayout::Limit(std::size_t line, TextView text) const {
+std::size_t LineLayout::Limit(std::size_t line, TextSpan text) const {
     std::size_t end = End(line);
     if (end > starts_[line] && text[end - 1] == u'\n') {
         --end;
@@ -185,18 +191,18 @@ std::size_t LineLayout::LineOf(std::size_t position) const {
            1;
 }
 
-bool LineLayout::Wraps(std::size_t line, TextView text) const {
+bool LineLayout::Wraps(std::size_t line, TextSpan text) const {
     return line + 1 < starts_.size() && text[End(line) - 1] != u'\n';
 }
 
-int LineLayout::XOf(TextView text, CharWidths& widths, std::size_t line,
+int LineLayout::XOf(TextSpan text, CharWidths& widths, std::size_t line,
                     std::size_t position) const {
     int x = 0;
     for (std::size_t i = starts_[line]; i < position && i < size_; ++i) x += widths.Of(text[i]);
     return x;
 }
 
-std::size_t LineLayout::PositionAt(TextView text, CharWidths& widths, std::size_t line,
+std::size_t LineLayout::PositionAt(TextSpan text, CharWidths& widths, std::size_t line,
                                    int x) const {
     const std::size_t limit = Limit(line, text);
     int left = 0;

@@ -18,15 +18,12 @@
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
-namespace quorvan::field {
+#include "field/field_text.h"
 
-using Text = std::u16string;
-using TextView = std::u16string_view;
+namespace quorvan::field {
 
 inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -51,9 +48,9 @@ class LineLayout {
     // The text as it will read after an edit, before the edit is made: the layout of an edit is
     // worked out first, so that running out of memory leaves text and layout as they were.
     struct Spliced {
-        TextView text;
+        TextSpan text;
         std::size_t from, to;  // [from, to) of `text` is replaced
-        TextView insert;
+        TextSpan insert;
 
         std::size_t size() const { return text.size() - (to - from) + insert.size(); }
         char16_t operator[](std::size_t i) const {
@@ -63,7 +60,7 @@ class LineLayout {
         }
     };
 
-    static LineLayout Built(TextView text, CharWidths& widths, int width);
+    static LineLayout Built(TextSpan text, CharWidths& widths, int width);
     // This layout after the edit `spliced`: re-laid from the line the edit touched, until the line
     // starts fall back into step with the old ones.
     LineLayout Updated(const Spliced& spliced, CharWidths& widths) const;
@@ -73,20 +70,23 @@ class LineLayout {
     // One past the line's last character: the next line's start, or the text's end.
     std::size_t End(std::size_t line) const;
     // The last position the caret can take on the line: before a line feed that ends it.
-    std::size_t Limit(std::size_t line, TextView text) const;
+    std::size_t Limit(std::size_t line, TextSpan text) const;
     // The line that position starts or lies in.
     std::size_t LineOf(std::size_t position) const;
     // Whether the line ends by wrapping (not by a line feed or the end of the text).
-    bool Wraps(std::size_t line, TextView text) const;
+    bool Wraps(std::size_t line, TextSpan text) const;
 
     // Pixels from the line's start to `position` on it.
-    int XOf(TextView text, CharWidths& widths, std::size_t line, std::size_t position) const;
+    int XOf(TextSpan text, CharWidths& widths, std::size_t line, std::size_t position) const;
     // The caret position on the line nearest to `x` pixels from its start.
-    std::size_t PositionAt(TextView text, CharWidths& widths, std::size_t line, int x) const;
+    std::size_t PositionAt(TextSpan text, CharWidths& widths, std::size_t line, int x) const;
 
   private:
     template <class Chars>
     std::size_t NextStart(const Chars& text, CharWidths& widths, std::size_t start) const;
+    // The starts of the whole text, and whether its characters are alike.
+    template <class Chars>
+    void BuildStarts(const Chars& text, CharWidths& widths);
     // The starts of a text whose characters are all `uniform_` wide.
     void StartsOfUniform();
 

@@ -11,7 +11,10 @@ using namespace quorvan::field;
 
 namespace {
 Text U(const std::string& ascii) { return Text(ascii.begin(), ascii.end()); }
-std::string Ascii(const Text& text) { return std::string(text.begin(), text.end()); }
+template <class Chars>
+std::string Ascii(const Chars& text) {
+    return std::string(text.begin(), text.end());
+}
 
 FieldModel Field(const std::string& text, std::size_t from, std::size_t to) {
     FieldModel field;

@@ -3,6 +3,7 @@
 
 #include "field/field_model.h"
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,7 +39,10 @@ FieldModel Field(const std::string& text) {
     return field;
 }
 
-std::string Ascii(const Text& text) { return std::string(text.begin(), text.end()); }
+template <class Chars>
+std::string Ascii(const Chars& text) {
+    return std::string(text.begin(), text.end());
+}
 }  // namespace
 
 TEST_CASE("lines break before the first character that would cross the width") {
@@ -232,6 +236,44 @@ TEST_CASE("a surrogate pair and CR LF are one character to Left, Right, Backspac
     }
 }
 
+TEST_CASE("the text is kept a byte a character until a character above 255 enters") {
+    // Each step on the field, the text after it, and whether it is kept two bytes a character.
+    const Text wide = u"\u4e2d";
+    struct Step {
+        const char* what;
+        std::function<void(FieldModel&)> run;
+        Text text;
+        bool wide;
+    };
+    const std::vector<Step> steps = {
+        {"set", [](FieldModel& f) { f.SetText(U("1234")); }, u"1234", false},
+        {"type Latin-1", [](FieldModel& f) { f.ReplaceSelection(u"\u00e9", EditKind::Typing); },
+         u"\u00e91234", false},
+        {"paste a wide one", [&](FieldModel& f) { f.ReplaceSelection(wide, EditKind::Other); },
+         u"\u00e9" + wide + u"1234", true},
+        {"undo", [](FieldModel& f) { f.Undo(); }, u"\u00e91234", true},
+        {"undo the undo", [](FieldModel& f) { f.Undo(); }, u"\u00e9" + wide + u"1234", true},
+        {"Backspace", [](FieldModel& f) { f.Backspace(); }, u"\u00e91234", true},
+        {"undo the deletion", [](FieldModel& f) { f.Undo(); }, u"\u00e9" + wide + u"1234", true},
+        {"a narrow text set again", [](FieldModel& f) { f.SetText(u"\u00ff9"); }, u"\u00ff9",
+         false},
+        {"a narrow byte pasted into a narrow view",
+         [](FieldModel& f) { f.ReplaceSelection(TextSpan::Narrow("\xfe"), EditKind::Other); },
+         u"\u00fe\u00ff9", false},
+    };
+    FieldModel field;
+    for (const Step& step : steps) {
+        CAPTURE(step.what);
+        step.run(field);
+        CHECK(field.text() == step.text);
+        CHECK(field.text().wide() == step.wide);
+        CHECK(field.text().span().Wide() == step.text);
+        // The layout is the one that the text gives afresh.
+        CharWidths widths([](char16_t) { return 8; });
+        CHECK(Starts(field.layout()) == Starts(LineLayout::Built(step.text, widths, 1)));
+    }
+}
+
 TEST_CASE("caret motions over wrapped lines, runs of digits and the ends") {
     // Lines: "0000000000" "0000000000" "000 000.00"
     FieldModel field = Field("00000000000000000000000 000.00");
@@ -359,6 +401,10 @@ TEST_CASE("a font of one width: a long text lays out as character by character, 
             CAPTURE(at);
             CharWidths widths(oneWidth);
             CHECK(Starts(LineLayout::Built(text, widths, 95)) == reference(text, 95));
+            // The same text a byte a character, where its characters allow.
+            const FieldText stored(text);
+            CHECK(stored.wide() == (odd >= 256));
+            CHECK(Starts(LineLayout::Built(stored, widths, 95)) == reference(text, 95));
         }
     }
     CharWidths widths(oneWidth);

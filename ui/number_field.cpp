@@ -383,10 +383,7 @@ std::optional<LRESULT> NumberField::HandleView(UINT message, WPARAM wParam, LPAR
 LRESULT NumberField::OnSetText(const wchar_t* text) {
     // Room for some typing at once: growing a long text later means copying it whole.
     const field::TextView view = ViewOf(text);
-    field::Text copy;
-    copy.reserve(view.size() + view.size() / 8 + 16);
-    copy.assign(view);
-    model_.SetText(std::move(copy));
+    model_.SetText(field::FieldText(view, view.size() + view.size() / 8 + 16));
     ShowChanges();
     NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
     Notify(EN_UPDATE);
@@ -397,7 +394,7 @@ LRESULT NumberField::OnSetText(const wchar_t* text) {
 LRESULT NumberField::OnGetText(WPARAM capacity, wchar_t* buffer) const {
     if (!buffer || capacity == 0) return 0;
     const std::size_t length = std::min<std::size_t>(model_.size(), capacity - 1);
-    std::copy_n(model_.text().data(), length, reinterpret_cast<char16_t*>(buffer));
+    model_.text().CopyTo(0, length, reinterpret_cast<char16_t*>(buffer));
     buffer[length] = L'\0';
     return static_cast<LRESULT>(length);
 }
@@ -408,7 +405,7 @@ LRESULT NumberField::OnGetLine(std::size_t line, wchar_t* buffer) const {
     const std::size_t capacity = *reinterpret_cast<const WORD*>(buffer);
     const std::size_t start = layout.Start(line);
     const std::size_t length = std::min(layout.Limit(line, model_.text()) - start, capacity);
-    std::copy_n(model_.text().data() + start, length, reinterpret_cast<char16_t*>(buffer));
+    model_.text().CopyTo(start, length, reinterpret_cast<char16_t*>(buffer));
     return static_cast<LRESULT>(length);
 }
 
@@ -429,9 +426,10 @@ void NumberField::ReplaceSelection(field::TextView text, bool undoable) {
 
 void NumberField::Copy() const {
     if (!model_.HasSelection()) return;
-    const field::TextView selected =
-        field::TextView(model_.text())
-            .substr(model_.selectionStart(), model_.selectionEnd() - model_.selectionStart());
+    const field::Text selected =
+        model_.text()
+            .substr(model_.selectionStart(), model_.selectionEnd() - model_.selectionStart())
+            .Wide();
     WriteClipboardUnicode(hwnd_, WideOf(selected));
 }
 
@@ -784,7 +782,7 @@ void NumberField::PaintLines(HDC dc, const RECT& area) {
     const COLORREF paper = GetBkColor(dc);
     const std::size_t selectionStart = focused_ ? model_.selectionStart() : 0;
     const std::size_t selectionEnd = focused_ ? model_.selectionEnd() : 0;
-    const field::Text& text = model_.text();
+    const field::FieldText& text = model_.text();
     const std::size_t last =
         std::min(model_.firstLine() + model_.visibleLines(), model_.layout().LineCount());
     std::wstring shown;
@@ -795,7 +793,8 @@ void NumberField::PaintLines(HDC dc, const RECT& area) {
         const std::size_t start = model_.layout().Start(line);
         const std::size_t end = model_.layout().Limit(line, text);
         model_.Widths(start, end, widths_);
-        shown.assign(reinterpret_cast<const wchar_t*>(text.data()) + start, end - start);
+        shown.resize(end - start);
+        text.CopyTo(start, end - start, reinterpret_cast<char16_t*>(shown.data()));
         for (wchar_t& c : shown) {
             if (c < 32) c = L' ';  // control characters take no room and show nothing
         }

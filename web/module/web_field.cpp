@@ -106,11 +106,37 @@ struct Field {
     std::size_t rows = 1;
 };
 
+// The field's text in UTF-8: a narrow text's ASCII as it is, its other units (below 256) in two
+// bytes each.
+void AppendUtf8Of(field::TextSpan text, std::string& out) {
+    if (!text.narrow()) return AppendUtf8(text.WideUnits(), out);
+    if (text.IsAscii()) return static_cast<void>(out.append(text.NarrowBytes()));
+    out.reserve(out.size() + text.size());
+    for (const char byte : text.NarrowBytes()) {
+        const auto unit = static_cast<unsigned char>(byte);
+        if (unit < 0x80) {
+            out += byte;
+        } else {
+            out += static_cast<char>(0xC0 | (unit >> 6));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+}
+
+// UTF-8 from the page as the field takes it: ASCII as it is, anything else in UTF-16.
+template <typename Take>
+auto WithUnitsOf(const std::string& bytes, Take take) {
+    const field::TextSpan narrow = field::TextSpan::Narrow(bytes);
+    if (narrow.IsAscii()) return take(narrow);
+    const std::u16string units = Utf16Of(bytes);
+    return take(field::TextSpan(units));
+}
+
 val Slice(const FieldModel& model, std::size_t from, std::size_t to) {
     to = std::min(to, model.size());
     from = std::min(from, to);
     std::string bytes;
-    AppendUtf8(std::u16string_view(model.text()).substr(from, to - from), bytes);
+    AppendUtf8Of(model.text().substr(from, to - from), bytes);
     return Utf8ToJs(bytes);
 }
 
@@ -148,15 +174,15 @@ void ScrollToTop(FieldModel& model, double top) {
     if (top >= 0) model.ScrollTo(static_cast<std::ptrdiff_t>(top));
 }
 
-// The session's change check on the field's text after a user's edit. A text that cannot be
-// handed to the check (no memory for it) is the check's failure: the field shows the last checked
-// number again.
+// The session's change check on the field's text after a user's edit: an ASCII text as the field
+// holds it. Another text that cannot be handed to the check (no memory for its UTF-8) is the
+// check's failure: the field shows the last checked number again.
 Reply CheckEdit(const FieldModel& model, Session& session) {
-    // Kept between keystrokes: a long number is checked whole after every one.
-    static std::string bytes;
+    const field::TextSpan text = model.text();
+    if (text.narrow() && text.IsAscii()) return session.CheckEdit(text.NarrowBytes());
+    std::string bytes;
     try {
-        bytes.clear();
-        AppendUtf8(model.text(), bytes);
+        AppendUtf8Of(text, bytes);
     } catch (const std::bad_alloc&) {
         return session.ReportFailure(Action::kCheckEdit, Failure::kOutOfMemory);
     }
@@ -260,10 +286,10 @@ val Insert(Field& field, Session& session, const val& text, bool drop, double x,
     return MemoryChecked([&] {
         ScrollToTop(field.model, top);
         if (drop) field.model.PointAt(UnitsAt(x), y, false);
-        const std::u16string units = Utf16Of(Utf8FromJs(text));
-        if (!field.model.ReplaceSelection(units, field::EditKind::Other)) {
-            return Outcome(field, nullptr);
-        }
+        const bool changed = WithUnitsOf(Utf8FromJs(text), [&](field::TextSpan units) {
+            return field.model.ReplaceSelection(units, field::EditKind::Other).has_value();
+        });
+        if (!changed) return Outcome(field, nullptr);
         const Reply reply = Checked(field, session, {});
         return Outcome(field, &reply);
     });
@@ -283,25 +309,16 @@ val PointAt(Field& field, double x, int y, bool extend, bool run, double top) {
     });
 }
 
-// Whether the field shows `number`, a number text: ASCII, a byte for each UTF-16 unit.
-bool Shows(const FieldModel& model, std::string_view number) {
-    const std::u16string_view shown = model.text();
-    if (shown.size() != number.size()) return false;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (shown[i] != static_cast<unsigned char>(number[i])) return false;
-    }
-    return true;
-}
-
 // The session's number, written by the program: nothing to undo, the caret after the number and
-// the view at its start. The field's old text goes first, so that a long number is not held in
-// UTF-16 twice meanwhile.
+// the view at its start. The field's old text goes first, so that a long number is not held twice
+// meanwhile.
 val ShowNumber(Field& field, const Session& session) {
     return MemoryChecked([&] {
         const std::string& number = session.fields().m_strNumber;
-        if (!Shows(field.model, number)) {
+        const auto shown = [&](field::TextSpan units) { return field.model.text() == units; };
+        if (!WithUnitsOf(number, shown)) {
             field.model.SetText({});
-            field.model.SetText(Utf16Of(number));
+            WithUnitsOf(number, [&](field::TextSpan units) { field.model.SetText(units); });
             field.model.Select(field.model.size(), field.model.size());
         }
         return ViewOf(field);
