@@ -596,7 +596,7 @@ describe("results file", () => {
         const bytes = [];
         return {
           createWritable: async () => ({
-            write: async (data) => bytes.push(...new Uint8Array(data)),
+            write: async (data) => bytes.push(...new Uint8Array(data instanceof Blob ? await data.arrayBuffer() : data)),
             close: async () => (window.savedBytes = bytes),
           }),
         };

@@ -124,6 +124,22 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
     }
 }
 
+bool IsAsciiLine(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    constexpr std::size_t kBlock = 64;
+    std::size_t i = 0;
+    bool other = false;
+    // Blocks without branches, which the compiler makes vector instructions of.
+    for (; i + kBlock <= size && !other; i += kBlock) {
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            other |= (bytes[i + k] >= 0x80) | (bytes[i + k] == '\n');
+        }
+    }
+    for (; i < size && !other; ++i) other = bytes[i] >= 0x80 || bytes[i] == '\n';
+    return !other;
+}
+
 std::u16string Utf16Of(std::string_view text) {
     const std::size_t size = text.size();
     std::u16string out;

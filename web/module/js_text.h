@@ -28,6 +28,9 @@ std::string PortableFromJs(const emscripten::val& text);
 void AppendUtf8(std::u16string_view text, std::string& out);
 std::u16string Utf16Of(std::string_view text);
 
+// Whether `text` is ASCII on one line (no line feed).
+bool IsAsciiLine(std::string_view text);
+
 }  // namespace quorvan::web
 
 namespace quorvan::web {

@@ -35,20 +35,23 @@ namespace {
 
 using emscripten::val;
 
-// The log's keeper that the page gives its session: a JavaScript object whose append(pieces)
-// copies the pieces (Uint8Arrays over the module's memory, read at once) and returns false when
-// it could not, and whose truncate(size) keeps the first `size` bytes.
+// The log's keeper that the page gives its session: a JavaScript object whose
+// append(pieces, plain) copies the pieces (Uint8Arrays over the module's memory, read at once;
+// plain[i] tells whether piece i is ASCII on one line) and returns false when it could not, and
+// whose truncate(size) keeps the first `size` bytes.
 class PageLog final : public LogKeeper {
   public:
     explicit PageLog(val keeper) : keeper_(std::move(keeper)) {}
 
     void Append(std::initializer_list<std::string_view> pieces) override {
         val views = val::array();
+        val plain = val::array();
         for (const std::string_view piece : pieces) {
             const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
             views.call<void>("push", val(emscripten::typed_memory_view(piece.size(), bytes)));
+            plain.call<void>("push", IsAsciiLine(piece));
         }
-        if (!keeper_.call<bool>("append", views)) throw std::bad_alloc();
+        if (!keeper_.call<bool>("append", views, plain)) throw std::bad_alloc();
     }
     void Truncate(std::size_t size) noexcept override {
         keeper_.call<void>("truncate", static_cast<double>(size));
