@@ -11,7 +11,8 @@
 // picker that takes the bytes and keeps none) and Clear; and a number ten times as long pasted,
 // grouped, converted to 2 and back, and Clear. The tab's memory is the proportional set size of
 // the browser's renderer processes (the page's and its worker's), sampled every 50 ms for the
-// peaks, and read after a garbage collection in the page and its worker for the rest.
+// peaks, and read after a garbage collection in the page and its worker for the rest; beside it,
+// the browser's own process, which keeps the bytes of the page's Blobs (the log's).
 // Then the conversion times for sizes and pairs of bases: a number pasted, the target base picked,
 // the time until the field shows the result, against quorvan-convert.
 //   node bench/web_bench.js [SITE [CONVERT [OTHER_SITE]]]
@@ -91,6 +92,12 @@ async function openPage(browser, url) {
 }
 
 // ---- The steps of a session with a long number ---------------------------------------------------
+
+// Proportional set size of the browser's own process (which keeps the Blobs' bytes), in MB.
+function browserProcessMegabytes(browser) {
+  const status = fs.readFileSync(`/proc/${browser.process().pid}/smaps_rollup`, "utf8");
+  return Number(/^Pss:\s+(\d+)/m.exec(status)[1]) / 1024;
+}
 
 // Proportional set size of the browser's renderer processes (the page and its worker), in MB.
 function rendererMegabytes(browser) {
@@ -346,13 +353,19 @@ async function moduleCallsPerKey(browser, url) {
 
 // ---- The tab's memory over a long session ------------------------------------------------------
 
-// The renderers' memory sampled every 50 ms until stop() returns the highest, in MB.
+// The renderers' memory sampled every 50 ms until stop() returns the highest, in MB; and the
+// browser process's highest, in browserPeak().
 function sampleMemory(browser) {
   let highest = 0;
+  let browserHighest = 0;
   let running = true;
+  const sample = () => {
+    highest = Math.max(highest, rendererMegabytes(browser));
+    browserHighest = Math.max(browserHighest, browserProcessMegabytes(browser));
+  };
   const done = (async () => {
     while (running) {
-      highest = Math.max(highest, rendererMegabytes(browser));
+      sample();
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
   })();
@@ -360,8 +373,10 @@ function sampleMemory(browser) {
     stop: async () => {
       running = false;
       await done;
-      return Math.max(highest, rendererMegabytes(browser));
+      sample();
+      return highest;
     },
+    browserPeak: () => browserHighest,
   };
 }
 
@@ -379,7 +394,10 @@ async function settledMegabytes(browser, page) {
 
 async function sessionMemory(browser, url) {
   const rows = [];
-  const add = (name, megabytes) => rows.push([name, megabytes]);
+  // Each moment's renderers and browser process, above where they stood with the fresh tab.
+  let freshBrowser = 0;
+  const add = (name, megabytes, browserMegabytes = browserProcessMegabytes(browser)) =>
+    rows.push([name, megabytes, browserMegabytes - freshBrowser]);
   const idle = (page) =>
     page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false", {
       timeout: 300_000,
@@ -404,6 +422,7 @@ async function sessionMemory(browser, url) {
     });
   });
   let fresh = await settledMegabytes(browser, page);
+  freshBrowser = browserProcessMegabytes(browser);
   const number = randomNumber(10, memoryDigits);
   let sampler = sampleMemory(browser);
   await paste(page, number);
@@ -413,14 +432,14 @@ async function sessionMemory(browser, url) {
     await idle(page);
     if (i % 5 === 0) add(`after ${i} conversions 10 <-> 11`, (await settledMegabytes(browser, page)) - fresh);
   }
-  add("peak, the number pasted and 20 conversions", (await sampler.stop()) - fresh);
+  add("peak, the number pasted and 20 conversions", (await sampler.stop()) - fresh, sampler.browserPeak());
   sampler = sampleMemory(browser);
   await page.click("#menu-file");
   await page.click("#save");
   await page.waitForFunction(() => window.saved === true, { timeout: 120_000 });
   await idle(page);
   const logBytes = await page.evaluate(() => window.savedBytes);
-  add("peak during the save", (await sampler.stop()) - fresh);
+  add("peak during the save", (await sampler.stop()) - fresh, sampler.browserPeak());
   add("after the save", (await settledMegabytes(browser, page)) - fresh);
   await page.click("#clear");
   await idle(page);
@@ -428,11 +447,13 @@ async function sessionMemory(browser, url) {
   const loggedRow = rows.find(([name]) => name === "after 20 conversions 10 <-> 11");
   const pastedRow = rows[0];
   const perByte = ((loggedRow[1] - pastedRow[1]) * 1e6) / logBytes;
+  const withBrowserPerByte = ((loggedRow[1] - pastedRow[1] + loggedRow[2] - pastedRow[2]) * 1e6) / logBytes;
   await page.close({ runBeforeUnload: false });
 
   // A number ten times as long, grouped, converted to 2 and back.
   page = await openPage(browser, url);
   fresh = await settledMegabytes(browser, page);
+  freshBrowser = browserProcessMegabytes(browser);
   sampler = sampleMemory(browser);
   await paste(page, randomNumber(10, 10 * memoryDigits));
   await page.click("#group");
@@ -441,7 +462,7 @@ async function sessionMemory(browser, url) {
   await idle(page);
   await pickBase(page, 10);
   await idle(page);
-  add(`peak, ${10 * memoryDigits} digits pasted, grouped, to 2 and back`, (await sampler.stop()) - fresh);
+  add(`peak, ${10 * memoryDigits} digits pasted, grouped, to 2 and back`, (await sampler.stop()) - fresh, sampler.browserPeak());
   add("after it", (await settledMegabytes(browser, page)) - fresh);
   await page.click("#clear");
   await idle(page);
@@ -449,11 +470,14 @@ async function sessionMemory(browser, url) {
   await page.close({ runBeforeUnload: false });
 
   console.log(`The tab's memory above a fresh tab (MB): a session with a ${memoryDigits}-digit number`);
-  console.log("| moment | MB |");
-  console.log("|---|---|");
-  for (const [name, megabytes] of rows) console.log(`| ${name} | ${megabytes.toFixed(1)} |`);
+  console.log("(the browser's own process beside it, which holds the log's Blobs)");
+  console.log("| moment | MB | browser process, MB |");
+  console.log("|---|---|---|");
+  for (const [name, megabytes, browserMegabytes] of rows)
+    console.log(`| ${name} | ${megabytes.toFixed(1)} | ${browserMegabytes.toFixed(1)} |`);
   console.log(`| the log saved, MB | ${(logBytes / 1e6).toFixed(1)} |`);
   console.log(`| tab bytes per byte of log (after 20 conversions, less the number pasted) | ${perByte.toFixed(2)} |`);
+  console.log(`| tab and browser process bytes per byte of log (the same) | ${withBrowserPerByte.toFixed(2)} |`);
   console.log();
 }
 
