@@ -94,10 +94,10 @@ quorvan::memory::Room AvailableMemoryOrSayWhy() {
     const quorvan::system_memory::MemoryReading reading =
         quorvan::system_memory::ReadAvailableMemory();
     static bool told = false;
-    if (reading.unread != nullptr && !told) {
+    if (!reading.unread.empty() && !told) {
         told = true;
-        std::fprintf(stderr, texts::command_line::kLimitsUnreadFormat, kProgram, reading.unread,
-                     std::strerror(reading.error));
+        std::fprintf(stderr, texts::command_line::kLimitsUnreadFormat, kProgram,
+                     reading.unread.c_str(), std::strerror(reading.error));
     }
     return reading.room;
 }
