@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "cli/node_process.h"
 #include "cli/process_memory.h"
 #include "engine/digits.h"
+#include "engine/parallel.h"
 #include "engine/settings.h"
 #include "quorvan_version.h"
 #include "system_memory/available_memory.h"
@@ -87,6 +89,27 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
+// The threads and the lanes that QUORVAN_THREADS and QUORVAN_LANES ask for. A value that names
+// none is said on standard error, and the default is used.
+std::size_t ThreadsAsked() {
+    const char* asked = std::getenv("QUORVAN_THREADS");
+    bool refused = false;
+    const std::size_t threads = quorvan::ThreadCount(asked, &refused);
+    if (refused) {
+        std::fprintf(stderr, texts::command_line::kBadThreadsFormat, kProgram,
+                     static_cast<int>(quorvan::parallel::kMaxThreads), asked);
+    }
+    return threads;
+}
+
+std::optional<int> LanesAsked() {
+    const char* asked = std::getenv("QUORVAN_LANES");
+    bool refused = false;
+    const std::optional<int> bits = quorvan::LaneWidth(asked, &refused);
+    if (refused) std::fprintf(stderr, texts::command_line::kBadLanesFormat, kProgram, asked);
+    return bits;
+}
+
 // What the system and the process's limits leave, before a long number. When they cannot be
 // read (no /proc, no file descriptor free), the numbers are converted without that check, and
 // standard error says so once.
@@ -109,8 +132,8 @@ int main(int argc, char** argv) {
     // malloc keeps freed blocks for the next ones, so the engine keeps no transform buffers.
     ConfigureEngine(EngineSettings()
                         .AllocatorTuning(cli::TuneAllocator)
-                        .Threads(ThreadCount(std::getenv("QUORVAN_THREADS")))
-                        .LaneBits(LaneWidth(std::getenv("QUORVAN_LANES")))
+                        .Threads(ThreadsAsked())
+                        .LaneBits(LanesAsked())
                         .MemoryProbe(AvailableMemoryOrSayWhy)
                         .KeptScratchBytes(0)
                         .BeforeEachConversion(cli::PrepareHeapFor));

@@ -36,7 +36,6 @@
 namespace quorvan::parallel {
 namespace {
 
-constexpr std::size_t kMaxThreads = 16;
 // Polls of a worker for the next step before it sleeps: up to a millisecond.
 constexpr int kSpinPolls = 20000;
 

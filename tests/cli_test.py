@@ -21,14 +21,16 @@ failures = 0
 passes = 0
 
 
-def run(args, stdin=b""):
-    result = subprocess.run([PROGRAM, *args], input=stdin, capture_output=True, timeout=60)
+def run(args, stdin=b"", env=None):
+    result = subprocess.run([PROGRAM, *args], input=stdin, capture_output=True, timeout=60,
+                            env=None if env is None else {**os.environ, **env})
     return result.stdout.decode("latin-1"), result.stderr.decode("latin-1"), result.returncode
 
 
-def expect(name, args, stdout=None, status=0, stdin=b"", stderr_has=(), stderr_empty=None):
+def expect(name, args, stdout=None, status=0, stdin=b"", stderr_has=(), stderr_empty=None,
+           env=None):
     global failures, passes
-    out, err, code = run(args, stdin)
+    out, err, code = run(args, stdin, env)
     problems = []
     if stdout is not None and out != stdout:
         problems.append(f"stdout {out!r}, expected {stdout!r}")
@@ -44,6 +46,15 @@ def expect(name, args, stdout=None, status=0, stdin=b"", stderr_has=(), stderr_e
         print(f"FAIL {name}: " + "; ".join(problems))
     else:
         passes += 1
+
+
+def check(name, condition, detail=""):
+    global failures, passes
+    if condition:
+        passes += 1
+    else:
+        failures += 1
+        print(f"FAIL {name} {detail}")
 
 
 # Conversions given as arguments: the text the number field would show.
@@ -90,6 +101,29 @@ expect("empty line", ["10", "2"], "1\n", 1, stdin=b"\n1\n", stderr_has=("line 1"
 expect("refused and accepted arguments", ["2", "10", "12", "11"], "3\n", 1,
        stderr_has=("argument 1",))
 
+# QUORVAN_THREADS and QUORVAN_LANES: a value that names no count or width is said once on stderr,
+# and the default is used; the digits never depend on either (a number long enough to run on the
+# pool and the lanes, and a short one).
+settings_input = b"7" * 300000 + b"\n255\n"
+settings_output, _, _ = run(["10", "2"], settings_input)
+for variable, value, said in [
+        ("QUORVAN_THREADS", "abc", "a count from 1 to 16, not 'abc'"),
+        ("QUORVAN_THREADS", "-1", "not '-1'"), ("QUORVAN_THREADS", "0", "not '0'"),
+        ("QUORVAN_THREADS", "17", "not '17'"), ("QUORVAN_THREADS", "1024", "not '1024'"),
+        ("QUORVAN_THREADS", " 2", "not ' 2'"),
+        ("QUORVAN_LANES", "abc", "must be 0, 128, 256 or 512, not 'abc'"),
+        ("QUORVAN_LANES", "-1", "not '-1'"), ("QUORVAN_LANES", "1024", "not '1024'"),
+        ("QUORVAN_LANES", "64", "not '64'"),
+        ("QUORVAN_THREADS", "1", None), ("QUORVAN_THREADS", "016", None),
+        ("QUORVAN_THREADS", "", None), ("QUORVAN_LANES", "0", None),
+        ("QUORVAN_LANES", "128", None), ("QUORVAN_LANES", "", None)]:
+    out, err, code = run(["10", "2"], settings_input, {variable: value})
+    message_ok = (err == "" if said is None else
+                  err.count("\n") == 1 and err.startswith(f"quorvan-convert: {variable} ")
+                  and said in err)
+    check(f"{variable}={value!r}", code == 0 and out == settings_output and message_ok,
+          f"status {code}, {err!r}")
+
 # Usage errors exit 2 with the usage line; --help and --version exit 0.
 for name, args in [("no arguments", []), ("one base", ["10"]), ("base too big", ["63", "10"]),
                    ("base too small", ["1", "10"]), ("base not decimal", ["1A", "10"]),
@@ -108,15 +142,6 @@ def run_to(args, stdout, stdin=b""):
     result = subprocess.run([PROGRAM, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
                             timeout=60)
     return result.stderr.decode("latin-1"), result.returncode
-
-
-def check(name, condition, detail=""):
-    global failures, passes
-    if condition:
-        passes += 1
-    else:
-        failures += 1
-        print(f"FAIL {name} {detail}")
 
 
 with open("/dev/full", "wb") as full:
