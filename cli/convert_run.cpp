@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cli/node_process.h"
+#include "cli/waiting_io.h"
 #include "engine/converter.h"
 #include "engine/memory_budget.h"
 #include "input/text_check.h"
@@ -180,8 +181,7 @@ class LineReader {
         begin_ = 0;
         end_ = 0;
         if (ended_) return false;  // a terminal's end of input is not read past
-        auto got = read(in_, data_, capacity_);
-        while (got < 0 && errno == EINTR) got = read(in_, data_, capacity_);
+        const auto got = ReadWaiting(in_, data_, capacity_);
         if (got < 0) {
             readFailed_ = true;
             return false;
@@ -330,12 +330,10 @@ constexpr std::size_t kKeptLineBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-bool FinishOutput(std::FILE* out, std::FILE* err) {
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        NumberConverter::ReportWriteError(err, errno);
-        return false;
-    }
-    return true;
+bool WriteText(int out, std::string_view text, std::FILE* err) {
+    if (WriteWaiting(out, text.data(), text.size())) return true;
+    NumberConverter::ReportWriteError(err, errno);
+    return false;
 }
 
 int Run(const Options& options, int in, ResultOutput& out, std::FILE* err) {

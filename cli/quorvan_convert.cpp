@@ -12,6 +12,7 @@
 #include "cli/interrupts.h"
 #include "cli/node_process.h"
 #include "cli/process_memory.h"
+#include "cli/waiting_io.h"
 #include "engine/digits.h"
 #include "engine/parallel.h"
 #include "engine/settings.h"
@@ -27,6 +28,9 @@ using texts::command_line::kHelp;
 using texts::command_line::kProgram;
 using texts::command_line::kUsage;
 
+// Standard error, as a stream that waits where it is non-blocking (set first thing in main).
+std::FILE* g_err = stderr;
+
 // Parses a base written in decimal (leading zeros allowed), 2 to 62; 0 when it is not one.
 int ParseBase(std::string_view text) {
     const std::size_t first = text.find_first_not_of('0');
@@ -41,16 +45,17 @@ int ParseBase(std::string_view text) {
 }
 
 [[noreturn]] void UsageError(const std::string& why) {
-    std::fprintf(stderr, texts::command_line::kUsageErrorFormat, kProgram, why.c_str(), kUsage,
+    std::fprintf(g_err, texts::command_line::kUsageErrorFormat, kProgram, why.c_str(), kUsage,
                  kProgram);
     std::exit(2);
 }
 
 // Prints the texts of --help or --version and ends; a failed write ends with status 1.
 [[noreturn]] void PrintAndExit(const char* first, const char* second = "") {
-    std::fputs(first, stdout);
-    std::fputs(second, stdout);
-    std::exit(quorvan::cli::FinishOutput(stdout, stderr) ? 0 : 1);
+    const int out = fileno(stdout);
+    const bool written =
+        quorvan::cli::WriteText(out, first, g_err) && quorvan::cli::WriteText(out, second, g_err);
+    std::exit(written ? 0 : 1);
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -96,7 +101,7 @@ std::size_t ThreadsAsked() {
     bool refused = false;
     const std::size_t threads = quorvan::ThreadCount(asked, &refused);
     if (refused) {
-        std::fprintf(stderr, texts::command_line::kBadThreadsFormat, kProgram,
+        std::fprintf(g_err, texts::command_line::kBadThreadsFormat, kProgram,
                      static_cast<int>(quorvan::parallel::kMaxThreads), asked);
     }
     return threads;
@@ -106,7 +111,7 @@ std::optional<int> LanesAsked() {
     const char* asked = std::getenv("QUORVAN_LANES");
     bool refused = false;
     const std::optional<int> bits = quorvan::LaneWidth(asked, &refused);
-    if (refused) std::fprintf(stderr, texts::command_line::kBadLanesFormat, kProgram, asked);
+    if (refused) std::fprintf(g_err, texts::command_line::kBadLanesFormat, kProgram, asked);
     return bits;
 }
 
@@ -119,7 +124,7 @@ quorvan::memory::Room AvailableMemoryOrSayWhy() {
     static bool told = false;
     if (!reading.unread.empty() && !told) {
         told = true;
-        std::fprintf(stderr, texts::command_line::kLimitsUnreadFormat, kProgram,
+        std::fprintf(g_err, texts::command_line::kLimitsUnreadFormat, kProgram,
                      reading.unread.c_str(), std::strerror(reading.error));
     }
     return reading.room;
@@ -129,6 +134,7 @@ quorvan::memory::Room AvailableMemoryOrSayWhy() {
 
 int main(int argc, char** argv) {
     using namespace quorvan;
+    g_err = cli::WaitingStream(fileno(stderr), stderr);
     // malloc keeps freed blocks for the next ones, so the engine keeps no transform buffers.
     ConfigureEngine(EngineSettings()
                         .AllocatorTuning(cli::TuneAllocator)
@@ -141,6 +147,6 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, arguments.argv());
     const int out = fileno(stdout);
     cli::ResultOutput output(out, cli::ResultOutput::WantsEachLineAtOnce(out));
-    return cli::RunInterruptibly([&] { return cli::Run(options, fileno(stdin), output, stderr); },
+    return cli::RunInterruptibly([&] { return cli::Run(options, fileno(stdin), output, g_err); },
                                  output);
 }

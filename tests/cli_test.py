@@ -194,6 +194,75 @@ check("a file's long lines convert as a pipe's", piped_code == 0 and from_file.r
       and from_file.stdout.decode("latin-1") == piped and piped.count("\n") == 6,
       f"{from_file.returncode} {piped_code}")
 
+# Pipes that the parent hands over non-blocking (as some event loops leave theirs): the program
+# waits for its input, its output and its standard error, and goes on. The input comes in small
+# pieces after a pause, and the output and the messages are read slowly after one, so that the
+# program finds its input empty and its output full, more than once.
+def set_nonblocking(fd):
+    fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+
+
+def run_nonblocking(args, data, filler=b""):
+    """Runs the program on non-blocking pipes; `filler` is in its output pipe before it starts.
+    Returns the exit status, what came out (after the filler) and the messages."""
+    in_read, in_write = os.pipe()
+    out_read, out_write = os.pipe()
+    err_read, err_write = os.pipe()
+    for fd in (in_read, out_write, err_write):
+        set_nonblocking(fd)
+    os.write(out_write, filler)
+    process = subprocess.Popen([PROGRAM, *args], stdin=in_read, stdout=out_write,
+                               stderr=err_write)
+    for fd in (in_read, out_write, err_write):
+        os.close(fd)
+
+    def feed():
+        time.sleep(0.2)
+        try:
+            for start in range(0, len(data), 1000):
+                os.write(in_write, data[start:start + 1000])
+                time.sleep(0.0002)
+        except BrokenPipeError:
+            pass  # the program ended early: what came out tells
+        os.close(in_write)
+
+    def drain(fd, pieces):
+        time.sleep(0.4)
+        while piece := os.read(fd, 1000):
+            pieces.append(piece)
+            time.sleep(0.0001)
+        os.close(fd)
+
+    out, err = [], []
+    threads = [threading.Thread(target=feed), threading.Thread(target=drain, args=(out_read, out)),
+               threading.Thread(target=drain, args=(err_read, err))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=120)
+    out = b"".join(out)
+    return process.wait(timeout=60), out[len(filler):] if out.startswith(filler) else out, \
+        b"".join(err)
+
+
+many = 100000
+long_numbers = b"".join(b"%d%s\n" % (i, b"7" * 150000) for i in range(1, 4))
+help_text = subprocess.run([PROGRAM, "--help"], capture_output=True, timeout=60).stdout
+for name, args, data, filler, out_expected, status, err_expected in [
+        ("100,000 lines", ["10", "16"], b"".join(b"%d\n" % i for i in range(many)), b"",
+         b"".join(b"%X\n" % i for i in range(many)), 0, b""),
+        ("long lines", ["10", "16"], long_numbers, b"",
+         subprocess.run([PROGRAM, "10", "16"], input=long_numbers, capture_output=True,
+                        timeout=60).stdout, 0, b""),
+        ("30,000 refused lines: every message", ["10", "16"], b"G\n" * 30000, b"", b"", 1,
+         b"".join(b"quorvan-convert: line %d, column 1: 'G' is not a digit of base 10\n" % i
+                  for i in range(1, 30001))),
+        ("--help into a full pipe", ["--help"], b"", b"." * 65536, help_text, 0, b"")]:
+    code, out, err = run_nonblocking(args, data, filler)
+    lines_out = out.count(b"\n")
+    check(f"non-blocking pipes: {name}", code == status and out == out_expected and
+          err == err_expected, f"status {code}, {lines_out} lines out, {err[:200]!r}")
+
 # A script that sends one number and waits for its answer gets it at once: the answer must come
 # while the program still waits for the next line (a pipe is written to line by line).
 coprocess = subprocess.Popen([PROGRAM, "10", "16"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
