@@ -97,9 +97,42 @@ expect("control character", ["10", "2"], "", 1, stdin=b"1\t2\n", stderr_has=("li
 expect("byte above 127", ["62", "10"], "", 1, stdin="中".encode("gbk") + b"\n",
        stderr_has=("column 1", "0xD6"))
 expect("spaces only", ["10", "2", "   "], "", 1, stderr_has=("argument 1", "spaces"))
-expect("empty line", ["10", "2"], "1\n", 1, stdin=b"\n1\n", stderr_has=("line 1", "empty"))
 expect("refused and accepted arguments", ["2", "10", "12", "11"], "3\n", 1,
        stderr_has=("argument 1",))
+
+# Empty lines: refused as numbers once another line follows, left out at the end of the input (a
+# line end typed once too often). A UTF-8 byte-order mark at the start of the input is skipped.
+for name, stdin, stdout, status, stderr_has in [
+        ("an empty line before a number", b"\n1\n", "1\n", 1, ("line 1: empty number",)),
+        ("empty lines in the middle, each said", b"1\n\n\r\n2\n", "1\n10\n", 1,
+         ("line 2: empty number", "line 3: empty number")),
+        ("an empty line at the end", b"1\n2\n\n", "1\n10\n", 0, ()),
+        ("empty CR LF lines at the end", b"1\r\n\r\n\r\n", "1\n", 0, ()),
+        ("empty lines only", b"\n\n", "", 0, ()),
+        ("spaces on the last line are no empty line", b"1\n \n", "1\n", 1, ("line 2: a number",)),
+        ("a byte-order mark at the start", b"\xef\xbb\xbf5\r\n", "101\n", 0, ()),
+        ("a byte-order mark, then an empty line", b"\xef\xbb\xbf\n", "", 0, ()),
+        ("a byte-order mark and nothing else", b"\xef\xbb\xbf", "", 0, ()),
+        ("a byte-order mark on a later line", b"1\n\xef\xbb\xbf1\n", "1\n", 1,
+         ("line 2, column 1: byte 0xEF",)),
+        ("a second byte-order mark", b"\xef\xbb\xbf\xef\xbb\xbf1\n", "", 1,
+         ("line 1, column 1: byte 0xEF",)),
+        ("the first bytes of a mark only", b"\xef\xbb1\n", "", 1, ("line 1, column 1: byte 0xEF",))]:
+    expect(name, ["10", "2"], stdout, status, stdin, stderr_has, stderr_empty=status == 0)
+expect("an empty argument", ["10", "2", ""], "", 1, stderr_has=("argument 1: empty number",))
+expect("a byte-order mark in an argument", ["10", "2", "\ufeff1"], "", 1,
+       stderr_has=("argument 1, column 1: byte 0xEF",))
+
+# A mark that comes a byte at a time is seen whole.
+with subprocess.Popen([PROGRAM, "10", "2"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                      stderr=subprocess.PIPE) as process:
+    for piece in (b"\xef", b"\xbb", b"\xbf", b"5\n"):
+        process.stdin.write(piece)
+        process.stdin.flush()
+        time.sleep(0.05)
+    out, err = process.communicate(timeout=60)
+check("a byte-order mark a byte at a time", process.returncode == 0 and out == b"101\n" and
+      err == b"", f"status {process.returncode}, {out!r} {err!r}")
 
 # QUORVAN_THREADS and QUORVAN_LANES: a value that names no count or width is said once on stderr,
 # and the default is used; the digits never depend on either (a number long enough to run on the
