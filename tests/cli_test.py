@@ -423,5 +423,56 @@ if not SANITIZED:
           and "cannot read /proc/meminfo (Too many open files)" in err
           and "converted without checking" in err, f"status {limited.returncode}, {err!r}")
 
+# In a control group with a memory limit, a number too long for what the group leaves is refused
+# with the figures, where the system would otherwise end the process at the limit. The group is
+# made below this process's own, where it may make one (as root, on either version's hierarchy
+# at its usual place); elsewhere the check is left out, and the tables of tests/cli_memory_test.cpp
+# hold the reading of the groups' files. Not under the sanitizers: their memory is more than
+# the limit.
+def new_memory_group():
+    """A new group below this process's own, with the file of its memory limit, or None."""
+    with open("/proc/self/cgroup") as groups:
+        for line in groups.read().splitlines():
+            number, controllers, path = line.split(":", 2)
+            if number == "0" and not controllers:
+                top, limit = "/sys/fs/cgroup", "memory.max"
+            elif "memory" in controllers.split(","):
+                top, limit = "/sys/fs/cgroup/memory", "memory.limit_in_bytes"
+            else:
+                continue
+            group = os.path.join(top + path, f"quorvan-test-{os.getpid()}")
+            try:
+                os.mkdir(group)
+            except OSError:
+                continue
+            if os.path.exists(os.path.join(group, limit)):
+                return group, limit
+            os.rmdir(group)
+    return None
+
+
+group = None if SANITIZED or os.geteuid() != 0 else new_memory_group()
+if group is None:
+    print("skipped: the memory limit of a control group (no group of one's own to be made here)")
+else:
+    directory, limit_file = group
+    try:
+        with open(os.path.join(directory, limit_file), "w") as limit:
+            limit.write(str(64 << 20))
+
+        def join_group():
+            with open(os.path.join(directory, "cgroup.procs"), "w") as procs:
+                procs.write(str(os.getpid()))
+
+        result = subprocess.run([PROGRAM, "10", "2"], input=b"255\n" + b"7" * 10000000 + b"\n16\n",
+                                capture_output=True, timeout=120, preexec_fn=join_group)
+        err = result.stderr.decode()
+        check("a control group's memory limit: the long number refused with the figures",
+              result.returncode == 1 and result.stdout == b"11111111\n10000\n" and
+              err.startswith("quorvan-convert: line 2: not enough memory for this number (it needs")
+              and err.count("\n") == 1, f"status {result.returncode}, {err!r}")
+    finally:
+        os.rmdir(directory)
+
 print(f"{passes} passed, {failures} failed")
 sys.exit(1 if failures else 0)
