@@ -14,7 +14,6 @@
 #include "cli/process_memory.h"
 #include "cli/waiting_io.h"
 #include "engine/digits.h"
-#include "engine/parallel.h"
 #include "engine/settings.h"
 #include "quorvan_version.h"
 #include "system_memory/available_memory.h"
@@ -102,7 +101,7 @@ std::size_t ThreadsAsked() {
     const std::size_t threads = quorvan::ThreadCount(asked, &refused);
     if (refused) {
         std::fprintf(g_err, texts::command_line::kBadThreadsFormat, kProgram,
-                     static_cast<int>(quorvan::parallel::kMaxThreads), asked);
+                     static_cast<int>(quorvan::kMaxThreads), asked);
     }
     return threads;
 }

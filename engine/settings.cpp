@@ -4,9 +4,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/big_natural.h"
-#include "engine/ntt.h"
-#include "engine/parallel.h"
+#include "bignum/big_natural.h"
+#include "bignum/ntt.h"
+#include "bignum/parallel.h"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -28,11 +28,11 @@ std::size_t ThreadCount(const char* requested, bool* refused) {
     if (refused != nullptr) *refused = false;
     if (requested == nullptr || *requested == '\0') return ProcessorsAvailable();
     std::size_t count = 0;
-    for (const char* c = requested; *c != '\0' && count <= parallel::kMaxThreads; ++c) {
+    for (const char* c = requested; *c != '\0' && count <= kMaxThreads; ++c) {
         count = *c >= '0' && *c <= '9' ? count * 10 + static_cast<std::size_t>(*c - '0')
-                                       : parallel::kMaxThreads + 1;
+                                       : kMaxThreads + 1;
     }
-    if (count >= 1 && count <= parallel::kMaxThreads) return count;
+    if (count >= 1 && count <= kMaxThreads) return count;
     if (refused != nullptr) *refused = true;
     return ProcessorsAvailable();
 }

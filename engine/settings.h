@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "bignum/parallel.h"
 #include "engine/conversion_paths.h"
 #include "engine/memory_budget.h"
 
@@ -71,9 +72,12 @@ void ConfigureEngine(const EngineSettings& settings);
 // -c 0 gives one), 1 where there are no threads (WebAssembly).
 std::size_t ProcessorsAvailable();
 
-// The threads that `requested` asks for (decimal digits that count from 1 to
-// parallel::kMaxThreads, as QUORVAN_THREADS holds), or, when it is null, empty or no such count,
-// the processors this process may run on. `refused`, where given, is set when `requested` is
+// The most threads a conversion runs on: a larger count has as many.
+inline constexpr std::size_t kMaxThreads = parallel::kMaxThreads;
+
+// The threads that `requested` asks for (decimal digits that count from 1 to kMaxThreads, as
+// QUORVAN_THREADS holds), or, when it is null, empty or no such count, the processors this
+// process may run on. `refused`, where given, is set when `requested` is
 // neither null, empty nor such a count: a program can say so.
 std::size_t ThreadCount(const char* requested, bool* refused = nullptr);
 

@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "bignum/radix_conversion.h"
 #include "cli/convert_run.h"
 #include "doctest.h"
-#include "engine/radix_conversion.h"
 #include "system_memory/available_memory.h"
 #include "tests/failing_allocations.h"
 #include "tests/random_digits.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bignum/big_natural.h"
+#include "bignum/radix_conversion.h"
 #include "doctest.h"
-#include "engine/big_natural.h"
 #include "engine/conversion_paths.h"
 #include "engine/converter.h"
 #include "engine/digits.h"
 #include "engine/limb_routines.h"
-#include "engine/radix_conversion.h"
 #include "tests/random_digits.h"
 
 namespace big = quorvan::big;

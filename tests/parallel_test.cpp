@@ -1,4 +1,4 @@
-#include "engine/parallel.h"
+#include "bignum/parallel.h"
 
 #include <doctest.h>
 
@@ -69,7 +69,7 @@ TEST_CASE("without threads (WebAssembly) the pool is the caller alone") {
 TEST_CASE("QUORVAN_THREADS: a decimal count from 1 to 16, anything else the processors available") {
     const std::size_t processors = quorvan::ProcessorsAvailable();
     CHECK(processors >= 1);
-    REQUIRE(quorvan::parallel::kMaxThreads == 16);
+    REQUIRE(quorvan::kMaxThreads == 16);
     struct Case {
         const char* text;
         std::size_t threads;

@@ -1,5 +1,5 @@
 // The lane transform's passes, written once for vectors of kLanes 32-bit lanes: each of
-// engine/ntt_lanes_128.cpp, ntt_lanes_256.cpp and ntt_lanes_512.cpp defines QUORVAN_LANE_BITS
+// bignum/ntt_lanes_128.cpp, ntt_lanes_256.cpp and ntt_lanes_512.cpp defines QUORVAN_LANE_BITS
 // and includes this file, compiled for its instruction set. See ntt_lanes.cpp for the
 // algorithm; here is the arithmetic and the order of the passes.
 //
@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/ntt_lanes.h"
+#include "bignum/ntt_lanes.h"
 
 #if QUORVAN_LANE_BITS == 512
 #if !defined(__AVX512F__)
@@ -32,7 +32,7 @@
 #include <immintrin.h>
 #elif QUORVAN_LANE_BITS == 128
 #if defined(__wasm_simd128__)
-#include "engine/wasm_extended_product.h"
+#include "bignum/wasm_extended_product.h"
 #elif defined(__SSE4_1__)
 #include <immintrin.h>
 #else
@@ -54,7 +54,7 @@ typedef U32 Vec __attribute__((vector_size(QUORVAN_LANE_BITS / 8)));
 
 // The instruction set's part: the high halves of lane-wise products and the unsigned minimum.
 #if QUORVAN_LANE_BITS == 512
-// The zero-masking forms with every lane selected: GCC 12 warns of the unmasked ones' undefined
+// The zero-masking forms with every lane selected: GCC warns of the unmasked ones' undefined
 // pass-through operand.
 inline Vec MulHigh(Vec a, Vec b) {
     constexpr __mmask8 kAll = 0xFF;

@@ -1,4 +1,4 @@
-#include "engine/processor.h"
+#include "bignum/processor.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/ntt.h"
+#include "bignum/ntt.h"
 
 namespace quorvan::ntt::scalar {
 

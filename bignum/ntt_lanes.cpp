@@ -49,7 +49,7 @@
 // first needed); each long stage's own twiddles and each radix-3 stage's are made when a length
 // first needs them and kept for the process.
 
-#include "engine/ntt_lanes.h"
+#include "bignum/ntt_lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -59,9 +59,9 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/ntt.h"
-#include "engine/parallel.h"
-#include "engine/processor.h"
+#include "bignum/ntt.h"
+#include "bignum/parallel.h"
+#include "bignum/processor.h"
 
 namespace quorvan::ntt::lanes {
 namespace {
@@ -188,8 +188,8 @@ void MakeLevels(int k, std::size_t levels) {
 }
 #else
 // Made by the compiler: in the program's read-only data a fresh process maps them from the file
-// some 16 pages a fault, where tables made at run time took a fault every page (a few dozen of
-// them, a tenth of the time of a 10^4-digit conversion's whole process).
+// some 16 pages a fault, where tables made at run time take a fault every page, a visible part of
+// a short conversion's whole process.
 constexpr LevelTable MakeLevelTable(int k) {
     LevelTable table{};
     table.MakeLevels(k, 1, 2 * kTableHalf);

@@ -1,5 +1,5 @@
 // WebAssembly SIMD's extended products of 32-bit lanes into 64-bit ones (extmul), as the
-// instructions themselves. Clang 14 writes the intrinsics as widening both operands and then
+// instructions themselves. The compiler writes the intrinsics as widening both operands and then
 // multiplying all 64 bits, and finds the extended product again only where both widenings are
 // in the same block as the product: a factor's widening that it hoists out of a loop leaves a
 // full 64-bit product (i64x2.mul, which the engines make of several instructions) in the loop.

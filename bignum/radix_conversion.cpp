@@ -4,7 +4,7 @@
 // A number of n source limbs (radix F = from^k) is wanted in radix T = to^m. Considered:
 //
 // - Horner in the target radix (t = t * F + limb for each limb): quadratic, and each step a
-//   chain of divisions from limb to limb; the first version's basecase.
+//   chain of divisions from limb to limb.
 // - Division by powers of T in the source radix (the classic "get digits" direction): needs a
 //   fast division, i.e. Newton reciprocals, and zero-padding of every low half.
 // - Splitting the *source* in the target radix (used here): value = high * F^s + low, where low
@@ -40,7 +40,7 @@
 // instructions at 2000 to 10^5 digits. docs/benchmarks.md has the measurements behind these
 // choices.
 
-#include "engine/radix_conversion.h"
+#include "bignum/radix_conversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +52,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/parallel.h"
+#include "bignum/parallel.h"
 
 namespace quorvan::big {
 namespace {
@@ -99,7 +99,7 @@ struct KeptTable {
 };
 
 // The divide and conquer's powers of a short number (values only, level by level), kept like the
-// basecase tables: squaring them anew took a tenth of a 10^4-digit conversion to binary.
+// basecase tables: squaring them anew is a visible part of a short conversion.
 struct KeptPowers {
     std::uint32_t from;
     std::uint32_t to;
@@ -122,8 +122,8 @@ KeptTables& Kept() {
     return kept;
 }
 
-// The basecase's table for k < count. The last few pairs' tables are kept (a conversion of 10^4
-// digits spends a tenth of its time making one), and shared by threads.
+// The basecase's table for k < count. The last few pairs' tables are kept (making one is a
+// visible part of a short conversion), and shared by threads.
 std::shared_ptr<const BaseTable> BasePowers(const Radix& from, const Radix& to,
                                             std::size_t count) {
     std::mutex& mutex = Kept().mutex;
@@ -259,8 +259,8 @@ class DivideAndConquer {
             // transform for them, but not for a top part's one-off length or its last product.
             const bool full = count == basecase_ << (level + 1);
             // The whole number's product is the largest of all. For a long number the level below
-            // lets go of its transform meanwhile; the low part's product makes it again, one
-            // transform more (a few per cent of a conversion, for a tenth of its peak memory).
+            // lets go of its transform meanwhile; the low part's product makes it again: one
+            // transform more, for a lower peak.
             if (level > 0 && count == wholeCount_ &&
                 powers_[level - 1].TransformBytes() >= kDroppedTransformBytes) {
                 powers_[level - 1].DropTransform();

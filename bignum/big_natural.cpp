@@ -8,12 +8,10 @@
 // 2^42 (ntt.h): a transform point carries two limbs, which halves the transform length.
 //
 // Products:
-// - Karatsuba below TransformMinLimbs() limbs in the shorter operand, on the product's columns
-//   summed in 64 bits and carried once at the end, down to schoolbook pieces of
-//   kKaratsubaBaseLimbs that take four rows at a time (vector instructions). Measured: the
-//   schoolbook alone beats the scalar transform up to some 200 limbs, Karatsuba up to some 1500;
-//   the transform in 512-bit lanes from some 350 limbs, in 256-bit ones from some 1000, in
-//   WebAssembly's 128-bit ones from some 500;
+// - Karatsuba below TransformMinLimbs() limbs in the shorter operand, where the transform in use
+//   overtakes it (wider lanes overtake it sooner), on the product's columns summed in 64 bits and
+//   carried once at the end, down to schoolbook pieces of kKaratsubaBaseLimbs that take four rows
+//   at a time (vector instructions);
 // - number-theoretic transform (ntt.h) above, of the shortest length that holds the whole
 //   product in points of two limbs, so the cyclic convolution is the plain one: a power of two,
 //   or with the lanes three times one, so that a product pays for at most 4/3 of its points;
@@ -45,18 +43,17 @@
 // time (ntt::Spectrum::MultiplyByTransformOf): a quarter to a half of a spectrum more, not a
 // second one.
 //
-// Memory: fresh pages cost more than the arithmetic here (some 4 us a page where this was
-// measured), so transform buffers are reused: the product's spectrum, the half spectrum of a
-// second factor and the buffers of the fixed factors, kept between conversions up to
-// kKeptScratchBytes. Nothing else is kept: a conversion's peak is about one and a quarter to
-// one and a half spectra of its largest product, the fixed factors' transforms of the levels
-// below, and the numbers.
+// Memory: a fresh page costs more than the arithmetic done on it, so transform buffers are reused:
+// the product's spectrum, the half spectrum of a second factor and the buffers of the fixed
+// factors, kept between conversions up to kKeptScratchBytes. Nothing else is kept: a conversion's
+// peak is about one and a quarter to one and a half spectra of its largest product, the fixed
+// factors' transforms of the levels below, and the numbers.
 //
 // Divisions by the radix use a precomputed reciprocal shifted to the divisor's size: the
 // estimate is at most one too small, and that only when the remainder is within 4 of the
 // divisor, so the compare that fixes it is almost always predicted.
 
-#include "engine/big_natural.h"
+#include "bignum/big_natural.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,9 +62,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/parallel.h"
-#include "engine/processor.h"
-#include "engine/sizes.h"
+#include "bignum/parallel.h"
+#include "bignum/processor.h"
+#include "bignum/sizes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -83,7 +80,7 @@
 #define QUORVAN_AVX2_COPIES 0
 #endif
 #if defined(__wasm_simd128__)
-#include "engine/wasm_extended_product.h"
+#include "bignum/wasm_extended_product.h"
 #define QUORVAN_WASM_COLUMNS 1
 #else
 #define QUORVAN_WASM_COLUMNS 0
@@ -416,8 +413,8 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
         state = states[runs - 1];
         for (std::size_t k = runs - 1; k > 0 && k * run >= pairs; --k) state = states[k - 1];
     } else {
-        // Made in a buffer and appended from there, not written over zeros: filling a fresh
-        // block twice costs a tenth of a product.
+        // Made in a buffer and appended from there, not written over zeros: a fresh block is
+        // filled once.
         constexpr std::size_t kBufferPairs = 128;
         std::uint32_t buffer[2 * kBufferPairs];
         for (std::size_t begin = 0; begin < pairs; begin += kBufferPairs) {
@@ -634,7 +631,7 @@ void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[
 // The carry from column to column is a chain; with a division by the radix on it, each limb
 // waits some dozen cycles for the one before. A power-of-two radix carries by shifts instead;
 // another runs four chains at once. (Splitting every column off the chain, as the transforms'
-// carries do, took three divisions a column and was slower here.)
+// carries do, takes three divisions a column, more than the chain's wait.)
 Limbs CarryColumns(const std::vector<U64>& columns, std::size_t count, const Radix& radix) {
     const U64 r = radix.value();
     Limbs out(count + 2);

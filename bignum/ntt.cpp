@@ -1,14 +1,14 @@
 // The transforms' front: which implementation a spectrum takes (the lanes where the processor
 // has them and the length is theirs, else the scalar transform), and its memory.
 
-#include "engine/ntt.h"
+#include "bignum/ntt.h"
 
 #include <new>
 #include <stdexcept>
 
-#include "engine/ntt_lanes.h"
-#include "engine/ntt_scalar.h"
-#include "engine/parallel.h"
+#include "bignum/ntt_lanes.h"
+#include "bignum/ntt_scalar.h"
+#include "bignum/parallel.h"
 
 namespace quorvan::ntt {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "engine/big_natural.h"
+#include "bignum/big_natural.h"
 
 namespace quorvan::big {
 

@@ -7,10 +7,9 @@
 // transform where the processor has no lanes for it or a product is longer than the lanes take.
 // Considered for it:
 //
-// - one 64-bit prime (2^64 - 2^32 + 1), the first version: its reduction needs no multiply, but
-//   every value must be kept canonical (there is no spare bit), so a butterfly took some 45
-//   instructions (2.9 to 4.7 ns here), and a coefficient below the prime leaves room for 21-bit
-//   inputs only;
+// - one 64-bit prime (2^64 - 2^32 + 1): its reduction needs no multiply, but every value must be
+//   kept canonical (there is no spare bit), so a butterfly takes about twice the instructions of
+//   the two primes' below, and a coefficient below the prime leaves room for 21-bit inputs only;
 // - complex floating-point FFT: fast, but exactness needs error bounds we would have to prove;
 // - three 32-bit primes: cheap products, but a third transform and a 96-bit recombination, and
 //   without vector instructions no faster per bit than 64-bit arithmetic (with them: the lanes);
@@ -19,8 +18,7 @@
 //   products of two 42-bit inputs: the big naturals put two 21-bit limbs in one point, which
 //   halves the transform length and pays for the second prime. Because 4p < 2^64, values may lie
 //   anywhere in [0, 4p) between steps (lazy reduction, after Harvey), and a butterfly is one
-//   product by a twiddle and a few adds and compares, some 20 instructions: about 1.5 ns per
-//   butterfly and prime here, pointwise product and recombination included.
+//   product by a twiddle and a few adds and compares.
 //
 // Products: a butterfly multiplies by a fixed twiddle w with Shoup's method, a * w - q * p with
 // q = (a * floor(w 2^64 / p)) >> 64, in [0, 2p) for any 64-bit a. The quotient needs no division:
@@ -40,10 +38,10 @@
 // the same table backwards. Stages of longer transforms take each root as the product of a table
 // entry and one of a few powers kept for that stage: two products a butterfly, in stages that
 // stream through memory anyway, instead of a table of up to 32 bytes a point (twice the
-// spectrum, which a fresh process pays for in page faults, for no measurable gain in speed).
-// Transforms longer than a block that fits the
-// first-level cache do one stage over the whole array and recurse into the halves; inside a block
-// two stages go in one pass, so each value is loaded and stored once for two stages.
+// spectrum, which a fresh process pays for in page faults, and no faster). Transforms longer than
+// a block that fits the first-level cache do one stage over the whole array and recurse into the
+// halves; inside a block two stages go in one pass, so each value is loaded and stored once for
+// two stages.
 //
 // Threads: a transform of kParallelPoints or more shares its top stages out over the pool's
 // threads (parallel.h), each stage in equal runs of butterflies, then its blocks, one a task;
@@ -52,7 +50,7 @@
 // are shared by the threads: the short stages' one is constant, the long stages' ones are made
 // once each and then only read.
 
-#include "engine/ntt_scalar.h"
+#include "bignum/ntt_scalar.h"
 
 #include <algorithm>
 #include <array>
@@ -63,8 +61,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/parallel.h"
-#include "engine/wide_multiply.h"
+#include "bignum/parallel.h"
+#include "bignum/wide_multiply.h"
 
 namespace quorvan::ntt::scalar {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ntt.h"
-#include "engine/wide_multiply.h"
+#include "bignum/ntt.h"
+#include "bignum/wide_multiply.h"
 
 namespace quorvan::big {
 

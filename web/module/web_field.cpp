@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "session/session.h"
-#include "ui/field_model.h"
-#include "web/js_text.h"
+#include "field/field_model.h"
+#include "web/module/js_text.h"
 
 namespace quorvan::web {
 namespace {

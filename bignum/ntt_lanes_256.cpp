@@ -1,7 +1,7 @@
 // The lane transform's passes for 256-bit vectors (AVX2), chosen at run time where the processor
 // has them (ntt_lanes.cpp).
 #define QUORVAN_LANE_BITS 256
-#include "engine/ntt_lanes_kernel.h"
+#include "bignum/ntt_lanes_kernel.h"
 
 namespace quorvan::ntt::lanes {
 

@@ -1,6 +1,6 @@
 // The number-theoretic transform in vector lanes: four primes below 2^31, each point a 32-bit
-// lane. What the transform's passes (engine/ntt_lanes_kernel.h, compiled once for each lane
-// width) and their driver (engine/ntt_lanes.cpp) share: the primes, the twiddle tables and the
+// lane. What the transform's passes (bignum/ntt_lanes_kernel.h, compiled once for each lane
+// width) and their driver (bignum/ntt_lanes.cpp) share: the primes, the twiddle tables and the
 // passes' entry points. Plain structures and declarations only: the kernels are compiled for
 // their own instruction sets, and an inline function here would be compiled there too.
 #pragma once

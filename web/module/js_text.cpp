@@ -1,4 +1,4 @@
-#include "web/js_text.h"
+#include "web/module/js_text.h"
 
 #include <cstddef>
 

@@ -10,14 +10,14 @@
 //
 // A step (ForEach) hands out its tasks through an atomic counter; the caller takes tasks too and
 // then waits for the workers' last ones. Steps come in quick succession (a product makes a dozen),
-// so a worker spins for a moment after each before it sleeps: waking a sleeping thread costs tens
-// of microseconds, more than a mid-sized step. One step runs at a time; a step started while
+// so a worker spins for a moment after each before it sleeps: waking a sleeping thread costs
+// more than a mid-sized step. One step runs at a time; a step started while
 // another runs (another thread's conversion, or a task that splits again) runs on its caller.
 // The counter holds the step in its high half, so that a worker late for one step can never
 // claim a task of the next. Numbers too short to gain from the pool keep off it altogether
 // (OneThread, at the fast routines' entry points): a fresh process does not even start it.
 
-#include "engine/parallel.h"
+#include "bignum/parallel.h"
 
 #include <algorithm>
 #include <atomic>

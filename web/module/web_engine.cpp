@@ -22,7 +22,7 @@
 #include "session/session.h"
 #include "system_memory/available_memory.h"
 #include "texts/texts.h"
-#include "web/js_text.h"
+#include "web/module/js_text.h"
 
 namespace quorvan::web {
 namespace {

@@ -1,7 +1,7 @@
 // The lane transform's passes for 512-bit vectors (AVX-512F), chosen at run time where the
 // processor has them (ntt_lanes.cpp).
 #define QUORVAN_LANE_BITS 512
-#include "engine/ntt_lanes_kernel.h"
+#include "bignum/ntt_lanes_kernel.h"
 
 namespace quorvan::ntt::lanes {
 

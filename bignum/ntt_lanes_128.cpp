@@ -1,7 +1,7 @@
 // The lane transform's passes for 128-bit vectors: SSE4.1 on x86-64 (chosen at run time, see
 // ntt_lanes.cpp), WebAssembly SIMD in the WebAssembly build.
 #define QUORVAN_LANE_BITS 128
-#include "engine/ntt_lanes_kernel.h"
+#include "bignum/ntt_lanes_kernel.h"
 
 namespace quorvan::ntt::lanes {
 
