@@ -41,9 +41,15 @@
 // low = y0 + p0 y1 and high = y2 + p2 y3 both below 2^62, the shape of the scalar transform's
 // coefficients, as 32-bit halves in the spectrum's own memory.
 //
-// Threads: the four primes' transforms are independent, so a long product hands them out over
-// the pool's threads (parallel.h) whole, each on one thread from start to end; the residues,
-// the pointwise products and the Chinese remainder go in runs.
+// Threads: a long transform is split into as many independent tasks as the pool has threads,
+// and more: the four primes' transforms are independent, and each of them is a pass over the
+// whole array (in groups of butterflies that are independent too) and then transforms of its
+// thirds, quarters or halves (PassShape). The driver runs the passes of a level in runs of
+// groups on the pool's threads, level by level, until there are several pieces a thread, and
+// then the pieces' transforms as tasks (the inverse the other way up). Every task does what the
+// transform on one thread does, in the same order within its points: the result is the same on
+// any number of threads. The residues, the pointwise products and the Chinese remainder go in
+// runs of points.
 //
 // Tables: the levels up to kTableHalf are made by the compiler (natively; in WebAssembly when
 // first needed); each long stage's own twiddles and each radix-3 stage's are made when a length
@@ -333,23 +339,14 @@ const Kernel* DefaultKernel() {
 std::atomic<const Kernel*> g_active{nullptr};
 std::once_flag g_activeChosen;
 
-// Runs task(k) for the four primes, spread over the pool's threads for long transforms.
-template <class Task>
-void ForEachPrime(std::size_t n, int primes, const Task& task) {
-    if (n >= kParallelPoints && parallel::Threads() > 1) {
-        parallel::ForEach(static_cast<std::size_t>(primes),
-                          [&](std::size_t k) { task(static_cast<int>(k)); });
-    } else {
-        for (int k = 0; k < primes; ++k) task(k);
-    }
-}
+bool Shared(std::size_t n) { return n >= kParallelPoints && parallel::Threads() > 1; }
 
 // Runs body(begin, end) over [0, n) in runs of a multiple of the widest lanes, spread over the
 // pool's threads for long transforms.
 template <class Body>
 void InRuns(std::size_t n, const Body& body) {
     std::size_t pieces = 1;
-    if (n >= kParallelPoints && parallel::Threads() > 1) pieces = 4 * parallel::Threads();
+    if (Shared(n)) pieces = 4 * parallel::Threads();
     const std::size_t run = (n / pieces + 15) / 16 * 16;
     if (pieces == 1) return body(std::size_t{0}, n);
     parallel::ForEach(pieces, [&](std::size_t piece) {
@@ -357,6 +354,132 @@ void InRuns(std::size_t n, const Body& body) {
         const std::size_t end = std::min(n, begin + run);
         if (begin < end) body(begin, end);
     });
+}
+
+// body(k, begin, end) over the points [0, n) of each prime k < primes, in runs over the pool's
+// threads for long transforms.
+template <class Body>
+void InPrimeRuns(std::size_t n, int primes, const Body& body) {
+    if (!Shared(n)) {
+        for (int k = 0; k < primes; ++k) body(k, std::size_t{0}, n);
+        return;
+    }
+    const std::size_t runs = std::max<std::size_t>(1, 4 * parallel::Threads() / kPrimes);
+    const std::size_t run = (n / runs + 15) / 16 * 16;
+    parallel::ForEach(static_cast<std::size_t>(primes) * runs, [&](std::size_t task) {
+        const std::size_t begin = std::min(n, task % runs * run);
+        const std::size_t end = std::min(n, begin + run);
+        if (begin < end) body(static_cast<int>(task / runs), begin, end);
+    });
+}
+
+// The transforms of a step: array i (of `count`, at most kPrimes) is n points under prime
+// primes[i]; a forward one leaves its points times factors[i]'s in outs[i] where factors[i] is
+// not null (Kernel::forward).
+struct Arrays {
+    int count;
+    int primes[kPrimes];
+    U32* points[kPrimes];
+    const U32* factors[kPrimes];
+    U32* outs[kPrimes];
+};
+
+// Points [offset, offset + length) of array `array`: a pass's part, or a transform of its own.
+struct Piece {
+    int array;
+    std::size_t offset;
+    std::size_t length;
+};
+
+// The pieces of every level of the split of the arrays' transforms: level 0 the whole arrays,
+// each next level the pieces of the one before, until there are kPiecesPerThread a thread or
+// the pieces are blocks.
+constexpr std::size_t kPiecesPerThread = 4;
+
+std::vector<std::vector<Piece>> SplitLevels(const Kernel& kernel, const Arrays& arrays,
+                                            const Plan* const plans[], std::size_t n) {
+    std::vector<std::vector<Piece>> levels(1);
+    for (int i = 0; i < arrays.count; ++i) levels[0].push_back(Piece{i, 0, n});
+    const std::size_t wanted = kPiecesPerThread * parallel::Threads();
+    while (levels.back().size() < wanted) {
+        const std::vector<Piece>& last = levels.back();
+        const PassShape shape = kernel.shape(*plans[0], last[0].length);
+        if (shape.pieces == 0) break;
+        std::vector<Piece> next;
+        next.reserve(last.size() * shape.pieces);
+        for (const Piece& piece : last) {
+            for (std::size_t j = 0; j < shape.pieces; ++j) {
+                next.push_back(Piece{piece.array, piece.offset + j * shape.pieceLength,
+                                     shape.pieceLength});
+            }
+        }
+        levels.push_back(std::move(next));
+    }
+    return levels;
+}
+
+// The passes of the pieces of a level, each in runs of its groups, on the pool's threads.
+template <bool kForward>
+void LevelPasses(const Kernel& kernel, const Arrays& arrays, const Plan* const plans[],
+                 const std::vector<Piece>& pieces) {
+    const PassShape shape = kernel.shape(*plans[0], pieces[0].length);
+    const std::size_t threads = parallel::Threads();
+    const std::size_t runs =
+        std::min(shape.groups, std::max<std::size_t>(1, (2 * threads + pieces.size() - 1) /
+                                                            pieces.size()));
+    parallel::ForEach(pieces.size() * runs, [&](std::size_t task) {
+        const Piece& piece = pieces[task / runs];
+        const std::size_t run = task % runs;
+        const std::size_t begin = shape.groups * run / runs;
+        const std::size_t end = shape.groups * (run + 1) / runs;
+        U32* a = arrays.points[piece.array] + piece.offset;
+        const Plan& plan = *plans[piece.array];
+        if (kForward) {
+            kernel.forwardPass(plan, a, piece.length, begin, end);
+        } else {
+            kernel.inversePass(plan, a, piece.length, begin, end);
+        }
+    });
+}
+
+void ForwardAll(const Kernel& kernel, const Arrays& arrays, std::size_t n) {
+    const Plan* plans[kPrimes];
+    for (int i = 0; i < arrays.count; ++i) plans[i] = &PlanFor(arrays.primes[i], n);
+    const auto transform = [&](const Piece& piece) {
+        const U32* factor = arrays.factors[piece.array];
+        kernel.forward(*plans[piece.array], arrays.points[piece.array] + piece.offset,
+                       piece.length, factor == nullptr ? nullptr : factor + piece.offset,
+                       factor == nullptr ? nullptr : arrays.outs[piece.array] + piece.offset);
+    };
+    if (!Shared(n)) {
+        for (int i = 0; i < arrays.count; ++i) transform(Piece{i, 0, n});
+        return;
+    }
+    const std::vector<std::vector<Piece>> levels = SplitLevels(kernel, arrays, plans, n);
+    for (std::size_t level = 0; level + 1 < levels.size(); ++level) {
+        LevelPasses<true>(kernel, arrays, plans, levels[level]);
+    }
+    const std::vector<Piece>& pieces = levels.back();
+    parallel::ForEach(pieces.size(), [&](std::size_t i) { transform(pieces[i]); });
+}
+
+void InverseAll(const Kernel& kernel, const Arrays& arrays, std::size_t n) {
+    const Plan* plans[kPrimes];
+    for (int i = 0; i < arrays.count; ++i) plans[i] = &PlanFor(arrays.primes[i], n);
+    const auto transform = [&](const Piece& piece) {
+        kernel.inverse(*plans[piece.array], arrays.points[piece.array] + piece.offset,
+                       piece.length);
+    };
+    if (!Shared(n)) {
+        for (int i = 0; i < arrays.count; ++i) transform(Piece{i, 0, n});
+        return;
+    }
+    const std::vector<std::vector<Piece>> levels = SplitLevels(kernel, arrays, plans, n);
+    const std::vector<Piece>& pieces = levels.back();
+    parallel::ForEach(pieces.size(), [&](std::size_t i) { transform(pieces[i]); });
+    for (std::size_t level = levels.size() - 1; level-- > 0;) {
+        LevelPasses<false>(kernel, arrays, plans, levels[level]);
+    }
 }
 
 U32* Area(U32* data, std::size_t n, int k) { return data + static_cast<std::size_t>(k) * n; }
@@ -433,48 +556,70 @@ void SetDigits(const Kernel& kernel, U32* data, std::size_t n, const U32* digits
     });
 }
 
+namespace {
+
+// The four primes' arrays of a spectrum at `data`.
+Arrays SpectrumArrays(U32* data, std::size_t n) {
+    Arrays arrays{};
+    arrays.count = kPrimes;
+    for (int k = 0; k < kPrimes; ++k) {
+        arrays.primes[k] = k;
+        arrays.points[k] = Area(data, n, k);
+    }
+    return arrays;
+}
+
+}  // namespace
+
 void Forward(const Kernel& kernel, U32* data, std::size_t n) {
-    ForEachPrime(n, kPrimes, [&](int k) {
-        kernel.forward(PlanFor(k, n), Area(data, n, k), n, nullptr, nullptr);
-    });
+    ForwardAll(kernel, SpectrumArrays(data, n), n);
 }
 
 void ForwardTimes(const Kernel& kernel, U32* data, std::size_t n, const U32* factor) {
-    ForEachPrime(n, kPrimes, [&](int k) {
-        U32* area = Area(data, n, k);
-        kernel.forward(PlanFor(k, n), area, n, factor + static_cast<std::size_t>(k) * n, area);
-    });
+    Arrays arrays = SpectrumArrays(data, n);
+    for (int k = 0; k < kPrimes; ++k) {
+        arrays.factors[k] = factor + static_cast<std::size_t>(k) * n;
+        arrays.outs[k] = arrays.points[k];
+    }
+    ForwardAll(kernel, arrays, n);
 }
 
 void PrepareAsFactor(const Kernel& kernel, U32* data, std::size_t n) {
-    ForEachPrime(n, kPrimes, [&](int k) {
-        const U32 factor = Unscale(k, n);
-        kernel.scale(kModuli[k], factor, Quotient(factor, kModuli[k]), Area(data, n, k), n);
+    U32 factors[kPrimes];
+    for (int k = 0; k < kPrimes; ++k) factors[k] = Unscale(k, n);
+    InPrimeRuns(n, kPrimes, [&](int k, std::size_t begin, std::size_t end) {
+        kernel.scale(kModuli[k], factors[k], Quotient(factors[k], kModuli[k]),
+                     Area(data, n, k) + begin, end - begin);
     });
 }
 
 void Multiply(const Kernel& kernel, U32* out, const U32* a, const U32* b, std::size_t n) {
-    ForEachPrime(n, kPrimes, [&](int k) {
-        const std::size_t at = static_cast<std::size_t>(k) * n;
-        kernel.multiply(kModuli[k], out + at, a + at, b + at, n);
+    InPrimeRuns(n, kPrimes, [&](int k, std::size_t begin, std::size_t end) {
+        const std::size_t at = static_cast<std::size_t>(k) * n + begin;
+        kernel.multiply(kModuli[k], out + at, a + at, b + at, end - begin);
     });
 }
 
 void MultiplyByTransformOf(const Kernel& kernel, U32* data, std::size_t n, const U32* digits,
                            std::size_t count, U32 radix, U32* workspace, int primesAtOnce) {
     for (int first = 0; first < kPrimes; first += primesAtOnce) {
-        ForEachPrime(n, primesAtOnce, [&](int i) {
-            const int k = first + i;
-            U32* values = Area(workspace, n, i);
-            kernel.residues(digits, count, radix, k, 1, values, n, 0, n);
-            U32* area = Area(data, n, k);
-            kernel.forward(PlanFor(k, n), values, n, area, area);
+        InRuns(n, [&](std::size_t begin, std::size_t end) {
+            kernel.residues(digits, count, radix, first, primesAtOnce, workspace, n, begin, end);
         });
+        Arrays arrays{};
+        arrays.count = primesAtOnce;
+        for (int i = 0; i < primesAtOnce; ++i) {
+            arrays.primes[i] = first + i;
+            arrays.points[i] = Area(workspace, n, i);
+            arrays.factors[i] = Area(data, n, first + i);
+            arrays.outs[i] = Area(data, n, first + i);
+        }
+        ForwardAll(kernel, arrays, n);
     }
 }
 
 void ToCoefficients(const Kernel& kernel, U32* data, std::size_t n, int preparedOperands) {
-    ForEachPrime(n, kPrimes, [&](int k) { kernel.inverse(PlanFor(k, n), Area(data, n, k), n); });
+    InverseAll(kernel, SpectrumArrays(data, n), n);
     static const CombineConstants kCombine = MakeCombineConstants();
     CombineConstants constants = kCombine;
     constants.scaled = preparedOperands != 1;

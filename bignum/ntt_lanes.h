@@ -81,6 +81,16 @@ struct CombineConstants {
     U32 inverse012, inverse012Quotient;  // 1 / (p0 p1 p2) mod p3
 };
 
+// How a transform of n points splits: a pass over the whole array in `groups` independent groups
+// of butterflies, then `pieces` transforms of pieceLength points each, independent of one another
+// (the forward transform; the inverse takes the pieces first, then the pass). A block in the
+// cache has no pass of its own (pieces 0).
+struct PassShape {
+    std::size_t groups;
+    std::size_t pieces;
+    std::size_t pieceLength;
+};
+
 // The passes for one lane width. Every pointer to points is aligned to 64 bytes, and every count
 // of points is a multiple of the lanes.
 struct Kernel {
@@ -91,6 +101,13 @@ struct Kernel {
     // Inverse(Forward(a)) = n a.
     void (*forward)(const Plan& plan, U32* a, std::size_t n, const U32* factor, U32* out);
     void (*inverse)(const Plan& plan, U32* a, std::size_t n);
+    // The split of a transform of n points, and its pass on a[0, n) over groups [begin, end):
+    // forward and inverse above take a piece as a transform of its own, under the same plan.
+    PassShape (*shape)(const Plan& plan, std::size_t n);
+    void (*forwardPass)(const Plan& plan, U32* a, std::size_t n, std::size_t begin,
+                        std::size_t end);
+    void (*inversePass)(const Plan& plan, U32* a, std::size_t n, std::size_t begin,
+                        std::size_t end);
     // For the primes k in [first, first + primes): out[(k - first) stride + i], i in
     // [begin, end), is the point digits[2i] + radix * digits[2i + 1] (digits below 2^21, none
     // past `count`) modulo p_k.

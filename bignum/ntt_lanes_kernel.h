@@ -418,13 +418,15 @@ inline void Inverse(Vec& x, Vec& y, const Factor& fine, const Factor& coarse, Ve
 }
 
 // kForward: the forward transform's stage, else the inverse's.
+// Over the coarse twiddles [begin, end) of h / F.
 template <bool kForward>
-void LongStagePass(const Plan& plan, U32* a, std::size_t h, Vec p) {
+void LongStagePass(const Plan& plan, U32* a, std::size_t h, Vec p, std::size_t begin,
+                   std::size_t end) {
     const LongStage& stage = LongStageOf(plan, h);
     const Twiddles& table = kForward ? plan.forward : plan.inverse;
     const Twiddles& fine = kForward ? stage.forward : stage.inverse;
     const std::size_t coarse = h / stage.fine;
-    for (std::size_t q = 0; q < coarse; ++q) {
+    for (std::size_t q = begin; q < end; ++q) {
         const Factor c = TableFactor(table, coarse + q);
         U32* x = a + q * stage.fine;
         U32* y = x + h;
@@ -445,9 +447,10 @@ void LongStagePass(const Plan& plan, U32* a, std::size_t h, Vec p) {
 // The stages of half-lengths 2q and q above kTableHalf over a[0, 4q) in one pass, j = c F + r
 // with F the inner stage's fine count (the outer stage has at least as many fine twiddles): the
 // outer stage's twiddles of j and j + q are w_(4q / F)^c and w_(4q / F)^(c + q / F) times
-// w_(4q)^r, the inner one's w_(2q / F)^c times w_(2q)^r.
+// w_(4q)^r, the inner one's w_(2q / F)^c times w_(2q)^r. Over c in [begin, end) of q / F.
 template <bool kForward>
-void TwoLongStagesPass(const Plan& plan, U32* a, std::size_t q, Vec p) {
+void TwoLongStagesPass(const Plan& plan, U32* a, std::size_t q, Vec p, std::size_t begin,
+                       std::size_t end) {
     const LongStage& outer = LongStageOf(plan, 2 * q);
     const LongStage& inner = LongStageOf(plan, q);
     const Twiddles& table = kForward ? plan.forward : plan.inverse;
@@ -456,7 +459,7 @@ void TwoLongStagesPass(const Plan& plan, U32* a, std::size_t q, Vec p) {
     const std::size_t fine = inner.fine;
     const std::size_t coarseInner = q / fine;
     const std::size_t coarseOuter = 2 * coarseInner;
-    for (std::size_t c = 0; c < coarseInner; ++c) {
+    for (std::size_t c = begin; c < end; ++c) {
         const Factor outer0 = TableFactor(table, coarseOuter + c);
         const Factor outer1 = TableFactor(table, coarseOuter + coarseInner + c);
         const Factor inner0 = TableFactor(table, coarseInner + c);
@@ -490,44 +493,66 @@ void TwoLongStagesPass(const Plan& plan, U32* a, std::size_t q, Vec p) {
     }
 }
 
-// A power-of-two transform: above the cache block two stages over the whole array and then its
-// quarters (one stage and its halves where a quarter would be shorter than a block); the blocks
-// in the cache.
+// How a transform of n points goes (ntt_lanes.h, PassShape): a radix-3 stage into thirds; above
+// the cache block two long stages over the whole array into quarters, or one into halves where
+// a quarter would be shorter than a block; a block at once.
+PassShape Shape(const Plan& plan, std::size_t n) {
+    if (n % 3 == 0) return PassShape{n / 3 / plan.radix3->fine, 3, n / 3};
+    if (n <= kBlockPoints) return PassShape{0, 0, n};
+    const std::size_t q = n / 4;
+    if (q >= kBlockPoints) return PassShape{q / LongStageOf(plan, q).fine, 4, q};
+    return PassShape{n / 2 / LongStageOf(plan, n / 2).fine, 2, n / 2};
+}
+
+void ForwardRadix3(const Plan& plan, U32* a, std::size_t m, Vec p, std::size_t begin,
+                   std::size_t end);
+void InverseRadix3(const Plan& plan, U32* a, std::size_t m, Vec p, std::size_t begin,
+                   std::size_t end);
+
+// The pass of Shape(n) over a[0, n), its groups [begin, end) only.
+template <bool kForward>
+void Pass(const Plan& plan, U32* a, std::size_t n, Vec p, std::size_t begin, std::size_t end) {
+    const PassShape shape = Shape(plan, n);
+    if (shape.pieces == 3) {
+        return kForward ? ForwardRadix3(plan, a, shape.pieceLength, p, begin, end)
+                        : InverseRadix3(plan, a, shape.pieceLength, p, begin, end);
+    }
+    if (shape.pieces == 4) {
+        return TwoLongStagesPass<kForward>(plan, a, shape.pieceLength, p, begin, end);
+    }
+    LongStagePass<kForward>(plan, a, shape.pieceLength, p, begin, end);
+}
+
+// A power-of-two transform: its pass, then its pieces; the blocks in the cache.
 void ForwardPowerOfTwo(const Plan& plan, U32* a, std::size_t n, Vec p, const Destination& to) {
     if (n <= kBlockPoints) return ForwardBlock(plan, a, n, p, to);
-    const std::size_t q = n / 4;
-    if (q >= kBlockPoints) {
-        TwoLongStagesPass<true>(plan, a, q, p);
-        for (std::size_t i = 0; i < 4; ++i) ForwardPowerOfTwo(plan, a + i * q, q, p, to.At(i * q));
-        return;
+    const PassShape shape = Shape(plan, n);
+    Pass<true>(plan, a, n, p, 0, shape.groups);
+    for (std::size_t i = 0; i < shape.pieces; ++i) {
+        const std::size_t at = i * shape.pieceLength;
+        ForwardPowerOfTwo(plan, a + at, shape.pieceLength, p, to.At(at));
     }
-    LongStagePass<true>(plan, a, n / 2, p);
-    ForwardPowerOfTwo(plan, a, n / 2, p, to);
-    ForwardPowerOfTwo(plan, a + n / 2, n / 2, p, to.At(n / 2));
 }
 
 void InversePowerOfTwo(const Plan& plan, U32* a, std::size_t n, Vec p) {
     if (n <= kBlockPoints) return InverseBlock(plan, a, n, p);
-    const std::size_t q = n / 4;
-    if (q >= kBlockPoints) {
-        for (std::size_t i = 0; i < 4; ++i) InversePowerOfTwo(plan, a + i * q, q, p);
-        TwoLongStagesPass<false>(plan, a, q, p);
-        return;
+    const PassShape shape = Shape(plan, n);
+    for (std::size_t i = 0; i < shape.pieces; ++i) {
+        InversePowerOfTwo(plan, a + i * shape.pieceLength, shape.pieceLength, p);
     }
-    InversePowerOfTwo(plan, a, n / 2, p);
-    InversePowerOfTwo(plan, a + n / 2, n / 2, p);
-    LongStagePass<false>(plan, a, n / 2, p);
+    Pass<false>(plan, a, n, p, 0, shape.groups);
 }
 
 // The radix-3 stage of n = 3m points: block t of the three becomes
 // (a_j + c^t b_j + c^2t d_j) w^(tj) for j < m, with a, b, d the thirds and c = w^m a cube root of
 // unity. With c^2 = -1 - c: block 1 is a - d + c (b - d), block 2 is a - b - c (b - d).
-void ForwardRadix3(const Plan& plan, U32* a, std::size_t m, Vec p) {
+void ForwardRadix3(const Plan& plan, U32* a, std::size_t m, Vec p, std::size_t begin,
+                   std::size_t end) {
     const Radix3Stage& stage = *plan.radix3;
     const Factor cube = SplatFactor(stage.cube, stage.cubeQuotient);
     U32* b = a + m;
     U32* d = b + m;
-    for (std::size_t q = 0; q < m / stage.fine; ++q) {
+    for (std::size_t q = begin; q < end; ++q) {
         const Factor coarse1 = SplatFactor(stage.coarse1.value[q], stage.coarse1.quotient[q]);
         const Factor coarse2 = SplatFactor(stage.coarse2.value[q], stage.coarse2.quotient[q]);
         const std::size_t base = q * stage.fine;
@@ -548,12 +573,13 @@ void ForwardRadix3(const Plan& plan, U32* a, std::size_t m, Vec p) {
 
 // Its inverse on the inverse transforms of the three blocks: with u = y w^-j and v = z w^-2j,
 // the thirds are x + u + v, x - v + c^-1 (u - v) and x - u - c^-1 (u - v).
-void InverseRadix3(const Plan& plan, U32* a, std::size_t m, Vec p) {
+void InverseRadix3(const Plan& plan, U32* a, std::size_t m, Vec p, std::size_t begin,
+                   std::size_t end) {
     const Radix3Stage& stage = *plan.radix3;
     const Factor cube = SplatFactor(stage.inverseCube, stage.inverseCubeQuotient);
     U32* b = a + m;
     U32* d = b + m;
-    for (std::size_t q = 0; q < m / stage.fine; ++q) {
+    for (std::size_t q = begin; q < end; ++q) {
         const Factor coarse1 =
             SplatFactor(stage.inverseCoarse1.value[q], stage.inverseCoarse1.quotient[q]);
         const Factor coarse2 =
@@ -577,18 +603,26 @@ void InverseRadix3(const Plan& plan, U32* a, std::size_t m, Vec p) {
 void TransformForward(const Plan& plan, U32* a, std::size_t n, const U32* factor, U32* out) {
     const Vec p = Splat(plan.modulus);
     const Destination to{factor, out, Splat(NegativeInverse(plan.modulus))};
-    if (plan.radix3 == nullptr) return ForwardPowerOfTwo(plan, a, n, p, to);
+    if (n % 3 != 0) return ForwardPowerOfTwo(plan, a, n, p, to);
     const std::size_t m = n / 3;
-    ForwardRadix3(plan, a, m, p);
+    ForwardRadix3(plan, a, m, p, 0, m / plan.radix3->fine);
     for (std::size_t t = 0; t < 3; ++t) ForwardPowerOfTwo(plan, a + t * m, m, p, to.At(t * m));
 }
 
 void TransformInverse(const Plan& plan, U32* a, std::size_t n) {
     const Vec p = Splat(plan.modulus);
-    if (plan.radix3 == nullptr) return InversePowerOfTwo(plan, a, n, p);
+    if (n % 3 != 0) return InversePowerOfTwo(plan, a, n, p);
     const std::size_t m = n / 3;
     for (std::size_t t = 0; t < 3; ++t) InversePowerOfTwo(plan, a + t * m, m, p);
-    InverseRadix3(plan, a, m, p);
+    InverseRadix3(plan, a, m, p, 0, m / plan.radix3->fine);
+}
+
+void ForwardPass(const Plan& plan, U32* a, std::size_t n, std::size_t begin, std::size_t end) {
+    Pass<true>(plan, a, n, Splat(plan.modulus), begin, end);
+}
+
+void InversePass(const Plan& plan, U32* a, std::size_t n, std::size_t begin, std::size_t end) {
+    Pass<false>(plan, a, n, Splat(plan.modulus), begin, end);
 }
 
 // The even and the odd lanes of the 2 kLanes values at `pairs`.

@@ -2,8 +2,9 @@
 // ===============================================
 //
 // The transforms of a long product are the bulk of a long conversion, and they split into
-// independent parts (a prime each, ntt_lanes.cpp; halves, ntt_scalar.cpp), so a second core
-// nearly halves them. The pool is started on the first parallel step and kept for the process:
+// independent parts (runs of a pass's butterflies and the pieces below them for every prime,
+// ntt_lanes.cpp; halves, ntt_scalar.cpp), several for every thread. The pool is started on the
+// first parallel step and kept for the process:
 // one worker less than the threads the program asked for (as a rule the processors it may run
 // on), so that the caller's thread is the last of them. With one thread there is no pool and
 // nothing changes.

@@ -140,9 +140,9 @@ check("a byte-order mark a byte at a time", process.returncode == 0 and out == b
 settings_input = b"7" * 300000 + b"\n255\n"
 settings_output, _, _ = run(["10", "2"], settings_input)
 for variable, value, said in [
-        ("QUORVAN_THREADS", "abc", "a count from 1 to 16, not 'abc'"),
+        ("QUORVAN_THREADS", "abc", "a count from 1 to 1024, not 'abc'"),
         ("QUORVAN_THREADS", "-1", "not '-1'"), ("QUORVAN_THREADS", "0", "not '0'"),
-        ("QUORVAN_THREADS", "17", "not '17'"), ("QUORVAN_THREADS", "1024", "not '1024'"),
+        ("QUORVAN_THREADS", "1025", "not '1025'"), ("QUORVAN_THREADS", "99999", "not '99999'"),
         ("QUORVAN_THREADS", " 2", "not ' 2'"),
         ("QUORVAN_LANES", "abc", "must be 0, 128, 256 or 512, not 'abc'"),
         ("QUORVAN_LANES", "-1", "not '-1'"), ("QUORVAN_LANES", "1024", "not '1024'"),

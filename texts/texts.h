@@ -55,6 +55,11 @@ inline constexpr char kResultsFileName[] = "转换结果.txt";
 
 // ---- Saving and leaving -------------------------------------------------------------------------
 inline constexpr char kSaveQuestion[] = "是否保存转换结果？";
+// The web page's question once the results file has gone out as a download, which the page
+// cannot see kept or not, and its answers.
+inline constexpr char kDownloadKeptQuestion[] = "转换结果文件是否已保存？";
+inline constexpr char kYes[] = "是(&Y)";
+inline constexpr char kNo[] = "否(&N)";
 // A failed save: the head, the file's path, the reason, the tail.
 inline constexpr char kSaveFailedHead[] = "转换结果未能保存到文件：\n";
 inline constexpr char kSaveFailedReason[] = "\n\n原因：";

@@ -30,6 +30,7 @@ const ui = {
   helpText: $("help-text"),
   aboutDialog: $("about-dialog"),
   aboutVersion: $("about-version"),
+  keptDialog: $("kept-dialog"),
 };
 
 loadEngine().then(startPage, () => {
@@ -206,13 +207,19 @@ function startPage(engine) {
     });
   });
 
+  // Enter runs no command, as in the window: on the list it neither opens it nor picks a base.
+  ui.base.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") event.preventDefault();
+  });
+
   ui.group.addEventListener("change", () => queue.run(() => inWorker(Action.kGrouping, "grouping", 0)));
 
   const clear = () => queue.run(() => act(Action.kClear, () => session.clear()));
   ui.clear.addEventListener("click", clear);
 
   // The results file: through the browser's save-file picker where there is one (a cancelled
-  // picker keeps the log, and the question on leaving), as a download elsewhere.
+  // picker keeps the log, and the question on leaving), as a download elsewhere. The page cannot
+  // see whether a download was kept: it asks, and only a yes empties the log.
   async function save() {
     showClock();  // the results file is dated now, not when the last conversion started
     let bytes;
@@ -243,6 +250,7 @@ function startPage(engine) {
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(url), 60_000);
+      if (!(await askKept())) return;
     }
     act(Action.kSave, () => {
       session.markSaved();
@@ -285,6 +293,26 @@ function startPage(engine) {
     dialog.showModal();
   }
 
+  // Whether the user kept the downloaded file: yes, or no (also Esc), as the question box's
+  // buttons, by a click, a key on the focused button or their letters.
+  function askKept() {
+    const dialog = ui.keptDialog;
+    dialog.returnValue = "";
+    const answered = new Promise((resolve) =>
+      dialog.addEventListener("close", () => resolve(dialog.returnValue === "yes"), { once: true }),
+    );
+    openDialog(dialog);
+    return answered;
+  }
+  ui.keptDialog.addEventListener("keydown", (event) => {
+    const letter = !event.ctrlKey && !event.metaKey && letterOf(event);
+    const button = letter && ui.keptDialog.querySelector(`button[data-key="${letter}"]`);
+    if (button) {
+      event.preventDefault();
+      button.click();
+    }
+  });
+
   const commands = {
     save: () => queue.run(save),
     copy: () => queue.run(copy),
@@ -321,6 +349,19 @@ function startPage(engine) {
       }
     }
   });
+
+  // The window's read-only fields: reached with Tab, their text selected, ready to copy, and
+  // shown unselected once the focus leaves. The inputs do it themselves.
+  for (const field of [ui.statusInfo, ui.statusMessage]) {
+    field.addEventListener("focus", () => {
+      if (field.matches(":focus-visible")) getSelection().selectAllChildren(field);
+    });
+    field.addEventListener("blur", () => {
+      const selection = getSelection();
+      const inField = selection.rangeCount > 0 && field.contains(selection.getRangeAt(0).commonAncestorContainer);
+      if (inField) selection.removeAllRanges();
+    });
+  }
 
   // Leaving with conversions not yet saved asks first.
   window.addEventListener("beforeunload", (event) => {
