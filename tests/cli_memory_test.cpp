@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "bignum/radix_conversion.h"
 #include "bignum/parallel.h"
+#include "bignum/radix_conversion.h"
 #include "cli/convert_run.h"
 #include "doctest.h"
 #include "system_memory/available_memory.h"
