@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/converter_state.h"
+#include "session/converter_state.h"
 #include "session/session.h"
 #include "ui/dialog.h"
 #include "ui/digit_edit.h"
