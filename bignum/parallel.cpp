@@ -37,8 +37,6 @@
 namespace quorvan::parallel {
 namespace {
 
-// Far above the processors of any machine: the pool takes one thread a processor.
-constexpr std::size_t kMaxThreads = 1024;
 // Polls of a worker for the next step before it sleeps: up to a millisecond.
 constexpr int kSpinPolls = 20000;
 
