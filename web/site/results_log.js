@@ -1,8 +1,8 @@
 // The conversion log's text as the page keeps it, out of the module's memory, which never shrinks:
-// the session decides every entry and hands its pieces here (UTF-8, LF line ends), each copied
-// into a Blob of its own in the results file's form, which goes once the log is taken back or
-// saved. A Blob's bytes are the browser's to keep (its blob storage, outside the page's
-// process), not the page's heap. The results file is made of the same pieces.
+// the session decides every entry and hands its pieces here (UTF-8, LF line ends), copied in the
+// results file's form into a Blob for the entry, which goes once the log is taken back or saved.
+// A Blob's bytes are the browser's to keep (its blob storage, outside the page's process), not
+// the page's heap. The results file is made of the same entries.
 import { encodeGbk } from "./gbk.js";
 
 export class ResultsLog {
@@ -14,9 +14,9 @@ export class ResultsLog {
   // the copies: the session's action fails then.
   append(pieces, plain) {
     try {
-      const copied = pieces.map((piece, i) => new Blob([filePiece(piece, plain[i])]));
+      const file = new Blob(pieces.map((piece, i) => filePiece(piece, plain[i])));
       const size = pieces.reduce((sum, piece) => sum + piece.length, 0);
-      this.#entries.push({ size, pieces: copied });
+      this.#entries.push({ size, file });
       this.#size += size;
       return true;
     } catch {
@@ -29,9 +29,9 @@ export class ResultsLog {
     while (this.#size > size && this.#entries.length > 0) this.#size -= this.#entries.pop().size;
   }
 
-  // The log as the results file holds it, in GBK with CR LF: a Blob a piece.
+  // The log as the results file holds it, in GBK with CR LF: a Blob an entry.
   *fileParts() {
-    for (const { pieces } of this.#entries) yield* pieces;
+    for (const { file } of this.#entries) yield file;
   }
 }
 
