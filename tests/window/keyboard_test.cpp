@@ -9,6 +9,7 @@
 #include "engine/converter.h"
 #include "tests/window/window_harness.h"
 #include "texts/texts.h"
+#include "ui/clipboard.h"
 #include "ui/win_text.h"
 
 using namespace quorvan;
@@ -276,7 +277,8 @@ TEST_CASE("the clock line keeps its selection over a tick: Ctrl+C a moment later
         CHECK(before != shown);
         w.Press('C', {VK_CONTROL});
         const std::string after = w.Text(IDC_CLOCK);
-        const std::string copied = ClipboardText().value_or("");
+        // The edit control copies UTF-16, which CF_TEXT shows in the system's code page.
+        const std::string copied = ui::NarrowGbk(ui::ReadClipboardUnicode(nullptr).value_or(L""));
         if (c.copied) {
             CHECK_GBK(copied, c.copied);
         } else {
