@@ -184,8 +184,10 @@ TEST_CASE("long conversions on the pool's threads: the digits of one thread") {
         int to;
         std::size_t digits;
     };
+    // The radix change's halves go to the threads from some 10^5 digits on, its longest parts
+    // (7 10^6 digits to binary) convert one half after the other.
     for (const Case& c : {Case{10, 2, 400000}, Case{2, 10, 3000000}, Case{10, 2, 2500000},
-                          Case{62, 7, 300000}, Case{10, 7, 700000}}) {
+                          Case{62, 7, 300000}, Case{10, 7, 700000}, Case{10, 2, 7000000}}) {
         CAPTURE(c.from);
         CAPTURE(c.to);
         CAPTURE(c.digits);
