@@ -345,13 +345,26 @@ class DivideAndConquer {
         const std::size_t lowCount = basecase_ << level;
         Limbs high;
         Limbs low;
-        parallel::ForEach(2, [&](std::size_t half) {
+        // A worker's products reuse their buffers through its half and let go of them after it
+        // (ReleaseScratch does nothing where a scope is still open: on the caller's thread, or
+        // in a half within a half): they would stay for a conversion that it never runs.
+        const auto convert = [&](std::size_t half) {
+            const ScratchScope scratch;
             if (half == 0) {
                 high = TimesPower(Convert(limbs + lowCount, count - lowCount, false, true, true),
                                   level, false);
             } else {
                 low = Convert(limbs, lowCount, false, true, true);
             }
+        };
+        parallel::ForEach(2, [&](std::size_t half) {
+            try {
+                convert(half);
+            } catch (...) {
+                ReleaseScratch();
+                throw;
+            }
+            ReleaseScratch();
         });
         if (lastUse) {
             for (std::size_t i = 0; i <= level; ++i) powers_[i].Release();
