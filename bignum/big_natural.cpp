@@ -518,6 +518,13 @@ bool HasAvx2() {
 #endif
 
 #if QUORVAN_AVX2_COPIES
+// AVX-512 for the leaves where the transforms run on 512-bit lanes: a lane width chosen below the
+// processor's (QUORVAN_LANES) holds the leaves to AVX2 too.
+bool UsesAvx512() {
+    static const bool has = ProcessorRuns(VectorSet::kAvx512f);
+    return has && ntt::LaneBits() >= 512;
+}
+
 template <auto Loop, typename... Args>
 __attribute__((target("avx2"))) void OnAvx2(Args... args) {
     Loop(args...);
@@ -628,44 +635,64 @@ void AddProductColumns4(std::uint64_t* columns, const std::uint32_t* const rows[
     ForThisProcessor<AddProductColumns4Loop>(columns, rows, lengths, factors);
 }
 
-// The carry from column to column is a chain; with a division by the radix on it, each limb
-// waits some dozen cycles for the one before. A power-of-two radix carries by shifts instead;
-// another runs four chains at once. (Splitting every column off the chain, as the transforms'
-// carries do, takes three divisions a column, more than the chain's wait.)
+namespace {
+
+// The limb and the carry of v in a power-of-two radix of 2^bits.
+struct ShiftingCarry {
+    int bits;
+    std::uint32_t operator()(U64 v, U64& carry) const {
+        carry = v >> bits;
+        return static_cast<std::uint32_t>(v & ((U64{1} << bits) - 1));
+    }
+};
+
+// The same in any radix, by its division.
+struct DividingCarry {
+    const Radix& radix;
+    std::uint32_t operator()(U64 v, U64& carry) const { return radix.DivMod(v, carry); }
+};
+
+// out[0, count) = columns[0, count) carried by `split`; returns the carry out of the top.
+// Four chains at once, one a quarter of the columns, so that their steps overlap; each
+// quarter's last carry then runs into the next quarter's limbs, where it dies out within a few
+// limbs.
+template <class Split>
+U64 CarryInQuarters(const U64* columns, std::size_t count, const Split& split, std::uint32_t* out) {
+    const std::size_t quarter = count / 4;
+    U64 carries[4] = {0, 0, 0, 0};
+    for (std::size_t j = 0; j < quarter; ++j) {
+        for (std::size_t q = 0; q < 4; ++q) {
+            const std::size_t at = q * quarter + j;
+            out[at] = split(columns[at] + carries[q], carries[q]);
+        }
+    }
+    U64 carry = carries[3];
+    for (std::size_t i = 4 * quarter; i < count; ++i) out[i] = split(columns[i] + carry, carry);
+    for (std::size_t q = 0; q < 3; ++q) {
+        U64 spill = carries[q];
+        for (std::size_t at = (q + 1) * quarter; spill > 0 && at < count; ++at) {
+            out[at] = split(out[at] + spill, spill);
+        }
+        carry += spill;  // past every later limb: only when they all carried on
+    }
+    return carry;
+}
+
+}  // namespace
+
+// The carry from column to column is a chain: each limb waits for the one before, some dozen
+// cycles with a division by the radix on it, two with the shifts of a power-of-two radix. Four
+// chains run at once. (Splitting every column off the chain, as the transforms' carries do,
+// takes three divisions a column, more than the chain's wait.)
 Limbs CarryColumns(const std::vector<U64>& columns, std::size_t count, const Radix& radix) {
     const U64 r = radix.value();
     Limbs out(count + 2);
-    U64 carry = 0;
-    std::size_t i = 0;
-    if ((r & (r - 1)) == 0) {
-        const int bits = __builtin_ctzll(r);
-        for (; i < count; ++i) {
-            const U64 v = columns[i] + carry;  // below 2^63 + 2^43
-            out[i] = static_cast<std::uint32_t>(v & (r - 1));
-            carry = v >> bits;
-        }
-    } else {
-        // Four chains at once, one a quarter of the columns, so that their divisions overlap;
-        // each quarter's last carry then runs into the next quarter's limbs, where it dies out
-        // within a few limbs.
-        const std::size_t quarter = count / 4;
-        U64 carries[4] = {0, 0, 0, 0};
-        for (std::size_t j = 0; j < quarter; ++j) {
-            for (std::size_t q = 0; q < 4; ++q) {
-                const std::size_t at = q * quarter + j;
-                out[at] = radix.DivMod(columns[at] + carries[q], carries[q]);
-            }
-        }
-        carry = carries[3];
-        for (i = 4 * quarter; i < count; ++i) out[i] = radix.DivMod(columns[i] + carry, carry);
-        for (std::size_t q = 0; q < 3; ++q) {
-            U64 spill = carries[q];
-            for (std::size_t at = (q + 1) * quarter; spill > 0 && at < count; ++at) {
-                out[at] = radix.DivMod(out[at] + spill, spill);
-            }
-            carry += spill;  // past every later limb: only when they all carried on
-        }
-    }
+    // Columns below 2^63 and carries below 2^43: no sum passes 2^64.
+    U64 carry =
+        (r & (r - 1)) == 0
+            ? CarryInQuarters(columns.data(), count, ShiftingCarry{__builtin_ctzll(r)}, out.data())
+            : CarryInQuarters(columns.data(), count, DividingCarry{radix}, out.data());
+    std::size_t i = count;
     for (; carry > 0; ++i) {
         if (i == out.size()) out.push_back(0);
         out[i] = radix.DivMod(carry, carry);
@@ -826,8 +853,72 @@ __attribute__((target("avx2"))) void SchoolbookColumnsAvx2(const std::uint32_t* 
 
 #endif
 
+#if QUORVAN_AVX2_COPIES
+// GCC 12's AVX-512 intrinsics pass an undefined vector where a mask would merge, and warn of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// sum + f0 w[j] + f1 w[j - 1] + f2 w[j - 2] + f3 w[j - 3] for the eight columns at `block`,
+// `before` the eight limbs before them (then the block itself).
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline __m512i AddFourRows(
+    __m512i sum, const U64* block, __m512i& before, __m512i f0, __m512i f1, __m512i f2,
+    __m512i f3) {
+    const __m512i now = _mm512_load_si512(block);
+    sum = _mm512_add_epi64(sum, _mm512_mul_epu32(f0, now));
+    sum = _mm512_add_epi64(sum, _mm512_mul_epu32(f1, _mm512_alignr_epi64(now, before, 7)));
+    sum = _mm512_add_epi64(sum, _mm512_mul_epu32(f2, _mm512_alignr_epi64(now, before, 6)));
+    sum = _mm512_add_epi64(sum, _mm512_mul_epu32(f3, _mm512_alignr_epi64(now, before, 5)));
+    before = now;
+    return sum;
+}
+
+// The same in AVX-512: blocks of eight columns, the shifted copies of `a` each one lane-crossing
+// shift of the block and the one before; the last block's columns under a mask.
+__attribute__((target("avx512f"))) void SchoolbookColumnsAvx512(const std::uint32_t* a,
+                                                                std::size_t na,
+                                                                const std::uint32_t* b,
+                                                                std::size_t nb, Column* out) {
+    std::fill(out, out + na + nb - 1, 0);
+    alignas(64) U64 widened[8 + kWidenedLimbs + 16];  // eight zeros before, sixteen after
+    U64* w = widened + 8;
+    std::fill(widened, w, 0);
+    for (std::size_t start = 0; start < na; start += kWidenedLimbs) {
+        const std::size_t count = std::min(kWidenedLimbs, na - start);
+        std::copy(a + start, a + start + count, w);
+        std::fill(w + count, w + count + 16, 0);
+        Column* piece = out + start;
+        const std::size_t columns = count + 3;  // of a four-row pass
+        const std::size_t whole = columns & ~std::size_t{7};
+        const auto lastMask = static_cast<__mmask8>((1u << (columns - whole)) - 1);
+        std::size_t i = 0;
+        for (; i + 4 <= nb; i += 4) {
+            const __m512i f0 = _mm512_set1_epi64(b[i]);
+            const __m512i f1 = _mm512_set1_epi64(b[i + 1]);
+            const __m512i f2 = _mm512_set1_epi64(b[i + 2]);
+            const __m512i f3 = _mm512_set1_epi64(b[i + 3]);
+            Column* c = piece + i;  // c[j] gains f0 w[j] + f1 w[j - 1] + f2 w[j - 2] + f3 w[j - 3]
+            __m512i before = _mm512_setzero_si512();  // w[j - 8, j)
+            std::size_t j = 0;
+            for (; j < whole; j += 8) {
+                _mm512_storeu_si512(
+                    c + j, AddFourRows(_mm512_loadu_si512(c + j), w + j, before, f0, f1, f2, f3));
+            }
+            if (lastMask != 0) {
+                const __m512i sum = _mm512_maskz_loadu_epi64(lastMask, c + j);
+                _mm512_mask_storeu_epi64(c + j, lastMask,
+                                         AddFourRows(sum, w + j, before, f0, f1, f2, f3));
+            }
+        }
+        for (; i < nb; ++i) AddProductColumns(piece + i, a + start, count, b[i]);
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
 void SchoolbookColumns(const std::uint32_t* a, std::size_t na, const std::uint32_t* b,
                        std::size_t nb, Column* out) {
+#if QUORVAN_AVX2_COPIES
+    if (nb >= 4 && UsesAvx512()) return SchoolbookColumnsAvx512(a, na, b, nb, out);
+#endif
 #if QUORVAN_AVX2_LEAF
     if (nb >= 4 && HasAvx2()) return SchoolbookColumnsAvx2(a, na, b, nb, out);
 #endif

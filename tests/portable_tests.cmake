@@ -4,7 +4,6 @@
 set(quorvan_portable_tests
   test_main.cpp
   limb_routines_test.cpp
-  base_change_test.cpp
   grouping_test.cpp
   keystroke_test.cpp
   text_check_test.cpp

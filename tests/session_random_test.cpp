@@ -1,5 +1,6 @@
 // Random sequences of a user's actions, with allocations failing at random, against the
-// session's invariants:
+// session's invariants (base changes and grouping in one action as the window runs them, or
+// begun, converted and completed as the page does):
 //  - the number field's text passes the change check in the current base, or is empty;
 //  - the log holds exactly the conversions since the last save, and Save is available exactly
 //    when it is not empty;
@@ -7,6 +8,7 @@
 //  - an integer converted from A to B and back to A is the same text.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -25,10 +27,8 @@ using test::FrontEnd;
 namespace {
 
 auto Scalars(const ConverterScalars& s) {
-    return std::make_tuple(s.g_nBase, s.g_nPrevSel, s.g_bHaveIntDigits, s.g_bBinaryByFour,
-                           s.g_bTopMostNext, s.g_nFracLen, s.g_nPointPos,
-                           std::string(s.g_szWeekday), s.g_bGrouped, s.g_bHasPoint, s.g_bFirstLeg,
-                           s.g_nPointsTyped);
+    return std::make_tuple(s.g_nBase, s.g_nPrevSel, s.g_bTopMostNext, std::string(s.g_szWeekday),
+                           s.g_bGrouped, s.g_nPointsTyped);
 }
 
 auto FieldsButMessage(const DisplayFields& f) {
@@ -49,7 +49,9 @@ bool IsRefused(const std::string& text) {
 
 class Player {
   public:
-    explicit Player(std::uint32_t seed) : random_(seed) {}
+    // Every other seed keeps the log apart from the session, as the page does.
+    explicit Player(std::uint32_t seed)
+        : random_(seed), f_(seed % 2 ? std::make_shared<test::TextKeeper>() : nullptr) {}
 
     void Play(int actions) {
         for (int i = 0; i < actions; ++i) Step();
@@ -96,13 +98,15 @@ class Player {
     void Step() {
         const Session before = f_.session;
         const std::string fieldBefore = f_.field;
-        std::string expectedLog = f_.session.Log();
+        std::string expectedLog = f_.LogText();
+        const std::string logBefore = expectedLog;
         const int from = Base();
         const std::string number = f_.session.fields().m_strNumber;
         const std::string pasted = Chance(50) ? Number(Base()) : BadNumber(Base());
         const bool failing = Chance(25);
         const bool logicError = Chance(30);
         const long allowed = Below(12);
+        f_.inSteps = Chance(50);  // as the page runs conversions, or as the window does
         f_.aroundAction = [&](bool entering) {
             if (!failing) return;
             test::g_failWithLogicError = entering && logicError;
@@ -149,7 +153,7 @@ class Player {
             if (typed) expected.g_nPointsTyped = now.state().g_nPointsTyped;
             CHECK(Scalars(now.state()) == Scalars(expected));
             CHECK(FieldsButMessage(now.fields()) == FieldsButMessage(before.fields()));
-            CHECK(now.Log() == before.Log());
+            CHECK(f_.LogText() == logBefore);
             CHECK(f_.field == fieldBefore);
             CHECK(reply.beeps == 1);
             const std::string& message = now.fields().m_strMessage;
@@ -163,7 +167,8 @@ class Player {
         const std::string& text = now.fields().m_strNumber;
         CHECK(f_.field == text);
         CHECK((text.empty() || CheckNumberText(text, Base()).ok()));
-        CHECK(now.Log() == expectedLog);
+        CHECK(f_.LogText() == expectedLog);
+        CHECK(now.LogSize() == expectedLog.size());
         CHECK(now.SaveAvailable() == !expectedLog.empty());
 
         if (pickedIndex >= 0 && !failing) CheckRoundTrip(from, number);

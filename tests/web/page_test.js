@@ -686,7 +686,6 @@ describe("results file", () => {
     });
     await page.click("#number");  // the browser asks only after the user has touched the page
     await page.evaluate(() => location.reload()).catch(() => {});
-    await page.waitForFunction(() => true);
     for (let i = 0; i < 50 && !asked; ++i) await new Promise((resolve) => setTimeout(resolve, 100));
     assert.equal(asked, "beforeunload");
     assert.equal(await value("number"), "7", "staying keeps the number");
@@ -1335,9 +1334,9 @@ describe("failures", () => {
     // [what throws in the worker (onmessage: the worker's handler, which nothing catches), the
     //  error, the action, the message]
     const cases = [
-      ["changeBase", ["TypeError", "a fault"], "changeBase", "程序出错，转换未完成"],
-      ["changeBase", ["RangeError", "Array buffer allocation failed"], "changeBase", "内存不足，转换未完成"],
-      ["toggleGrouping", ["TypeError", "a fault"], "grouping", "程序出错，分组未完成"],
+      ["runConversion", ["TypeError", "a fault"], "changeBase", "程序出错，转换未完成"],
+      ["runConversion", ["RangeError", "Array buffer allocation failed"], "changeBase", "内存不足，转换未完成"],
+      ["runConversion", ["TypeError", "a fault"], "grouping", "程序出错，分组未完成"],
       ["onmessage", ["Error", "the worker ends"], "changeBase", "程序出错，转换未完成"],
     ];
     for (const [failing, error, action, message] of cases) {
@@ -1350,7 +1349,7 @@ describe("failures", () => {
             throw new self[type](text);
           };
           if (failing === "onmessage") self.onmessage = fail;
-          else return engine.then((module) => (module.Session.prototype[failing] = fail));
+          else return engine.then((module) => (module[failing] = fail));
         },
         failing,
         error,
@@ -1369,6 +1368,19 @@ describe("failures", () => {
       await selectBase(16);
       assert.equal(await value("number"), "4D2", "a new worker converts");
     }
+  });
+
+  it("let a worker whose memory has grown go after its job, and convert on a new one", async () => {
+    await typeNumber("1234");
+    const first = page.workers()[0];
+    await inWorker(() => engine.then((module) => (module.heapBytes = () => 2 ** 31)));
+    await selectBase(16);
+    assert.equal(await value("number"), "4D2");
+    for (let i = 0; i < 100 && page.workers().includes(first); ++i) await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.ok(!page.workers().includes(first), "the worker went");
+    await selectBase(2);
+    assert.equal(await value("number"), "10011010010", "the new worker converts");
+    assert.equal(await shown("status-info"), "16进制数转2进制数");
   });
 
   it("empty the field and the message when the browser refuses to read the clipboard", async () => {

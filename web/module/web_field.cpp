@@ -109,13 +109,25 @@ Reply CheckEdit(const FieldModel& model, Session& session) {
     return session.CheckEdit(bytes);
 }
 
+// Whether the field shows `number`, a number text: ASCII, a byte for each UTF-16 unit.
+bool Shows(const FieldModel& model, std::string_view number) {
+    const std::u16string_view shown = model.text();
+    if (shown.size() != number.size()) return false;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != static_cast<unsigned char>(number[i])) return false;
+    }
+    return true;
+}
+
 // The session's number, written by the program: nothing to undo, the caret after the number and
-// the view at its start.
+// the view at its start. The field's old text goes first, so that a long number is not held in
+// UTF-16 twice meanwhile.
 void ShowNumber(FieldModel& model, const Session& session) {
     MemoryChecked([&] {
-        std::u16string text = Utf16Of(session.fields().m_strNumber);
-        if (text == model.text()) return;
-        model.SetText(std::move(text));
+        const std::string& number = session.fields().m_strNumber;
+        if (Shows(model, number)) return;
+        model.SetText({});
+        model.SetText(Utf16Of(number));
         model.Select(model.size(), model.size());
     });
 }

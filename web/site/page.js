@@ -3,9 +3,10 @@
 // conversion or grouping runs in the worker meanwhile, and what the user does then waits), and
 // shows the session after each one. Every text, label and accessible name comes from the module.
 import { ActionQueue } from "./action_queue.js";
-import { encodeGbk, gbkByteCount } from "./gbk.js";
+import { gbkByteCount } from "./gbk.js";
 import { MenuBar } from "./menu_bar.js";
 import "./number_field.js";
+import { ResultsLog, fileText } from "./results_log.js";
 import { WorkerClient, failureOf } from "./worker_client.js";
 
 // The one text that cannot come from the module: it says that the module did not load.
@@ -45,7 +46,8 @@ async function loadEngine() {
 function startPage(engine) {
   const { Action } = engine;
   const text = (name) => engine.text(name);
-  const session = new engine.Session();
+  const log = new ResultsLog();
+  const session = new engine.Session(log);
   const worker = new WorkerClient(engine.Failure);
   const queue = new ActionQueue(() => show());
   // The page's own state besides the session: the worker's job while one runs.
@@ -57,20 +59,19 @@ function startPage(engine) {
   // the session once nothing waits: until then they show what the user picked last.
   function show(reply = {}) {
     if (reply.numberRewritten) ui.number.showNumber(session);
-    const fields = session.fields();
-    update(ui.statusGroup, "value", fields.m_strGroupState);
-    announce(ui.statusMessage, fields.m_strMessage, reply.beeps > 0);
-    announce(ui.statusInfo, fields.m_strInfo, false);
-    updateAttribute(ui.save, "aria-disabled", String(!session.saveAvailable()));
-    const state = session.scalars();
-    ui.number.fitKeyboard(state.g_nBase);
+    const view = session.view();
+    update(ui.statusGroup, "value", view.groupState);
+    announce(ui.statusMessage, view.message, reply.beeps > 0);
+    announce(ui.statusInfo, view.info, false);
+    updateAttribute(ui.save, "aria-disabled", String(!view.saveAvailable));
+    ui.number.fitKeyboard(view.base);
     if (queue.settled) {
-      update(ui.base, "selectedIndex", state.g_nPrevSel);
-      update(ui.group, "checked", state.g_bGrouped !== 0);
+      update(ui.base, "selectedIndex", view.baseIndex);
+      update(ui.group, "checked", view.grouped);
     }
     updateAttribute(ui.window, "aria-busy", String(queue.busy));
     update(ui.busy, "hidden", !page.busyShown);
-    if (page.job) update(ui.busy, "textContent", text(page.job === "changeBase" ? "busyConverting" : "busyGrouping"));
+    if (page.job) update(ui.busy, "textContent", text(page.job === Action.kChangeBase ? "busyConverting" : "busyGrouping"));
     update(document.body.style, "cursor", page.busyShown ? "progress" : "");
     if (reply.emptyClipboard) navigator.clipboard?.writeText("").catch(() => {});
     if (reply.beeps > 0) signalRefusal(reply.beeps);
@@ -104,38 +105,42 @@ function startPage(engine) {
     session.settle();
   }
 
-  // A base change or grouping in the worker, on a snapshot of the session, merged back.
-  async function inWorker(action, kind, index) {
-    page.job = kind;
+  // A base change or grouping: begun in the session, converted in the worker, completed in the
+  // session. One that needs no conversion is complete at once.
+  function convert(action, begin) {
+    let begun;
+    try {
+      begun = begin();
+    } catch (error) {
+      begun = { reply: session.reportFailure(action, failureOf(error, engine.Failure)) };
+    }
+    if (begun.reply) {
+      show(begun.reply);
+      session.settle();
+      return;
+    }
+    return inWorker(action, begun.conversion);
+  }
+
+  async function inWorker(action, conversion) {
+    page.job = action;
     const busyTimer = setTimeout(() => {
       page.busyShown = true;
       show();
     }, kBusyDelayMs);
-    let result;
-    try {
-      result = await worker.run(kind, index, session.snapshot());
-    } catch (error) {
-      result = { failure: failureOf(error, engine.Failure) };  // no room for the snapshot
-    }
+    const result = await worker.run(conversion);
     clearTimeout(busyTimer);
     page.job = null;
     page.busyShown = false;
-    // Taking a long result into the module, merging it and showing it are each a task of their
-    // own, so that none holds the page long; what the user does meanwhile waits in the queue.
-    const nextTask = () => new Promise((resolve) => setTimeout(resolve));
+    // Taking a long result into the session and showing it are each a task of their own, so that
+    // neither holds the page long; what the user does meanwhile waits in the queue.
     let reply;
-    let worked = null;
     try {
       if (result.failure !== undefined) throw result;
-      worked = new engine.Session(result.snapshot, result.log);
-      await nextTask();
-      session.merge(worked);
-      reply = result.reply;
-      await nextTask();
+      reply = session.completeConversion(conversion, result.digits);
+      await new Promise((resolve) => setTimeout(resolve));
     } catch (error) {
       reply = session.reportFailure(action, error === result ? result.failure : failureOf(error, engine.Failure));
-    } finally {
-      worked?.delete();
     }
     show(reply);
     session.settle();
@@ -201,10 +206,7 @@ function startPage(engine) {
 
   ui.base.addEventListener("change", () => {
     const index = ui.base.selectedIndex;
-    queue.run(() => {
-      if (session.changeBaseConverts(index)) return inWorker(Action.kChangeBase, "changeBase", index);
-      act(Action.kChangeBase, () => session.changeBase(index));
-    });
+    queue.run(() => convert(Action.kChangeBase, () => session.beginChangeBase(index)));
   });
 
   // Enter runs no command, as in the window: on the list it neither opens it nor picks a base.
@@ -212,19 +214,20 @@ function startPage(engine) {
     if (event.key === "Enter") event.preventDefault();
   });
 
-  ui.group.addEventListener("change", () => queue.run(() => inWorker(Action.kGrouping, "grouping", 0)));
+  ui.group.addEventListener("change", () => queue.run(() => convert(Action.kGrouping, () => session.beginGrouping())));
 
   const clear = () => queue.run(() => act(Action.kClear, () => session.clear()));
   ui.clear.addEventListener("click", clear);
 
-  // The results file: through the browser's save-file picker where there is one (a cancelled
-  // picker keeps the log, and the question on leaving), as a download elsewhere. The page cannot
-  // see whether a download was kept: it asks, and only a yes empties the log.
+  // The results file, made in pieces (the header, then the log's own): through the browser's
+  // save-file picker where there is one (a cancelled picker keeps the log, and the question on
+  // leaving), as a download elsewhere. The page cannot see whether a download was kept: it asks,
+  // and only a yes empties the log.
   async function save() {
     showClock();  // the results file is dated now, not when the last conversion started
-    let bytes;
+    let parts;
     try {
-      bytes = encodeGbk(session.resultsText().replace(/\n/g, "\r\n"));
+      parts = [fileText(session.resultsHeader()), ...log.fileParts()];
     } catch (error) {
       return act(Action.kSave, () => session.reportFailure(Action.kSave, failureOf(error, engine.Failure)));
     }
@@ -235,14 +238,14 @@ function startPage(engine) {
           types: [{ accept: { "text/plain": [".txt"] } }],
         });
         const writable = await file.createWritable();
-        await writable.write(bytes);
+        for (const part of parts) await writable.write(part);
         await writable.close();
       } catch (error) {
         if (error?.name === "AbortError") return;  // cancelled
         return act(Action.kSave, () => session.reportFailure(Action.kSave, failureOf(error, engine.Failure)));
       }
     } else {
-      const url = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
+      const url = URL.createObjectURL(new Blob(parts, { type: "text/plain" }));
       const link = document.createElement("a");
       link.href = url;
       link.download = text("resultsFileName");
