@@ -17,7 +17,8 @@
 //   node bench/web_bench.js [SITE [CONVERT [OTHER_SITE]]]
 //                     (after scripts/test.sh: build-wasm/site, build/quorvan-convert)
 //   DIGITS=10000,100000,1000000 PAIRS=10:16,16:10 ROUNDS=3 node bench/web_bench.js
-//   STEPS=0, MEMORY=0 or TABLE=0 leaves the steps, the memory or the table out.
+//   CALLS=0, STEPS=0, MEMORY=0 or TABLE=0 leaves the count of one key's calls into the module, the
+//   steps, the memory or the table out.
 //   THROTTLE=2 slows the page's thread down that many times (Chromium's CPU throttling; the
 //   worker runs at full speed), as a slower machine would run it.
 // With OTHER_SITE (another build of the site: before a change, say), each round converts the same
@@ -285,6 +286,64 @@ async function sessionSteps(browser, url) {
   console.log();
 }
 
+// The calls from the page into the module that one key makes, from the key down until the frame
+// after the field drew it and the task after that (where the field's text area for screen readers
+// follows): every function of the module's classes and of the module itself, wrapped and counted
+// in the page as it loads. A digit typed at the end of a short number, the fifth of five.
+async function moduleCallsPerKey(browser, url) {
+  const page = await browser.newPage();
+  await page.setBypassServiceWorker(true);
+  await page.evaluateOnNewDocument(() => {
+    window.moduleCalls = new Map();
+    const count = (name) => window.moduleCalls.set(name, (window.moduleCalls.get(name) ?? 0) + 1);
+    const wrap = (object, name, label) => {
+      const original = object[name];
+      object[name] = function (...args) {
+        count(label);
+        return original.apply(this, args);
+      };
+    };
+    let factory;
+    Object.defineProperty(window, "QuorvanEngine", {
+      configurable: true,
+      get: () => factory,
+      set(made) {
+        factory = (...args) =>
+          made(...args).then((engine) => {
+            for (const [name, value] of Object.entries(engine)) {
+              if (typeof value !== "function" || !value.prototype) continue;
+              const methods = Object.getOwnPropertyNames(value.prototype).filter(
+                (m) => m !== "constructor" && typeof value.prototype[m] === "function",
+              );
+              if (methods.length === 0 && !/^[a-z]/.test(name)) continue;
+              if (/^[a-z]/.test(name)) wrap(engine, name, name);
+              for (const method of methods) wrap(value.prototype, method, `${name}.${method}`);
+            }
+            return engine;
+          });
+      },
+    });
+  });
+  await page.goto(url);
+  await page.waitForSelector("html[data-ready]");
+  await page.focus("#number");
+  await page.keyboard.type("1234");
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+  await page.evaluate(() => window.moduleCalls.clear());
+  await page.keyboard.press("Digit5");
+  const calls = await page.evaluate(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    await frame();
+    await frame();
+    return [...window.moduleCalls];
+  });
+  await page.close({ runBeforeUnload: false });
+  const total = calls.reduce((sum, [, n]) => sum + n, 0);
+  console.log(`One typed digit's calls into the module: ${total}`);
+  console.log(`  ${calls.map(([name, n]) => `${name} ${n}`).join(", ")}`);
+  console.log();
+}
+
 // ---- The tab's memory over a long session ------------------------------------------------------
 
 // The renderers' memory sampled every 50 ms until stop() returns the highest, in MB.
@@ -405,6 +464,7 @@ async function sessionMemory(browser, url) {
     await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
   }
   try {
+    if (process.env.CALLS !== "0") await moduleCallsPerKey(browser, servers[0].url);
     if (process.env.STEPS !== "0") await sessionSteps(browser, servers[0].url);
     if (process.env.MEMORY !== "0") await sessionMemory(browser, servers[0].url);
     if (process.env.TABLE === "0") return;

@@ -38,8 +38,6 @@
 namespace quorvan::parallel {
 namespace {
 
-// Far above the processors of any machine: the pool takes one thread a processor.
-constexpr std::size_t kMaxThreads = 1024;
 // Polls of a waiting thread before it sleeps: some microseconds.
 constexpr int kSpinPolls = 300;
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -104,18 +105,46 @@ TEST_CASE("without threads (WebAssembly) the pool is the caller alone") {
 }
 #endif
 
-TEST_CASE("QUORVAN_THREADS: a decimal count from 1 on, anything else the processors available") {
+TEST_CASE("QUORVAN_THREADS: a count from 1 to 1024 in decimal, else the processors available") {
     const std::size_t processors = quorvan::ProcessorsAvailable();
     CHECK(processors >= 1);
+    REQUIRE(quorvan::kMaxThreads == 1024);
     struct Case {
         const char* text;
         std::size_t threads;
+        bool refused;  // a value that names no count, which a program says
     };
-    for (const Case& c : {Case{"1", 1}, Case{"5", 5}, Case{"016", 16}, Case{nullptr, processors},
-                          Case{"", processors}, Case{"0", processors}, Case{"-2", processors},
-                          Case{"4x", processors}, Case{" ", processors}}) {
+    for (const Case& c :
+         {Case{"1", 1, false}, Case{"5", 5, false}, Case{"016", 16, false},
+          Case{"00000000000000000000007", 7, false}, Case{nullptr, processors, false},
+          Case{"", processors, false}, Case{"0", processors, true}, Case{"1024", 1024, false},
+          Case{"1025", processors, true}, Case{"99999999999999999999999", processors, true},
+          Case{"-1", processors, true}, Case{"+2", processors, true}, Case{"4x", processors, true},
+          Case{" 4", processors, true}, Case{" ", processors, true},
+          Case{"abc", processors, true}}) {
         CAPTURE(c.text ? c.text : "(none)");
+        bool refused = !c.refused;
+        CHECK(quorvan::ThreadCount(c.text, &refused) == c.threads);
+        CHECK(refused == c.refused);
         CHECK(quorvan::ThreadCount(c.text) == c.threads);
+    }
+}
+
+TEST_CASE("QUORVAN_LANES: 0, 128, 256 or 512, anything else the widest lanes") {
+    struct Case {
+        const char* text;
+        std::optional<int> bits;
+        bool refused;
+    };
+    for (const Case& c : {Case{"0", 0, false}, Case{"128", 128, false}, Case{"256", 256, false},
+                          Case{"512", 512, false}, Case{nullptr, std::nullopt, false},
+                          Case{"", std::nullopt, false}, Case{"64", std::nullopt, true},
+                          Case{"1024", std::nullopt, true}, Case{"-1", std::nullopt, true},
+                          Case{"0256", std::nullopt, true}, Case{"abc", std::nullopt, true}}) {
+        CAPTURE(c.text ? c.text : "(none)");
+        bool refused = !c.refused;
+        CHECK(quorvan::LaneWidth(c.text, &refused) == c.bits);
+        CHECK(refused == c.refused);
     }
 }
 

@@ -10,6 +10,7 @@ set(quorvan_portable_tests
   fast_routines_test.cpp
   parallel_test.cpp
   field_model_test.cpp
+  field_commands_test.cpp
   sizes_test.cpp
   ntt_test.cpp
 )

@@ -760,14 +760,29 @@ describe("the keyboard", () => {
     for (const id of ["clock", "status-group", "status-info", "status-message"]) {
       await page.keyboard.press("Tab");
       assert.equal(await focused(), id);
-      const text = await page.$eval(`#${id}`, (field) => field.value ?? field.textContent);
+      const text = () => page.$eval(`#${id}`, (field) => field.value ?? field.textContent);
+      const before = await text();
       await setClipboard("-");
       await page.keyboard.down("Control");
       await page.keyboard.press("KeyC", { commands: ["Copy"] });
       await page.keyboard.up("Control");
-      assert.equal(await clipboard(), text, id);
+      // The clock line may tick between the reading and the copy: either second is its text.
+      assert.ok([before, await text()].includes(await clipboard()), id);
     }
     assert.deepEqual(await statusFields(), { group: "数字不分组显示", message: "请检查：粘贴数据有误！", info: "10进制数转16进制数" });
+    // The clock line keeps its selection over a tick.
+    await page.focus("#clear");
+    await page.keyboard.press("Tab");
+    await new Promise((resolve) => setTimeout(resolve, 1100));
+    await setClipboard("-");
+    const clockBefore = await value("clock");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC", { commands: ["Copy"] });
+    await page.keyboard.up("Control");
+    assert.ok([clockBefore, await value("clock")].includes(await clipboard()), "a tick keeps the selection");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
     // The focus gone, the text is shown unselected.
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => getSelection().toString()), "");
@@ -872,6 +887,7 @@ describe("the menu bar", () => {
       [["Alt+h", "ArrowRight"], "menu-file", "save"],
       [["Alt+h", "ArrowUp"], "menu-help", "about"],
       [["Tab"], null, "number"],
+      [["Alt+f", "s"], null, "number"],  // a greyed item's letter closes the menu, as in the window
       [["Alt+e", "Alt+b"], null, "base"],
     ];
     await page.keyboard.type("5");
@@ -1001,13 +1017,18 @@ describe("the number field", () => {
       [["Home", "Shift+End", "Control+KeyX"], "", number, 0],
       [["Home", "Shift+ArrowRight", "Control+KeyC"], number, "1", 0],
       [["Home", "Shift+ArrowRight", "Control+Insert"], number, "1", 0],
+      [["Home", "Shift+ArrowRight", "Control+Shift+KeyC"], number, "1", 0],
       [["Home", "Shift+ArrowRight", "Shift+Delete"], "2 345 678", "1", 0],
+      [["Home", "Shift+ArrowRight", "Control+Shift+KeyX"], "2 345 678", "1", 0],
+      [["Home", "Shift+Delete"], number, "-", 0],
+      [["Home", "Control+Shift+Delete"], "2 345 678", "-", 0],
       [["Home", "Control+KeyV"], "-12 345 678", "-", 0],
       [["End", "Shift+Insert"], "12 345 678-", "-", 0],
       [["Home", "Shift+ArrowRight", "5"], "52 345 678", "-", 0],
       [["End", "Control+ArrowLeft", "Backspace"], "12 345678", "-", 0],
       [["Home", "Control+ArrowRight", "Delete"], "12 45 678", "-", 0],
       [["End", "Control+Backspace"], number, "-", 1],
+      [["End", "Control+KeyH"], "12 345 67", "-", 0],
       [["End", "Enter"], number, "-", 0],
       [["End", "Shift+ArrowLeft", "Shift+ArrowLeft", "Backspace", "Control+KeyZ"], number, "-", 0],
     ];
@@ -1179,6 +1200,32 @@ describe("the number field", () => {
     assert.deepEqual(await menu(), ["撤消(U)+", "剪切(T)+", "复制(C)+", "粘贴(P)+", "删除(D)+", "全选(A)-"]);
     await page.mouse.click(5, 5);
     assert.equal(await page.$eval("#number .field-menu", (m) => m.hidden), true, "a click elsewhere closes it");
+  });
+
+  it("takes its menu's keys as the window's menus do: a letter with Shift or Alt too, a greyed one closes it", async () => {
+    await typeNumber("123");
+    const open = () => page.$eval("#number .field-menu", (m) => !m.hidden);
+    // [keys in the open menu, the menu open after them, the selection after them]
+    for (const [keys, stillOpen, after] of [
+      [["Shift+KeyA"], false, [0, 3]],
+      [["Alt+KeyA"], false, [0, 3]],
+      [["KeyT"], false, [3, 3]],  // 剪切, greyed without a selection
+      [["KeyQ"], true, [3, 3]],  // no item has it
+      [["End", "Enter"], false, [0, 3]],
+      [["ArrowDown", "ArrowDown", "Space"], false, [3, 3]],  // 复制, greyed
+      [["Home", "ArrowUp", "Enter"], false, [0, 3]],  // round to the last
+    ]) {
+      await page.keyboard.press("End");
+      await chord("Shift+F10");
+      for (const key of keys) await chord(key);
+      const label = keys.join(" ");
+      assert.equal(await open(), stillOpen, label);
+      assert.deepEqual(await selection(), [...after, "forward"], label);
+      if (stillOpen) await page.keyboard.press("Escape");
+      assert.equal(await focused(), "number", label);
+    }
+    assert.equal(await value("number"), "123");
+    assert.equal(await beeps(), 0);
   });
 
   it("places the caret with a tap on a phone, and scrolls with the finger", async () => {

@@ -208,7 +208,7 @@ TEST_CASE("the change check empties the field and the clipboard on a fault") {
     SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 2, 2);  // caret at the end
     PutClipboardText("1.5");
     BeepCounter beeps;
-    w.TypeCode(0x16);  // Ctrl+V, through the filter to the field's own paste
+    w.Press('V', {VK_CONTROL});
     CHECK(w.Number().empty());
     CHECK_GBK(w.Text(IDC_STATUS_MSG), texts::kChangeSecondPoint);
     CHECK_FALSE(ClipboardHasFormats());
