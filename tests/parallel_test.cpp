@@ -24,13 +24,46 @@ TEST_CASE("the pool runs every task once, also when a task starts a step of its 
         std::vector<std::atomic<int>> inner(count * 4);
         ForEach(count, [&](std::size_t i) {
             runs[i]++;
-            // A step inside a step runs on the task's thread.
+            // A step inside a step: idle workers join it while the outer one runs.
             ForEach(4, [&](std::size_t j) { inner[i * 4 + j]++; });
         });
         for (const auto& r : runs) CHECK(r == 1);
         for (const auto& r : inner) CHECK(r == 1);
     }
 }
+
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+TEST_CASE(
+    "steps of several threads at once, each with steps inside: every task once, each "
+    "caller back only when its own step is done") {
+    constexpr std::size_t kCallers = 4;
+    constexpr std::size_t kSteps = 300;
+    std::vector<std::vector<std::atomic<int>>> runs(kCallers);
+    for (auto& r : runs) r = std::vector<std::atomic<int>>(64);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (std::size_t c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&, c] {
+            for (std::size_t step = 0; step < kSteps; ++step) {
+                const std::size_t count = 2 + (step + c) % 13;
+                std::vector<std::atomic<int>> done(count);
+                ForEach(count, [&](std::size_t i) {
+                    ForEach(3, [&](std::size_t j) { runs[c][i * 3 + j]++; });
+                    done[i]++;
+                });
+                for (std::size_t i = 0; i < 64; ++i) {
+                    if (runs[c][i].exchange(0) != (i < count * 3 ? 1 : 0)) wrong++;
+                }
+                for (const auto& d : done) {
+                    if (d != 1) wrong++;
+                }
+            }
+        });
+    }
+    for (std::thread& caller : callers) caller.join();
+    CHECK(wrong == 0);
+}
+#endif
 
 TEST_CASE("many short steps in a row: no task runs twice or is left out, whatever the count") {
     // A worker late for one step must not take a task of the next one.
@@ -180,8 +213,10 @@ TEST_CASE("long conversions on the pool's threads: the digits of one thread") {
         int to;
         std::size_t digits;
     };
+    // The radix change's halves go to the threads from some 10^5 digits on, its longest parts
+    // (7 10^6 digits to binary) convert one half after the other.
     for (const Case& c : {Case{10, 2, 400000}, Case{2, 10, 3000000}, Case{10, 2, 2500000},
-                          Case{62, 7, 300000}, Case{10, 7, 700000}}) {
+                          Case{62, 7, 300000}, Case{10, 7, 700000}, Case{10, 2, 7000000}}) {
         CAPTURE(c.from);
         CAPTURE(c.to);
         CAPTURE(c.digits);
