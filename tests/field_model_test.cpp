@@ -63,10 +63,13 @@ TEST_CASE("lines break before the first character that would cross the width") {
         CHECK(Starts(LineLayout::Built(U(c.text), widths, c.width)) == c.starts);
     }
 
-    // A surrogate pair never splits: the pair moves to the next line whole.
+    // A surrogate pair never splits: the pair moves to the next line whole, in a font of one
+    // width too.
     CharWidths widths(TestWidth);
     const Text pair = U("000000000") + u"\xD83D\xDE00";  // nine digits, then one emoji
     CHECK(Starts(LineLayout::Built(pair, widths, 100)) == std::vector<std::size_t>{0, 9});
+    CharWidths oneWidth([](char16_t) { return 10; });
+    CHECK(Starts(LineLayout::Built(pair, oneWidth, 100)) == std::vector<std::size_t>{0, 9});
 }
 
 TEST_CASE("an edit re-laid from its line gives the layout of the whole text laid again") {

@@ -72,7 +72,8 @@ std::size_t LineLayout::NextStart(const Chars& text, CharWidths& widths, std::si
 namespace {
 // The width that `text` and every character of it share, starting from `uniform` (the width of
 // the characters before it, or kUnknown); 0 when they differ or one has no width (a control
-// character, a line feed).
+// character, a line feed), or is half of a surrogate pair (a pair never splits, and a count of
+// characters a line would split one).
 template <class Chars>
 int SharedWidth(const Chars& text, CharWidths& widths, int uniform) {
     std::array<int, 128> ascii;
@@ -100,7 +101,9 @@ int SharedWidth(const Chars& text, CharWidths& widths, int uniform) {
     for (; i < size; ++i) {
         const char16_t c = text[i];
         const int w = c < 128 ? ascii[c] : widths.Of(c);
-        if (w <= 0 || (uniform > 0 && w != uniform)) return 0;
+        if (w <= 0 || (uniform > 0 && w != uniform) || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            return 0;
+        }
         uniform = w;
     }
     return uniform;
