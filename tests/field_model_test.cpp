@@ -72,6 +72,21 @@ TEST_CASE("lines break before the first character that would cross the width") {
     CHECK(Starts(LineLayout::Built(pair, oneWidth, 100)) == std::vector<std::size_t>{0, 9});
 }
 
+TEST_CASE("an edit at a wrapped surrogate pair lays out the line before it again") {
+    // Eight characters of 12 pixels fit a line of 100: a pair at the eighth and ninth moves on.
+    CharWidths widths(TestWidth);
+    const Text highs(8, u'\xD83D');
+    const Text paired = highs + u"\xDE00";
+    const LineLayout layout = LineLayout::Built(paired, widths, 100);
+    REQUIRE(Starts(layout) == std::vector<std::size_t>{0, 7});
+    // Without its low half, the eighth character fits on the first line again.
+    CHECK(Starts(layout.Updated({paired, 8, 9, Text()}, widths)) == std::vector<std::size_t>{0});
+    // Typed after it, the low half takes it on to the next line.
+    const LineLayout single = LineLayout::Built(highs, widths, 100);
+    CHECK(Starts(single.Updated({highs, 8, 8, u"\xDE00"}, widths)) ==
+          std::vector<std::size_t>{0, 7});
+}
+
 TEST_CASE("an edit re-laid from its line gives the layout of the whole text laid again") {
     std::mt19937 rng(7);
     const std::string alphabet = "0123456789 .1111\n";

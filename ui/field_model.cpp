@@ -143,9 +143,10 @@ LineLayout LineLayout::Built(TextView text, CharWidths& widths, int width) {
 
 LineLayout LineLayout::Updated(const Spliced& text, CharWidths& widths) const {
     // A line's end depends on its characters up to the first one that did not fit, which is the
-    // next line's first: an edit there can move the line before it too.
+    // next line's first, and on the one after it (whether the two are a surrogate pair, which
+    // moves on whole): an edit at either can move the line before it too.
     std::size_t line = LineOf(text.from);
-    if (line > 0 && starts_[line] == text.from) --line;
+    if (line > 0 && text.from <= starts_[line] + 1) --line;
 
     LineLayout layout;
     layout.width_ = width_;
