@@ -330,6 +330,28 @@ TEST_CASE("clicks and double clicks find characters by their widths") {
         CHECK(field.selectionStart() == c.from);
         CHECK(field.selectionEnd() == c.to);
     }
+
+    // A line break is a run of its own, and ends the one before it: a double click never
+    // selects across one, nor half of a CR LF.
+    // Lines: "5 \r\n" "\r\n" "\n" "\x01\x01".
+    field.SetText(U("5 \r\n\r\n\n\x01\x01"));
+    struct LineCase {
+        const char* what;
+        int x, y;
+        std::size_t from, to;
+    };
+    const std::vector<LineCase> lineCases = {
+        {"the space before a CR LF", 12, 5, 1, 2},
+        {"a line of CR LF alone", 0, 25, 4, 6},
+        {"a line of LF alone", 0, 45, 6, 7},
+        {"control characters on the next line", 0, 65, 7, 9},
+    };
+    for (const LineCase& c : lineCases) {
+        CAPTURE(c.what);
+        field.SelectRunAt(c.x, c.y);
+        CHECK(field.selectionStart() == c.from);
+        CHECK(field.selectionEnd() == c.to);
+    }
 }
 
 TEST_CASE("the view follows the caret and stops at the last page") {

@@ -501,10 +501,18 @@ void FieldModel::SelectRunAt(int x, int y) {
     std::size_t at = position;
     if (at >= layout_.Limit(line, text_) && at > layout_.Start(line)) --at;
     if (at >= size()) return;
+    // A line break (LF, or CR LF) is a run of its own, and ends the run before it.
+    const auto breaksLine = [&](std::size_t i) {
+        return text_[i] == u'\n' || (text_[i] == u'\r' && i + 1 < size() && text_[i + 1] == u'\n');
+    };
     const bool run = IsRunCharacter(text_[at]);
-    std::size_t from = at, to = at + 1;
-    while (from > 0 && IsRunCharacter(text_[from - 1]) == run && text_[from - 1] != u'\n') --from;
-    while (to < size() && IsRunCharacter(text_[to]) == run && text_[to] != u'\n') ++to;
+    std::size_t from = at, to = CharacterAfter(text_, at);
+    if (!breaksLine(at)) {
+        while (from > 0 && IsRunCharacter(text_[from - 1]) == run && text_[from - 1] != u'\n') {
+            --from;
+        }
+        while (to < size() && IsRunCharacter(text_[to]) == run && !breaksLine(to)) ++to;
+    }
     anchor_ = from;
     caret_ = to;
     goalX_ = -1;
