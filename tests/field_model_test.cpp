@@ -373,6 +373,13 @@ TEST_CASE("the view follows the caret and stops at the last page") {
     // A narrower area lays the text out again.
     field.SetArea(50, 80);
     CHECK(field.layout().LineCount() == 20);
+
+    // Deleting the last line at the end keeps the last page full, as a scroll to it would.
+    field.Move(Motion::TextEnd, false);
+    CHECK(field.firstLine() == 16);
+    for (int i = 0; i < 5; ++i) field.Backspace();
+    CHECK(field.layout().LineCount() == 19);
+    CHECK(field.firstLine() == 15);
 }
 
 TEST_CASE("a font of one width: a long text lays out as character by character, wherever it differs") {

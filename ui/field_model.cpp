@@ -307,6 +307,8 @@ Change FieldModel::Edit(std::size_t from, std::size_t to, TextView insert, UndoR
     text_.replace(from, to - from, insert.data(), insert.size());
     layout_ = std::move(layout);
     undo_ = std::move(record);
+    // An edit that took lines away at the end keeps the view on the last page.
+    ScrollTo(static_cast<std::ptrdiff_t>(firstLine_));
     PlaceCaret(from + insert.size(), false);
     return Change{from, to - from, insert.size()};
 }
