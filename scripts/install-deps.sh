@@ -3,18 +3,21 @@
 #   scripts/install-deps.sh build   compiler and CMake only
 #   scripts/install-deps.sh window  the Windows cross compiler, Wine, Xvfb and a CJK font
 #   scripts/install-deps.sh web     Emscripten (WebAssembly) and Python (the static server)
-#   scripts/install-deps.sh test    all of the above, and doctest, GMP, clang's fuzzer runtime,
-#                                   ImageMagick (window screenshots), GNU time (the benchmarks'
-#                                   peak memory) and Chromium (the web page's tests)
+#   scripts/install-deps.sh fuzz    clang, its fuzzer runtime and LLVM's coverage tools
+#   scripts/install-deps.sh test    all of the above, and doctest, GMP, ImageMagick (window
+#                                   screenshots), GNU time (the benchmarks' peak memory) and
+#                                   Chromium (the web page's tests)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build)
 window=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 xvfb xauth fonts-noto-cjk fonts-wine)
 web=(emscripten python3)
+fuzz=(clang libclang-rt-dev llvm)
 case "${1:-build}" in
   window) packages+=("${window[@]}") ;;
   web) packages+=("${web[@]}") ;;
-  test) packages+=("${window[@]}" "${web[@]}" chromium doctest-dev libgmp-dev python3 clang libclang-rt-dev imagemagick time) ;;
+  fuzz) packages+=("${fuzz[@]}") ;;
+  test) packages+=("${window[@]}" "${web[@]}" "${fuzz[@]}" chromium doctest-dev libgmp-dev python3 imagemagick time) ;;
 esac
 
 missing=()
