@@ -354,7 +354,10 @@ class Player {
                 const int x = in_.NextSigned() * 4;
                 const int y = in_.NextSigned() * 4;
                 const bool extend = (modifiers & 1) != 0;
+                const std::size_t position = field_.PositionAt(x, y);
                 field_.PointAt(x, y, extend);
+                Expect(field_.caret() == position,
+                       "a click put the caret elsewhere than its point");
                 if (extend)
                     Expect(field_.anchor() == anchorBefore, "a Shift click moved the anchor");
                 moved = placed = true;

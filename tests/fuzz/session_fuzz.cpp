@@ -1,9 +1,10 @@
 // Fuzz target: bytes as a user's session, a sequence of actions: typed keys, the field's own
-// edits, Paste, base changes, grouping, Clear, Save, a front end's failures and the clock. Any
-// action may run with an allocation failing inside it; a base change or grouping may run as the
-// page runs it, in a worker on a snapshot merged back; the front end may fail to show what an
-// action did and have the session take it back. After every action the session's invariants
-// (tests/session_invariants.h) must hold; a broken one is printed and aborts.
+// edits, Paste, base changes, grouping, Clear, Save, a front end's failures, the clock and the
+// always-on-top command. Any action may run with an allocation failing inside it; a base change
+// or grouping may run as the page runs it, in a worker on a snapshot merged back; the front end
+// may fail to show what an action did and have the session take it back. After every action the
+// session's invariants (tests/session_invariants.h) hold, and a base change converts exactly when
+// ChangeBaseConverts said it would; a broken one is printed and aborts.
 //
 // An action is one byte, then its arguments. The byte's low four bits choose the action; 0x10
 // injects a failure, described by the next byte (how many allocations succeed first, and whether
@@ -142,6 +143,7 @@ class Player {
         const test::StepCheck check(f_);
         const int from = Base();
         const std::string number = f_.session.fields().m_strNumber;
+        const std::string log = f_.session.Log();
         test::StepKind step;
         long allowed = -1;
         if (op & 0x10) {
@@ -159,6 +161,7 @@ class Player {
 
         test::Broken broken;
         Reply reply;
+        bool converts = false;        // what ChangeBaseConverts said of a base change
         std::optional<Action> shown;  // the action whose outcome the front end shows
         switch (op & 0x0F) {
             case 0:
@@ -166,8 +169,7 @@ class Player {
             case 2:
             case 12:
             case 13:
-            case 14:
-            case 15: {
+            case 14: {
                 const std::uint8_t k = in.Next();
                 const WideKey key = k < 0x80 ? WideKey{k, 1} : kWideKeys[k % std::size(kWideKeys)];
                 reply = f_.TypeCode(key.code, key.codePageBytes);
@@ -200,6 +202,7 @@ class Player {
                     break;
                 }
                 step.pickedIndex = in.Next() % (kMaxBase - kMinBase + 1);
+                converts = f_.session.ChangeBaseConverts(step.pickedIndex);
                 reply = inWorker
                             ? InWorker(Action::kChangeBase,
                                        [&](Session& s) { return s.ChangeBase(step.pickedIndex); })
@@ -242,6 +245,9 @@ class Player {
                 f_.session.Tick(local);
                 break;
             }
+            case 15:
+                f_.session.ToggleTopMost();
+                break;
         }
         f_.aroundAction = nullptr;
 
@@ -255,6 +261,10 @@ class Player {
         }
 
         for (std::string& what : check.After(f_, step, reply)) broken.push_back(std::move(what));
+        if (reply.completed && step.pickedIndex >= 0 && converts != (f_.session.Log() != log)) {
+            broken.push_back(converts ? "a base change that was to convert did not"
+                                      : "a base change that was not to convert did");
+        }
         if (broken.empty() && reply.completed && step.pickedIndex >= 0 && !step.failureInjected) {
             broken = test::CheckRoundTrip(f_, from, number);
             f_.session.Settle();
