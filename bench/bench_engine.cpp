@@ -45,11 +45,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/big_natural.h"
+#include "bignum/big_natural.h"
+#include "bignum/radix_conversion.h"
 #include "engine/converter.h"
 #include "engine/digits.h"
 #include "engine/fast_routines.h"
-#include "engine/radix_conversion.h"
 #include "engine/settings.h"
 #include "tests/random_digits.h"
 

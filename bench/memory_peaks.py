@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """The peak memory of whole quorvan-convert processes, one random number each, for the
 benchmark's base pairs: address space (VmPeak, what ulimit -v limits) and resident memory (VmHWM),
-on one thread and on two, integers and fractions. Writes the table that docs/memory-peaks.md
-holds and that tests/memory_budget_test.cpp holds the program's memory estimate to:
+on one thread and on two, integers and fractions. Writes the data file that
+tests/memory_budget_test.cpp holds the program's memory estimate to; from it, the table of
+docs/memory-peaks.md:
 
-    bench/memory_peaks.py build/quorvan-convert > docs/memory-peaks.md
+    bench/memory_peaks.py build/quorvan-convert > tests/data/memory_peaks.tsv
+    bench/memory_peaks.py --doc tests/data/memory_peaks.tsv > docs/memory-peaks.md
     bench/memory_peaks.py build/quorvan-convert --sizes 100000,1000000 --pairs 10:2
-    bench/memory_peaks.py --summary docs/memory-peaks.md    the table in MB, as docs/benchmarks.md
-                                                            shows it
+    bench/memory_peaks.py --summary tests/data/memory_peaks.tsv   the table in MB, as
+                                                                  docs/benchmarks.md shows it
 
 Each process is traced (ptrace) so that its peaks are read from /proc when it exits, before the
 system frees its memory. The input is a regular file, as quorvan-convert's benchmark gives it.
-The rows of 10^8 digits need up to some gigabytes and minutes each (some 50 minutes in all on
-the 2-core reference machine; the rows up to 10^7, three minutes).
+The rows of 10^8 digits need some gigabytes each and take most of the run's time
+(docs/benchmarks.md).
 """
 
 import argparse
@@ -77,16 +79,56 @@ def number(base, digits, part, seed):
     return bytes([ALPHABET[1 + body[0] % (base - 1)]]) + body[1:] + b"\n"
 
 
+COLUMNS = ["from", "to", "part", "digits", "threads", "address_space", "resident"]
+
+
+def read_data(path):
+    """The data file's notes (its "# name: value" lines) and its rows, each a tuple of from, to,
+    part, digits, threads, address space and resident bytes."""
+    notes, rows = {}, []
+    with open(path) as data:
+        for number, line in enumerate(data, 1):
+            line = line.rstrip("\n")
+            if line.startswith("#"):
+                name, colon, value = line[1:].partition(":")
+                if colon and " " not in name.strip():
+                    notes[name.strip()] = value.strip()
+                continue
+            cells = line.split("\t")
+            if cells == COLUMNS:
+                continue
+            if len(cells) != len(COLUMNS):
+                sys.exit(f"memory_peaks.py: {path}:{number}: not {len(COLUMNS)} columns")
+            rows.append((int(cells[0]), int(cells[1]), cells[2], int(cells[3]), int(cells[4]),
+                         int(cells[5]), int(cells[6])))
+    return notes, rows
+
+
+def doc(path):
+    """docs/memory-peaks.md from the data file at `path`."""
+    notes, rows = read_data(path)
+    print("# Peak memory of quorvan-convert\n")
+    print(f"Measured by `bench/memory_peaks.py` on {notes.get('date', 'an unknown day')}, tree "
+          f"{notes.get('tree', 'unknown')}: one random number a process, read from a file, the "
+          "result written to /dev/null; `QUORVAN_THREADS` 1 or 2. Address space is VmPeak (what "
+          "`ulimit -v` limits), resident is VmHWM, both in bytes for the whole process. The "
+          "`base` rows convert the one-digit number `1`: what the process holds before a "
+          "number's own memory. The figures are tests/data/memory_peaks.tsv, from which "
+          "`bench/memory_peaks.py --doc` writes this page; tests/memory_budget_test.cpp holds the program's estimate (engine/memory_budget.cpp) to every other row. "
+          "docs/benchmarks.md says how the peaks read.\n")
+    print("| from | to | part | digits | threads | address space | resident |")
+    print("|---|---|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(str(cell) for cell in row) + " |")
+
+
 def summary(path):
-    """The table of `path` in megabytes: a row a pair and part, a column a length, each cell the
-    address space / resident on one thread, then on two."""
+    """The data file at `path` in megabytes: a row a pair and part, a column a length, each cell
+    the address space / resident on one thread, then on two."""
     peaks = {}
-    for line in open(path):
-        cells = [cell.strip() for cell in line.split("|")[1:-1]]
-        if len(cells) == 7 and cells[0].isdigit() and cells[2] != "base":
-            key = (int(cells[0]), int(cells[1]), cells[2])
-            peaks.setdefault(key, {})[(int(cells[3]), int(cells[4]))] = (int(cells[5]),
-                                                                          int(cells[6]))
+    for source, target, part, digits, threads, space, resident in read_data(path)[1]:
+        if part != "base":
+            peaks.setdefault((source, target, part), {})[(digits, threads)] = (space, resident)
     sizes = sorted({size for cells in peaks.values() for size, _ in cells})
     print("| pair | part | " + " | ".join(f"10^{len(str(n)) - 1}" for n in sizes) + " |")
     print("|---|---|" + "---|" * len(sizes))
@@ -100,8 +142,8 @@ def summary(path):
 
 
 def main():
-    if sys.argv[1:2] == ["--summary"]:
-        summary(sys.argv[2])
+    if len(sys.argv) == 3 and sys.argv[1] in ("--doc", "--summary"):
+        (doc if sys.argv[1] == "--doc" else summary)(sys.argv[2])
         return
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("program")
@@ -116,17 +158,10 @@ def main():
     version = subprocess.run(["git", "describe", "--always", "--dirty"], capture_output=True,
                              text=True, cwd=os.path.dirname(program)).stdout.strip()
 
-    print("# Peak memory of quorvan-convert\n")
-    print("Measured by `bench/memory_peaks.py` (which writes this file) on "
-          f"{datetime.date.today()}, tree {version or 'unknown'}: one random number a process, "
-          "read from a file, the result written to /dev/null; `QUORVAN_THREADS` 1 or 2. "
-          "Address space is VmPeak (what `ulimit -v` limits), resident is VmHWM, both in bytes "
-          "for the whole process. The `base` rows convert the one-digit number `1`: what the "
-          "process holds before a number's own memory. tests/memory_budget_test.cpp holds the "
-          "program's estimate (engine/memory_budget.cpp) to every other row. "
-          "docs/benchmarks.md says how the peaks read.\n")
-    print("| from | to | part | digits | threads | address space | resident |")
-    print("|---|---|---|---|---|---|---|")
+    print("# Peaks of whole quorvan-convert processes in bytes, written by bench/memory_peaks.py.")
+    print(f"# date: {datetime.date.today()}")
+    print(f"# tree: {version or 'unknown'}")
+    print("\t".join(COLUMNS))
     sys.stdout.flush()
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "in")
@@ -135,7 +170,7 @@ def main():
         for t in threads:
             env = dict(os.environ, QUORVAN_THREADS=str(t))
             status, (space, resident) = peaks([program, "10", "2"], env, path)
-            print(f"| 10 | 2 | base | 1 | {t} | {space} | {resident} |")
+            print(f"10\t2\tbase\t1\t{t}\t{space}\t{resident}")
         for size in sizes:
             for source, target in pairs:
                 for part in ("integer", "fraction"):
@@ -148,8 +183,7 @@ def main():
                             sys.exit(f"memory_peaks.py: {source}->{target} {part} of {size} "
                                      f"digits ended with status {status}")
                         space, resident = found
-                        print(f"| {source} | {target} | {part} | {size} | {t} | {space} | "
-                              f"{resident} |")
+                        print(f"{source}\t{target}\t{part}\t{size}\t{t}\t{space}\t{resident}")
                         sys.stdout.flush()
 
 

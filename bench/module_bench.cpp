@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "bignum/ntt.h"
+#include "bignum/parallel.h"
 #include "engine/converter.h"
 #include "engine/digits.h"
-#include "engine/ntt.h"
-#include "engine/parallel.h"
 #include "engine/settings.h"
 
 namespace {

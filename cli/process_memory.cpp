@@ -8,7 +8,7 @@
 // blocks of kHugeBlockBytes and more are aligned to a huge page and their whole huge pages are
 // offered for it; the tail of a block stays on small pages. A huge page is resident as a whole
 // once touched, so shorter blocks, often partly used or soon freed, keep small pages (a lower
-// threshold raised the peak of long conversions). Everything else, and every block on other
+// threshold raises the peak of long conversions). Everything else, and every block on other
 // systems, is plain malloc. Only this program does it: the engine's allocations are the caller's
 // business (the window, the tests).
 //

@@ -9,8 +9,8 @@
 namespace quorvan::paths {
 
 // Texts at least this long take the fast routines. The limb routines are quadratic with a tiny
-// constant; below these lengths (measured with bench-style timings on bases 2, 7 and 62) they
-// are about as fast, and short texts, the usual case in the window, keep the reference code.
+// constant; below these lengths they are about as fast, and short texts, the usual case in the
+// window, keep the reference code.
 constexpr std::size_t kFastIntegerDigits = 200;
 constexpr std::size_t kFastFractionDigits = 300;
 
@@ -20,8 +20,9 @@ enum class Choice {
     kFastRoutines,  // always the fast routines
 };
 
-// The choice for the conversions that follow, for tests and the fuzz target that compare the
-// two kinds on the same input. The engine runs on one thread; so does this setting.
+// The choice for the conversions that follow (ConfigureEngine sets it; tests and the fuzz target
+// compare the two kinds on the same input). A plain global, read by the thread that starts a
+// conversion and never by the pool's: set it while no conversion runs.
 void SetChoice(Choice choice);
 Choice CurrentChoice();
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "bignum/parallel.h"
 #include "engine/conversion_paths.h"
 #include "engine/memory_budget.h"
-#include "engine/parallel.h"
 #include "grouping/grouping.h"
 #include "texts/texts.h"
 

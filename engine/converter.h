@@ -1,5 +1,6 @@
-// The base change and the conversion routines around the limb arithmetic. A Converter works on
-// the state, the display fields and the window that its owner hands it; it keeps nothing itself.
+// The base change: its legs through base 10 over the conversion routines (conversion_paths.h),
+// and grouping. A Converter works on the state, the display fields and the window that its owner
+// hands it; it keeps nothing itself.
 #pragma once
 
 #include <string>
@@ -41,7 +42,7 @@ class Converter {
     void OnGroupDigits();
 
     // For callers that read only the number field: the result is moved into it rather than
-    // copied, leaving g_strResult empty (a long number's copy costs as much as its conversion).
+    // copied, leaving g_strResult empty: a long number is not held twice.
     void MoveResults() { moveResults_ = true; }
 
   private:

@@ -43,13 +43,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/big_natural.h"
+#include "bignum/big_natural.h"
+#include "bignum/ntt.h"
+#include "bignum/parallel.h"
+#include "bignum/radix_conversion.h"
+#include "bignum/sizes.h"
 #include "engine/digits.h"
 #include "engine/limb_routines.h"
-#include "engine/ntt.h"
-#include "engine/parallel.h"
-#include "engine/radix_conversion.h"
-#include "engine/sizes.h"
 
 namespace quorvan::fast {
 namespace {

@@ -40,8 +40,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bignum/sizes.h"
 #include "engine/digits.h"
-#include "engine/sizes.h"
 
 namespace quorvan::limbs {
 namespace {

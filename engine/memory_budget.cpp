@@ -20,15 +20,14 @@
 // converts the kept part, with the product still held. A binary number is read and written as
 // bit fields and holds fewer limbs at once.
 //
-// The rates come from whole quorvan-convert processes (bench/memory_peaks.py writes the table
-// docs/memory-peaks.md; tests/memory_budget_test.cpp holds the estimate to it): every measured
-// peak lies at or below the estimate. Which product is the longest, and how full its transform,
-// varies from one length to the next in ways that this model follows only in part: the peak
-// per bit of one pair wanders by up to a third between lengths a tenth apart. So the estimate
-// lies well above some peaks (resident memory up to some two fifths above, address space up to
-// two thirds, more for numbers short of the lengths checked, where fixed parts dominate), and
-// between the table's lengths it can lie below a peak (a conversion that then runs out of
-// memory is reported when an allocation fails, as without the estimate).
+// The rates come from whole quorvan-convert processes (bench/memory_peaks.py measures them into
+// tests/data/memory_peaks.tsv; tests/memory_budget_test.cpp holds the estimate to it): every
+// measured peak lies at or below the estimate. Which product is the longest, and how full its
+// transform, varies from one length to the next in ways that this model follows only in part: the
+// peak per bit of one pair wanders by up to a third between lengths a tenth apart. So the estimate
+// lies well above some peaks (more for numbers short of the lengths checked, where fixed parts
+// dominate), and between the table's lengths it can lie below a peak (a conversion that then runs
+// out of memory is reported when an allocation fails, as without the estimate).
 //
 // Address space is resident memory and a little more: a long block is laid out on a 2 MB
 // boundary and not every page of a transform's buffer is touched; every thread of the pool
@@ -40,10 +39,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/big_natural.h"
+#include "bignum/big_natural.h"
+#include "bignum/parallel.h"
 #include "engine/conversion_paths.h"
 #include "engine/limb_routines.h"
-#include "engine/parallel.h"
 
 namespace quorvan::memory {
 namespace {

@@ -47,8 +47,8 @@ struct Need {
 
 // The need of converting a number of `shape` from base `from` to base `to`, grouped or not, when
 // `startedWorkers` threads of the pool start with it (0: it runs on one thread, or the pool runs
-// already): from the measured peaks of quorvan-convert (docs/memory-peaks.md), which it lies at
-// or above, within a quarter (tests/memory_budget_test.cpp).
+// already): from the measured peaks of quorvan-convert (tests/data/memory_peaks.tsv), which it
+// lies at or above, and below twice (tests/memory_budget_test.cpp).
 Need ConversionNeed(const NumberShape& shape, int from, int to, bool grouped,
                     std::size_t startedWorkers);
 

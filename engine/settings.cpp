@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/big_natural.h"
-#include "engine/ntt.h"
-#include "engine/parallel.h"
+#include "bignum/big_natural.h"
+#include "bignum/ntt.h"
+#include "bignum/parallel.h"
 
 #if defined(__linux__)
 #include <sched.h>

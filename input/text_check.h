@@ -1,6 +1,6 @@
 // The check that a whole number text passes before it may stand in the number field: only digits
-// of the base, spaces and one point. Used by the window's change check and Paste command and by
-// the command-line tool; each turns a fault into its own message.
+// of the base, spaces and one point. Used by the session's change check and Paste (the window's
+// and the page's) and by the command-line tool; each turns a fault into its own message.
 #pragma once
 
 #include <cstddef>

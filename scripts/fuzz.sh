@@ -21,7 +21,7 @@ all_targets=(convert_fuzz session_fuzz field_fuzz)
 declare -A max_len=([convert_fuzz]=512 [session_fuzz]=1024 [field_fuzz]=1024)
 # The sources each target is there for, for -coverage.
 declare -A sources=([convert_fuzz]="engine input grouping" [session_fuzz]="session"
-                    [field_fuzz]="ui/field_model.cpp")
+                    [field_fuzz]="field")
 
 seconds=60
 workers=1

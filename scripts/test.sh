@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: the native tests in a release build, the WebAssembly build's tests under node
 # (against the release build), the web page in Chromium, the native tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows program's tests under Wine and
-# Xvfb, then each fuzz target for a bounded time (scripts/fuzz.sh).
+# AddressSanitizer and UndefinedBehaviorSanitizer, the engine's tests of its threads under
+# ThreadSanitizer, the Windows program's tests under Wine and Xvfb, then each fuzz target for a
+# bounded time (scripts/fuzz.sh).
 #   FUZZ_SECONDS=20 (default) sets each target's fuzzing time; 0 skips it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +38,14 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVA
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --label-exclude huge
+
+echo "== ThreadSanitizer build: the engine's threads"
+# The pool, the transforms and the conversions on 3 and 16 threads (tests/CMakeLists.txt).
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVAN_THREAD_SANITIZE=ON \
+  >/dev/null
+cmake --build build-tsan -j "$jobs" --target engine_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+  -R '^engine-threads-(3|16)$'
 
 echo "== Windows program (mingw-w64) under Wine and Xvfb"
 # The window's long-number test reads GMP's digits, written by the native build's gmp_reference.

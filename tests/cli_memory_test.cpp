@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "bignum/radix_conversion.h"
+#include "bignum/parallel.h"
 #include "cli/convert_run.h"
 #include "doctest.h"
-#include "engine/radix_conversion.h"
 #include "tests/failing_allocations.h"
 #include "tests/random_digits.h"
 
@@ -125,4 +126,41 @@ TEST_CASE(
         CHECK(completed);
         CHECK(failures > 10);
     }
+}
+
+TEST_CASE("out of memory on a worker of the pool, in the middle of a parallel level") {
+    // A number long enough for the pool: the parts of its radix change and its transforms run on
+    // every thread, and allocations fail at points spread over the whole conversion. The run
+    // that meets the failure reports the number; the pool goes on with the next runs.
+    quorvan::test::RandomDigitTexts draw(26);
+    quorvan::cli::Options options;
+    options.from = 10;
+    options.to = 2;
+    const std::string input = "1" + draw.Digits(10, 400000) + "\n7\n";
+    const long before = quorvan::test::g_allocationsMade;
+    const RunResult reference = RunFailing(options, input, -1);
+    const long allocations = quorvan::test::g_allocationsMade - before;
+    REQUIRE(reference.status == 0);
+    const std::vector<std::string> expected = Lines(reference.out);
+    REQUIRE(expected.size() == 2);
+    bool onWorker = false;
+    constexpr long kPoints = 64;
+    for (long point = 0; point < kPoints; ++point) {
+        const long n = allocations * point / kPoints;
+        CAPTURE(n);
+        quorvan::test::g_failedOffFirstThread = false;
+        const RunResult run = RunFailing(options, input, n);
+        if (run.status == 0) {
+            CHECK(run.out == reference.out);
+            continue;
+        }
+        REQUIRE(run.allocationFailed);
+        onWorker = onWorker || quorvan::test::g_failedOffFirstThread;
+        const std::vector<std::string> messages = Lines(run.err);
+        REQUIRE(messages.size() == 1);
+        CHECK(messages[0].find("line 1: not enough memory for this number") != std::string::npos);
+        CHECK(Lines(run.out) == std::vector<std::string>{expected[1]});
+    }
+    if (quorvan::parallel::Threads() > 1) CHECK(onWorker);
+    CHECK(RunFailing(options, input, -1).out == reference.out);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace quorvan::test {
 // How many allocations succeed before one fails; -1: none fails. After the failure it is -1 again,
@@ -14,14 +15,23 @@ inline std::atomic<long> g_allocationsLeft{-1};
 // The failing allocation throws a logic_error instead: a failure that is not for lack of memory,
 // where the code that allocates would least expect one.
 inline std::atomic<bool> g_failWithLogicError{false};
+// Whether the last allocation made to fail was made on a thread other than the program's first
+// (a worker of the engine's pool): set on each failure.
+inline const std::thread::id g_firstThread = std::this_thread::get_id();
+inline std::atomic<bool> g_failedOffFirstThread{false};
+// Allocations asked for so far.
+inline std::atomic<long> g_allocationsMade{0};
 }  // namespace quorvan::test
 
 void* operator new(std::size_t size) {
     std::atomic<long>& left = quorvan::test::g_allocationsLeft;
+    quorvan::test::g_allocationsMade.fetch_add(1, std::memory_order_relaxed);
     long now = left.load();
     while (now > 0 && !left.compare_exchange_weak(now, now - 1)) {
     }
     if (now == 0 && left.compare_exchange_strong(now, -1)) {
+        quorvan::test::g_failedOffFirstThread =
+            std::this_thread::get_id() != quorvan::test::g_firstThread;
         if (quorvan::test::g_failWithLogicError) throw std::logic_error("an injected failure");
         throw std::bad_alloc();
     }

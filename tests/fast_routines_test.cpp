@@ -10,24 +10,38 @@
 #include <string>
 #include <vector>
 
+#include "bignum/big_natural.h"
+#include "bignum/ntt.h"
+#include "bignum/radix_conversion.h"
 #include "doctest.h"
-#include "engine/big_natural.h"
 #include "engine/conversion_paths.h"
 #include "engine/converter.h"
 #include "engine/digits.h"
 #include "engine/limb_routines.h"
-#include "engine/radix_conversion.h"
 #include "tests/random_digits.h"
 
 namespace big = quorvan::big;
 namespace fast = quorvan::fast;
 namespace limbs = quorvan::limbs;
+namespace ntt = quorvan::ntt;
 namespace paths = quorvan::paths;
 using quorvan::DigitChar;
 
 namespace {
 
 quorvan::test::RandomDigitTexts draw(4);
+
+// Restores the lane width the process started with.
+class LaneWidth {
+  public:
+    LaneWidth() : saved_(ntt::LaneBits()) {}
+    ~LaneWidth() { ntt::SetLaneBits(saved_); }
+    LaneWidth(const LaneWidth&) = delete;
+    LaneWidth& operator=(const LaneWidth&) = delete;
+
+  private:
+    int saved_;
+};
 
 // The shapes that hunt carries: runs of the top digit, a one and zeros, top digits then zeros,
 // zeros then random, plain random.
@@ -103,22 +117,31 @@ TEST_CASE("Karatsuba and transform products equal schoolbook products") {
 
 TEST_CASE("Karatsuba's leaves equal the schoolbook product on both sides of their vector blocks") {
     // A shorter factor of at most 64 limbs is one leaf: its rows four at a time and the ones left
-    // over, the longer factor in blocks of four limbs with the columns past them and in pieces
-    // of 256 limbs.
-    for (const big::Radix& radix : {big::Radix::For(10), big::Radix::For(2), big::Radix(3, 13)}) {
-        for (const std::size_t sizeB : {1, 2, 3, 4, 5, 7, 8, 9, 63, 64}) {
-            for (const std::size_t sizeA :
-                 {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 64, 65, 255, 256, 257, 259, 512, 515}) {
-                if (sizeA < sizeB) continue;
-                for (const bool allTop : {true, false}) {
-                    CAPTURE(radix.value());
-                    CAPTURE(sizeA);
-                    CAPTURE(sizeB);
-                    CAPTURE(allTop);
-                    const big::Limbs a = RandomLimbs(radix, sizeA, allTop);
-                    const big::Limbs b = RandomLimbs(radix, sizeB, allTop);
-                    CHECK(big::MultiplyKaratsuba(a, b, radix) ==
-                          big::MultiplySchoolbook(a, b, radix));
+    // over, the longer factor in blocks of four limbs (eight where the transforms have 512-bit
+    // lanes) with the columns past them and in pieces of 256 limbs. Every lane width the
+    // processor has, as the leaves follow it.
+    const LaneWidth restore;
+    for (const int bits : {0, 128, 256, 512}) {
+        if (!ntt::LaneBitsAvailable(bits)) continue;
+        REQUIRE(ntt::SetLaneBits(bits));
+        for (const big::Radix& radix :
+             {big::Radix::For(10), big::Radix::For(2), big::Radix(3, 13)}) {
+            for (const std::size_t sizeB : {1, 2, 3, 4, 5, 7, 8, 9, 63, 64}) {
+                for (const std::size_t sizeA :
+                     {1,  2,  3,  4,  5,  6,   7,   8,   9,   11,  12,  13, 14,
+                      20, 21, 22, 64, 65, 255, 256, 257, 259, 261, 512, 515}) {
+                    if (sizeA < sizeB) continue;
+                    for (const bool allTop : {true, false}) {
+                        CAPTURE(bits);
+                        CAPTURE(radix.value());
+                        CAPTURE(sizeA);
+                        CAPTURE(sizeB);
+                        CAPTURE(allTop);
+                        const big::Limbs a = RandomLimbs(radix, sizeA, allTop);
+                        const big::Limbs b = RandomLimbs(radix, sizeB, allTop);
+                        CHECK(big::MultiplyKaratsuba(a, b, radix) ==
+                              big::MultiplySchoolbook(a, b, radix));
+                    }
                 }
             }
         }

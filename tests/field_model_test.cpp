@@ -1,7 +1,7 @@
 // The number field's model without a window: line breaks from widths, edits and their undo,
 // caret motions, clicks and the view.
 
-#include "ui/field_model.h"
+#include "field/field_model.h"
 
 #include <random>
 #include <string>

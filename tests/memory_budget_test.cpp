@@ -1,7 +1,8 @@
-// The memory estimate against the peaks measured on quorvan-convert (docs/memory-peaks.md, which
-// bench/memory_peaks.py writes): for every row, the process before the number (the row `base`
-// of the same threads), the number's text and the estimate together lie at or above the measured
-// peak, address space and resident memory alike, and at most kMostAbove times it. The peak per
+// The memory estimate against the peaks measured on quorvan-convert (tests/data/memory_peaks.tsv,
+// which bench/memory_peaks.py writes and docs/memory-peaks.md shows): for every row, the process
+// before the number (the row `base` of the same threads), the number's text and the estimate
+// together lie at or above the measured peak, address space and resident memory alike, and at
+// most kMostAbove times it. The peak per
 // bit of a number wanders by up to a third from one length to the next (the transforms come in
 // powers of two, engine/memory_budget.cpp), more than the estimate follows; after a change that
 // moves the peaks, the table is measured again, and kMargin in memory_budget.cpp (kGapsShare for
@@ -14,11 +15,12 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bignum/parallel.h"
 #include "doctest.h"
-#include "engine/parallel.h"
 
 namespace {
 
@@ -32,32 +34,34 @@ struct Row {
     std::uint64_t resident = 0;
 };
 
-// The rows of the table: lines "| from | to | part | digits | threads | address space |
-// resident |" with numbers in every numeric column.
-std::vector<Row> ReadTable(const std::string& path) {
+// The rows of the data file: after "#" lines and the header, seven tab-separated columns a line
+// (from, to, part, digits, threads, address space, resident). A line of any other shape throws:
+// a file that reads as fewer rows must not pass.
+std::vector<Row> ReadPeaks(const std::string& path) {
     std::ifstream file(path);
+    if (!file) throw std::runtime_error("cannot read " + path);
     std::vector<Row> rows;
     for (std::string line; std::getline(file, line);) {
-        if (line.empty() || line[0] != '|') continue;
+        if (!line.empty() && line[0] == '#') continue;
+        if (line == "from\tto\tpart\tdigits\tthreads\taddress_space\tresident") continue;
         std::vector<std::string> cells;
-        std::istringstream split(line.substr(1));
-        for (std::string cell; std::getline(split, cell, '|');) {
-            const auto first = cell.find_first_not_of(' ');
-            const auto last = cell.find_last_not_of(' ');
-            cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
-        }
-        if (cells.size() < 7 || cells[0].empty() ||
-            cells[0].find_first_not_of("0123456789") != std::string::npos) {
-            continue;  // the header and its rule
-        }
+        std::istringstream split(line);
+        for (std::string cell; std::getline(split, cell, '\t');) cells.push_back(cell);
+        if (cells.size() != 7) throw std::runtime_error("not a row of seven columns: " + line);
+        const auto number = [&](std::size_t i) {
+            std::size_t end = 0;
+            const std::uint64_t value = std::stoull(cells[i], &end);
+            if (end != cells[i].size()) throw std::runtime_error("not a number: " + line);
+            return value;
+        };
         Row row;
-        row.from = std::stoi(cells[0]);
-        row.to = std::stoi(cells[1]);
+        row.from = static_cast<int>(number(0));
+        row.to = static_cast<int>(number(1));
         row.part = cells[2];
-        row.digits = std::stoull(cells[3]);
-        row.threads = std::stoi(cells[4]);
-        row.addressSpace = std::stoull(cells[5]);
-        row.resident = std::stoull(cells[6]);
+        row.digits = number(3);
+        row.threads = static_cast<int>(number(4));
+        row.addressSpace = number(5);
+        row.resident = number(6);
         rows.push_back(row);
     }
     return rows;
@@ -68,7 +72,7 @@ std::vector<Row> ReadTable(const std::string& path) {
 constexpr double kMostAbove = 1.9;
 
 TEST_CASE("the memory estimate lies at or above every measured peak, and not far above") {
-    const std::vector<Row> rows = ReadTable(QUORVAN_SOURCE_DIR "/docs/memory-peaks.md");
+    const std::vector<Row> rows = ReadPeaks(QUORVAN_SOURCE_DIR "/tests/data/memory_peaks.tsv");
     std::map<int, Row> base;
     for (const Row& row : rows) {
         if (row.part == "base") base[row.threads] = row;

@@ -4,7 +4,7 @@
 // message; the scalar transform and the 128-bit lanes run everywhere (WebAssembly SIMD under
 // node).
 
-#include "engine/ntt.h"
+#include "bignum/ntt.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,13 +1,19 @@
-#include "engine/parallel.h"
+#include "bignum/parallel.h"
 
 #include <doctest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bignum/ntt.h"
+#include "engine/converter.h"
 #include "engine/settings.h"
+#include "tests/random_digits.h"
 
 using quorvan::parallel::ForEach;
 
@@ -77,5 +83,91 @@ TEST_CASE("QUORVAN_THREADS: a decimal count from 1 on, anything else the process
                           Case{"4x", processors}, Case{" ", processors}}) {
         CAPTURE(c.text ? c.text : "(none)");
         CHECK(quorvan::ThreadCount(c.text) == c.threads);
+    }
+}
+
+namespace {
+
+// The coefficients of a product of two random sequences in the ways the products take their
+// spectra, as bytes: the square of a prepared factor, a transform times a prepared one, and the
+// second factor transformed a few primes at a time.
+std::vector<std::uint64_t> ProductBytes(std::size_t length, std::uint64_t seed) {
+    constexpr std::uint32_t kRadix = 1u << 21;
+    std::mt19937_64 random(seed);
+    std::vector<std::uint32_t> a(2 * length - 8);
+    std::vector<std::uint32_t> b(length);
+    for (auto& d : a) d = static_cast<std::uint32_t>(random() % kRadix);
+    for (auto& d : b) d = static_cast<std::uint32_t>(random() % kRadix);
+    quorvan::ntt::Spectrum x;
+    x.Resize(length);
+    x.SetDigits(a.data(), a.size(), kRadix);
+    x.Forward();
+    x.PrepareAsFactor();
+    quorvan::ntt::Spectrum y;
+    y.Resize(length);
+    y.SetDigits(b.data(), b.size(), kRadix);
+    y.ForwardTimes(x);
+    std::vector<std::uint64_t> workspace;
+    y.MultiplyByTransformOf(a.data(), a.size(), kRadix, workspace);
+    y.ToCoefficients();
+    x.MultiplyBy(x);
+    x.ToCoefficients();
+    std::vector<std::uint64_t> bytes;
+    for (const quorvan::ntt::Spectrum* s : {&x, &y}) {
+        const quorvan::ntt::Spectrum::Coefficients c = s->coefficients();
+        for (std::size_t i = 0; i < length; ++i) {
+            bytes.push_back(c.Low(i));
+            bytes.push_back(c.High(i));
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// The test command runs these with QUORVAN_THREADS 1, 2, 3, 8 and 16 (tests/CMakeLists.txt):
+// whatever the pool's threads, a transform and a conversion give what one thread gives.
+TEST_CASE("transforms on the pool's threads: the coefficients of one thread, at every split") {
+    // Blocks of the cache, then one, two and three levels of passes above them, powers of two
+    // and three times them.
+    for (const std::size_t length :
+         {std::size_t{1} << 12, std::size_t{3} << 12, std::size_t{1} << 14, std::size_t{3} << 14,
+          std::size_t{1} << 16, std::size_t{3} << 17, std::size_t{1} << 19}) {
+        if (quorvan::ntt::TransformLength(length) != length) continue;  // the scalar transform
+        CAPTURE(length);
+        std::vector<std::uint64_t> alone;
+        {
+            const quorvan::parallel::OneThread one(true);
+            alone = ProductBytes(length, length);
+        }
+        CHECK(ProductBytes(length, length) == alone);
+    }
+}
+
+TEST_CASE("long conversions on the pool's threads: the digits of one thread") {
+    quorvan::test::RandomDigitTexts draw(26);
+    struct Case {
+        int from;
+        int to;
+        std::size_t digits;
+    };
+    for (const Case& c : {Case{10, 2, 400000}, Case{2, 10, 3000000}, Case{10, 2, 2500000},
+                          Case{62, 7, 300000}, Case{10, 7, 700000}}) {
+        CAPTURE(c.from);
+        CAPTURE(c.to);
+        CAPTURE(c.digits);
+        const std::string number = draw.Number(c.from, c.digits);
+        std::string alone;
+        {
+            const quorvan::parallel::OneThread one(true);
+            alone = quorvan::ConvertNumber(number, c.from, c.to, false);
+        }
+        CHECK(quorvan::ConvertNumber(number, c.from, c.to, false) == alone);
+        const std::string fraction = "0." + number.substr(0, c.digits / 4);
+        {
+            const quorvan::parallel::OneThread one(true);
+            alone = quorvan::ConvertNumber(fraction, c.from, c.to, false);
+        }
+        CHECK(quorvan::ConvertNumber(fraction, c.from, c.to, false) == alone);
     }
 }

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "bignum/parallel.h"
 #include "doctest.h"
 #include "engine/converter.h"
 #include "engine/digits.h"
 #include "engine/fast_routines.h"
 #include "engine/limb_routines.h"
-#include "engine/parallel.h"
 #include "tests/random_digits.h"
 
 using quorvan::DigitChar;

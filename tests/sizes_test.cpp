@@ -2,14 +2,14 @@
 // cannot hold are refused as memory that cannot be had, never wrapped round into short buffers;
 // the high halves of 64-bit products are made of 32-bit ones.
 
-#include "engine/sizes.h"
+#include "bignum/sizes.h"
 
 #include <cstdint>
 #include <new>
 
+#include "bignum/ntt.h"
+#include "bignum/wide_multiply.h"
 #include "doctest.h"
-#include "engine/ntt.h"
-#include "engine/wide_multiply.h"
 
 namespace ntt = quorvan::ntt;
 using quorvan::CheckedSize;

@@ -20,7 +20,7 @@ inline constexpr char kLogSourceFormat[] = " %d进制数:\n";
 inline constexpr char kLogTargetFormat[] = " 转%d进制数:\n";
 inline constexpr char kInfoFormat[] = "%d进制数转%d进制数";
 
-// ---- The session: status messages --------------------------------------------------------------
+// ---- The session: status messages ---------------------------------------------------------------
 inline constexpr char kCaption[] = QUORVAN_TEXT_CAPTION;
 inline constexpr char kWelcome[] = "WELCOME TO USE !";
 inline constexpr char kCleared[] = "清除数据";
@@ -44,9 +44,8 @@ inline constexpr char kPasteFailed[] = "程序出错，粘贴未完成";
 inline constexpr char kCheckFailed[] = "程序出错，输入检查未完成";
 inline constexpr char kOtherFailed[] = "程序出错，操作未完成";
 
-// ---- The base list, the clock line, the results file
-// --------------------------------------------- A base list item: the base right-aligned in two
-// characters, then "进制".
+// ---- The base list, the clock line, the results file --------------------------------------------
+// A base list item: the base right-aligned in two characters, then "进制".
 inline constexpr char kBaseItemFormat[] = "%2d进制";
 inline constexpr char kClockFormat[] = "☆ %d年%02d月%02d日 %02d:%02d:%02d 星期%s ☆";
 inline constexpr const char* kWeekdays[7] = {"日", "一", "二", "三", "四", "五", "六"};
@@ -56,6 +55,11 @@ inline constexpr char kResultsFileName[] = "转换结果.txt";
 
 // ---- Saving and leaving -------------------------------------------------------------------------
 inline constexpr char kSaveQuestion[] = "是否保存转换结果？";
+// The web page's question once the results file has gone out as a download, which the page
+// cannot see kept or not, and its answers.
+inline constexpr char kDownloadKeptQuestion[] = "转换结果文件是否已保存？";
+inline constexpr char kYes[] = "是(&Y)";
+inline constexpr char kNo[] = "否(&N)";
 // A failed save: the head, the file's path, the reason, the tail.
 inline constexpr char kSaveFailedHead[] = "转换结果未能保存到文件：\n";
 inline constexpr char kSaveFailedReason[] = "\n\n原因：";
@@ -71,8 +75,7 @@ inline constexpr char kSaveTooManyFiles[] = "打开的文件过多。";
 inline constexpr char kSaveIncomplete[] = "写入未能完成。";
 inline constexpr char kSaveSystemErrorFormat[] = "系统错误代码 %d。";
 
-// ---- The number field's context menu
-// -------------------------------------------------------------
+// ---- The number field's context menu ------------------------------------------------------------
 inline constexpr char kMenuUndo[] = "撤消(&U)";
 inline constexpr char kMenuCut[] = "剪切(&T)";
 inline constexpr char kMenuCopy[] = "复制(&C)";
@@ -80,8 +83,7 @@ inline constexpr char kMenuPaste[] = "粘贴(&P)";
 inline constexpr char kMenuDelete[] = "删除(&D)";
 inline constexpr char kMenuSelectAll[] = "全选(&A)";
 
-// ---- Names that assistive technology reads
-// ---------------------------------------------------------
+// ---- Names that assistive technology reads ------------------------------------------------------
 inline constexpr char kNumberFieldName[] = "数字";
 inline constexpr char kMenuBarName[] = "菜单";
 inline constexpr char kClockName[] = "日期时间";

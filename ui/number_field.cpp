@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "field/field_model.h"
 #include "texts/texts.h"
 #include "ui/accessible_text.h"
 #include "ui/clipboard.h"
-#include "ui/field_model.h"
 #include "ui/gdi_objects.h"
 
 namespace quorvan::ui {

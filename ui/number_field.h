@@ -4,8 +4,8 @@
 // technology ask of a multi-line edit control: its text, selection, undo and clipboard messages
 // and notifications, keys, mouse and context menu, scroll bar, caret, colours from
 // WM_CTLCOLOREDIT, and an accessible editable text called "数字" whose value is the number. The
-// work is the window-free FieldModel's (field_model.h); this is the shell that paints what it
-// says.
+// work is the window-free FieldModel's (field/field_model.h); this is the shell that paints what
+// it says.
 //
 // Differences from the system's control, on purpose: the text wraps between any two characters
 // (a number has no words); Tab, Shift+Tab and Ctrl+Tab are left to the dialog, which moves the

@@ -45,8 +45,9 @@ SaveOutcome WriteResultsFile(const std::wstring& path, std::string_view clockTex
     // Text mode: every line feed becomes CR LF in the file.
     std::FILE* file = _wfopen(path.c_str(), L"wt");
     if (!file) return {false, ReasonFor(errno)};
-    // fprintf, not fputs or fwrite: the system's C library reports a failed write to a device
-    // (a full disk) through fprintf only.
+    // The header, then the log. The stream is buffered: a failed write (a full disk) may show in
+    // any of the calls that write or in fclose, so each is checked and the first failure's errno
+    // gives the reason.
     bool written = std::fprintf(file, "%s", header.c_str()) >= 0;
     if (written && !log.empty())
         written = std::fwrite(log.data(), 1, log.size(), file) == log.size();

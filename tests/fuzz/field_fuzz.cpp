@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "engine/digits.h"
+#include "field/field_model.h"
 #include "tests/fuzz/fuzz_bytes.h"
-#include "ui/field_model.h"
 
 using namespace quorvan::field;
 using Bytes = quorvan::test::FuzzBytes;

@@ -1,6 +1,6 @@
 // The number field's UTF-16 and the session's UTF-8, both ways: the ASCII runs go a block at a
 // time, so every other character is tried on each side of a block's edge.
-#include "web/js_text.h"
+#include "web/module/js_text.h"
 
 #include <string>
 #include <vector>

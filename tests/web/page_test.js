@@ -227,6 +227,22 @@ async function waitForFile(directory) {
   throw new Error("no download");
 }
 
+// After a download, the page asks whether the file was kept.
+const keptQuestionOpen = () => page.$eval("#kept-dialog", (dialog) => dialog.open);
+async function answerKept(answer) {
+  await page.waitForFunction(() => document.getElementById("kept-dialog").open);
+  await page.click(`#kept-dialog button[value=${answer}]`);
+  await idle();
+}
+
+// Whether leaving the page now would ask first.
+const asksOnLeaving = () =>
+  page.evaluate(() => {
+    const leaving = new Event("beforeunload", { cancelable: true });
+    window.dispatchEvent(leaving);
+    return leaving.defaultPrevented;
+  });
+
 // ---- Tests ------------------------------------------------------------------------------------------
 
 describe("start", () => {
@@ -270,6 +286,7 @@ describe("start", () => {
     assert.deepEqual(labels, [
       "Quorvan", "文件(F)", "保存转换结果(S)", "编辑(E)", "复制(C)Ctrl+C", "粘贴(P)Ctrl+V", "帮助(H)",
       "查看帮助(V)", "关于Quorvan(A)", "撤消(U)", "剪切(T)", "复制(C)", "粘贴(P)", "删除(D)", "全选(A)", "选择进制(B)", "数字分组", "清除", "帮助与说明", "关闭", "关于 Quorvan", "确定",
+      "Quorvan", "转换结果文件是否已保存？", "是(Y)", "否(N)",
     ]);
     // The page itself holds no text of the interface.
     assert.doesNotMatch(fs.readFileSync(path.join(site, "index.html"), "utf8"), /[\u3000-\u9fff\uff00-\uffef]/);
@@ -547,6 +564,7 @@ describe("results file", () => {
 
     await clickMenu("menu-file", "save");
     const file = fs.readFileSync(await waitForFile(directory));
+    await answerKept("yes");
     const clock = /^ 转换日期:\t (☆ .* ☆)\r\n/.exec(new TextDecoder("gbk").decode(file));
     assert.ok(clock, "the date line");
     const binary = convert(16, 2, ["FFABCDE"], true)[0];
@@ -585,12 +603,6 @@ describe("results file", () => {
       };
     });
     const before = await statusFields();
-    const asksOnLeaving = () =>
-      page.evaluate(() => {
-        const leaving = new Event("beforeunload", { cancelable: true });
-        window.dispatchEvent(leaving);
-        return leaving.defaultPrevented;
-      });
     await clickMenu("menu-file", "save");
     await page.waitForFunction(() => window.pickerOptions);
     await idle();
@@ -608,6 +620,59 @@ describe("results file", () => {
     assert.match(file, /^ 转换日期:\t ☆ .* ☆\r\n 转换结果:\r\n\r\n 10进制数:\r\n255\r\n 转16进制数:\r\nFF\r\n\r\n$/);
     assert.equal(await saveAvailable(), false);
     assert.equal(await asksOnLeaving(), false);
+  });
+
+  it("keeps the log after a download until the user says the file was kept", async () => {
+    const directory = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-download-"));
+    await downloadsTo(directory);
+    await typeNumber("255");
+    await selectBase(16);
+    const before = await statusFields();
+    const expected = /^ 转换日期:\t ☆ .* ☆\r\n 转换结果:\r\n\r\n 10进制数:\r\n255\r\n 转16进制数:\r\nFF\r\n\r\n$/;
+    // Each download's text; the file then goes, so that the next one can be seen come.
+    const saved = async () => {
+      const file = await waitForFile(directory);
+      const text = new TextDecoder("gbk").decode(fs.readFileSync(file));
+      fs.rmSync(file);
+      return text;
+    };
+
+    // Not kept, by Esc, by 否 and by its letter: the log, Save and the question on leaving stay.
+    const notKept = [
+      () => page.keyboard.press("Escape"),
+      () => page.click("#kept-dialog button[value=no]"),
+      () => page.keyboard.press("KeyN"),
+    ];
+    for (let i = 0; i < notKept.length; ++i) {
+      await clickMenu("menu-file", "save");
+      assert.match(await saved(), expected);
+      assert.equal(await saveAvailable(), true, `asked ${i}: the log stays`);
+      assert.equal(await asksOnLeaving(), true, `asked ${i}: leaving asks`);
+      await page.waitForFunction(() => document.getElementById("kept-dialog").open);
+      const question = await page.evaluate(() => ({
+        text: document.getElementById("kept-question").textContent,
+        focused: document.activeElement.value,
+      }));
+      assert.deepEqual(question, { text: "转换结果文件是否已保存？", focused: "yes" });
+      await notKept[i]();
+      await idle();
+      assert.equal(await keptQuestionOpen(), false);
+      assert.equal(await saveAvailable(), true, `not kept ${i}: the log stays`);
+      assert.equal(await asksOnLeaving(), true, `not kept ${i}: leaving asks`);
+      assert.deepEqual(await statusFields(), before);
+    }
+
+    // Kept, by 是's letter: the log is saved.
+    await clickMenu("menu-file", "save");
+    assert.match(await saved(), expected);
+    await page.waitForFunction(() => document.getElementById("kept-dialog").open);
+    await page.keyboard.press("KeyY");
+    await idle();
+    assert.equal(await keptQuestionOpen(), false);
+    assert.equal(await saveAvailable(), false);
+    assert.equal(await asksOnLeaving(), false);
+    assert.equal(await value("number"), "FF");
+    fs.rmSync(directory, { recursive: true });
   });
 
   it("asks before the page goes while conversions are unsaved", async () => {
@@ -654,7 +719,8 @@ describe("Help and About", () => {
 });
 
 describe("the keyboard", () => {
-  const order = ["menu-file", "number", "base", "group", "clear"];
+  // The window's tab order, after the page's menu bar.
+  const order = ["menu-file", "number", "base", "group", "clear", "clock", "status-group", "status-info", "status-message"];
 
   // Tab (or Shift+Tab) until the focus is on one of the page's controls again: after the last
   // control, the browser may take the focus out of the page for one key.
@@ -684,6 +750,59 @@ describe("the keyboard", () => {
     assert.equal(await focused(), "number");
     await shiftTab();
     assert.equal(await focused(), "menu-help");
+  });
+
+  it("reaches the clock line and the status fields, each with its text selected to copy", async () => {
+    await typeNumber("255");
+    await selectBase(16);
+    await setClipboard("1x");
+    await pasteWithKeys();  // refused: a message in the middle field
+    await page.focus("#clear");
+    for (const id of ["clock", "status-group", "status-info", "status-message"]) {
+      await page.keyboard.press("Tab");
+      assert.equal(await focused(), id);
+      const text = await page.$eval(`#${id}`, (field) => field.value ?? field.textContent);
+      await setClipboard("-");
+      await page.keyboard.down("Control");
+      await page.keyboard.press("KeyC", { commands: ["Copy"] });
+      await page.keyboard.up("Control");
+      assert.equal(await clipboard(), text, id);
+    }
+    assert.deepEqual(await statusFields(), { group: "数字不分组显示", message: "请检查：粘贴数据有误！", info: "10进制数转16进制数" });
+    // The focus gone, the text is shown unselected.
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => getSelection().toString()), "");
+    await page.focus("#status-message");
+    await page.keyboard.press("Escape");
+    assert.deepEqual([await value("number"), await shown("status-info")], ["", "清除数据"], "Esc clears from a status field too");
+  });
+
+  it("takes Enter on the base list for nothing; Space and Alt+Down open the list", async () => {
+    await typeNumber("255");
+    const before = await statusFields();
+    const listOpen = () => page.$eval("#base", (list) => list.matches(":open"));
+    await page.focus("#base");
+    await page.keyboard.press("Enter");
+    await idle();
+    assert.equal(await listOpen(), false, "Enter opens nothing");
+    assert.deepEqual([await value("base"), await value("number"), await statusFields()], ["10", "255", before]);
+    // The list is closed: the next arrow picks the next base at once.
+    await page.keyboard.press("ArrowDown");
+    await idle();
+    assert.deepEqual([await value("base"), await value("number")], ["11", convert(10, 11, ["255"])[0]]);
+
+    await page.keyboard.press("Space");
+    assert.equal(await listOpen(), true, "Space opens it");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await idle();
+    assert.equal(await listOpen(), false);
+    assert.deepEqual([await value("base"), await value("number")], ["12", convert(10, 12, ["255"])[0]]);
+    await chord("Alt+ArrowDown");
+    assert.equal(await listOpen(), true, "Alt+Down opens it");
+    await page.keyboard.press("Escape");
+    assert.equal(await listOpen(), false);
+    assert.equal(await value("base"), "12");
   });
 
   it("does all of it without a mouse: type, pick a base, group, clear, save, help", async () => {
@@ -716,6 +835,9 @@ describe("the keyboard", () => {
     await page.keyboard.press("KeyS");
     const file = new TextDecoder("gbk").decode(fs.readFileSync(await waitForFile(directory)));
     assert.match(file, /\r\n 转16进制数:\r\nFFFF\r\n\r\n$/);
+    await page.waitForFunction(() => document.getElementById("kept-dialog").open);
+    await page.keyboard.press("Enter");  // on 是
+    await idle();
     assert.equal(await saveAvailable(), false);
     assert.equal(await focused(), "number");
     fs.rmSync(directory, { recursive: true });
@@ -1308,7 +1430,11 @@ describe("accessibility", () => {
     assert.ok(find(nodes, "button", "清除"));
     for (const name of ["提示信息", "转换信息"]) {
       const status = find(nodes, "status", name);
-      assert.deepEqual([status?.live, status?.atomic], ["polite", true], name);
+      assert.deepEqual([status?.live, status?.atomic, status?.focusable], ["polite", true, true], name);
+    }
+    for (const name of ["日期时间", "分组状态"]) {
+      const field = find(nodes, "textbox", name);
+      assert.deepEqual([field?.readonly, field?.focusable], [true, true], name);
     }
   });
 
@@ -1397,6 +1523,48 @@ describe("a web app people keep", () => {
 });
 
 describe("layout", () => {
+  // The window's frame on a desktop, and a phone held sideways, its whole screen and what its
+  // browser's bars leave of it.
+  const screens = [
+    { width: 1000, height: 700 },
+    { width: 1280, height: 757 },
+    { width: 844, height: 390, isMobile: true, hasTouch: true },
+    { width: 740, height: 280, isMobile: true, hasTouch: true },
+  ];
+
+  it("fits a desktop and a phone held sideways with no scroll bar, the number field giving up height", async () => {
+    const du = 1.8;
+    for (const screen of screens) {
+      await page.setViewport(screen);
+      const sizes = await page.evaluate(() => {
+        const box = (id) => document.getElementById(id).getBoundingClientRect();
+        const client = document.querySelector(".client").getBoundingClientRect();
+        return {
+          height: document.documentElement.scrollHeight,
+          width: document.documentElement.scrollWidth,
+          clientWidth: document.documentElement.clientWidth,
+          number: box("number").height,
+          below: ["clock", "status-group", "status-message", "status-info"].map((id) => box(id).bottom),
+          controls: document.querySelector(".controls").getBoundingClientRect().top - client.top,
+          status: box("status-message").top - client.top,
+          clientHeight: client.height,
+        };
+      });
+      const label = `${screen.width}x${screen.height} ${JSON.stringify(sizes)}`;
+      assert.ok(sizes.height <= screen.height && sizes.width <= screen.width, label);
+      assert.equal(sizes.clientWidth, screen.width, `no scroll bar: ${label}`);
+      assert.ok(sizes.below.every((bottom) => bottom <= screen.height), label);
+      assert.ok(sizes.number >= 3 * 16, `three lines at least: ${label}`);
+      // Under the number field, each row keeps its place from the client area's bottom.
+      const shorter = 143 * du - sizes.clientHeight;
+      assert.ok(Math.abs(sizes.controls - (77 * du - shorter)) < 1.5, label);
+      assert.ok(Math.abs(sizes.status - (126 * du + 1 - shorter)) < 1.5, label);
+      if (screen.height >= 700) {
+        assert.ok(Math.abs(shorter) < 0.5 && Math.abs(sizes.number - 73 * du) < 0.5, `the template's size: ${label}`);
+      }
+    }
+  });
+
   it("fits a phone's width", async () => {
     await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
     const sizes = await page.evaluate(() => ({
