@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets (tests/fuzz/): builds them with clang into build-fuzz/, then runs each for
-# a given time on N workers over its working corpus build-fuzz/corpus/<target>/, which starts from
-# the committed seeds tests/fuzz/seeds/<target>/ and is kept from one run to the next. Prints each
-# target's runs (inputs executed, over all its workers), the corpus's size and the edges it covers,
-# and its findings: the inputs that failed, in build-fuzz/findings/<target>/.
-#   scripts/fuzz.sh [-seconds S] [-workers N] [-coverage] [target ...]
-#     -seconds S   time of each target (default 60)
+# a given time or count of runs on N workers over its working corpus build-fuzz/corpus/<target>/,
+# which starts from the committed seeds tests/fuzz/seeds/<target>/ and is kept from one run to the
+# next. Prints each target's runs (inputs executed, over all its workers), the corpus's size and
+# the edges it covers, and its findings: the inputs that failed, in build-fuzz/findings/<target>/.
+#   scripts/fuzz.sh [-seconds S] [-runs R] [-workers N] [-coverage] [target ...]
+#     -seconds S   time of each target (default 60, or none with -runs)
+#     -runs R      runs of each target, shared out over its workers
 #     -workers N   processes that fuzz each target at once (libFuzzer's -jobs and -workers;
 #                  default 1)
 #     -coverage    then the lines of the sources that the corpus runs (llvm-cov, in a build of
@@ -23,24 +24,31 @@ declare -A max_len=([convert_fuzz]=512 [session_fuzz]=1024 [field_fuzz]=1024)
 declare -A sources=([convert_fuzz]="engine input grouping" [session_fuzz]="session"
                     [field_fuzz]="field")
 
-seconds=60
+seconds=
+runs=
 workers=1
 coverage=0
 targets=()
 usage() {
-  sed -n '7,13s/^# \{0,1\}//p' "$0" >&2
+  sed -n '7,15s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
   case "$1" in
     -seconds) [ $# -ge 2 ] || usage; seconds=$2; shift 2 ;;
+    -runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
     -workers) [ $# -ge 2 ] || usage; workers=$2; shift 2 ;;
     -coverage) coverage=1; shift ;;
     -*) usage ;;
     *) [ -n "${max_len[$1]:-}" ] || usage; targets+=("$1"); shift ;;
   esac
 done
-[[ "$seconds" =~ ^[1-9][0-9]*$ && "$workers" =~ ^[1-9][0-9]*$ ]] || usage
+[ -n "$seconds$runs" ] || seconds=60
+[[ "${seconds:-1}" =~ ^[1-9][0-9]*$ && "${runs:-1}" =~ ^[1-9][0-9]*$ ]] || usage
+[[ "$workers" =~ ^[1-9][0-9]*$ ]] || usage
+# libFuzzer counts each worker's runs: each takes its share, rounded up.
+limits=(-max_total_time="${seconds:-0}")
+[ -z "$runs" ] || limits+=(-runs=$(((runs + workers - 1) / workers)))
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
 scripts/install-deps.sh fuzz
@@ -65,15 +73,15 @@ for target in "${targets[@]}"; do
   logs=build-fuzz/logs/$target
   mkdir -p "$corpus" "$findings" "$logs"
   rm -f "$findings"/* "$logs"/*
-  echo "== $target: ${seconds} s on $workers worker(s)"
+  echo "== $target:${seconds:+ $seconds s}${runs:+ $runs runs} on $workers worker(s)"
   start=$(date +%s)
   # The workers write their logs into the folder they run in, fuzz-<worker>.log.
   (cd "$logs" && "$root/build-fuzz/$target" -jobs="$workers" -workers="$workers" \
-    -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=60 -print_final_stats=1 \
+    "${limits[@]}" -max_len="${max_len[$target]}" -timeout=60 -print_final_stats=1 \
     -artifact_prefix="$root/$findings/" "$root/$corpus" "$root/tests/fuzz/seeds/$target" \
     >/dev/null 2>&1) || true
   elapsed=$(($(date +%s) - start))
-  runs=$(count_runs "$logs")
+  done_runs=$(count_runs "$logs")
   # What the corpus covers, from one pass over it.
   covered=$(build-fuzz/"$target" -runs=0 -max_len="${max_len[$target]}" "$corpus" 2>&1 |
     sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' | tail -n 1)
@@ -81,7 +89,7 @@ for target in "${targets[@]}"; do
   bytes=$(du -sb "$corpus" | cut -f 1)
   failed=$(find "$findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
     -o -name 'oom-*' \) | wc -l)
-  echo "$target: $runs runs in $elapsed s on $workers worker(s); corpus $inputs inputs" \
+  echo "$target: $done_runs runs in $elapsed s on $workers worker(s); corpus $inputs inputs" \
     "($bytes bytes), ${covered:-?} edges covered; $failed finding(s)"
   if [ "$failed" -gt 0 ]; then
     found=1
