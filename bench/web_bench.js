@@ -6,12 +6,19 @@
 // the page's thread in each (from Chromium's trace); the tab's memory above a fresh tab of the
 // page. The anchors, in the same run: the module converting alone (a session of its own on the
 // page's thread, timed around the call) and the native quorvan-convert as a whole process.
+// Then the tab's memory over a long session (MEMORY_DIGITS, 10^6 by default): a fresh tab, the
+// number pasted, the base list stepped 10 <-> 11 twenty times, the log saved (through a save-file
+// picker that takes the bytes and keeps none) and Clear; and a number ten times as long pasted,
+// grouped, converted to 2 and back, and Clear. The tab's memory is the proportional set size of
+// the browser's renderer processes (the page's and its worker's), sampled every 50 ms for the
+// peaks, and read after a garbage collection in the page and its worker for the rest.
 // Then the conversion times for sizes and pairs of bases: a number pasted, the target base picked,
 // the time until the field shows the result, against quorvan-convert.
 //   node bench/web_bench.js [SITE [CONVERT [OTHER_SITE]]]
 //                     (after scripts/test.sh: build-wasm/site, build/quorvan-convert)
 //   DIGITS=10000,100000,1000000 PAIRS=10:16,16:10 ROUNDS=3 node bench/web_bench.js
-//   STEPS=0 or TABLE=0 leaves the steps or the table out.
+//   CALLS=0, STEPS=0, MEMORY=0 or TABLE=0 leaves the count of one key's calls into the module, the
+//   steps, the memory or the table out.
 //   THROTTLE=2 slows the page's thread down that many times (Chromium's CPU throttling; the
 //   worker runs at full speed), as a slower machine would run it.
 // With OTHER_SITE (another build of the site: before a change, say), each round converts the same
@@ -33,6 +40,7 @@ const sizes = (process.env.DIGITS || "10000,100000,1000000").split(",").map(Numb
 const pairs = (process.env.PAIRS || "10:16,16:10,10:2,2:10,62:7,7:62").split(",").map((p) => p.split(":").map(Number));
 const rounds = Number(process.env.ROUNDS || 3);
 const stepDigits = Number(process.env.STEP_DIGITS || 1_000_000);
+const memoryDigits = Number(process.env.MEMORY_DIGITS || 1_000_000);
 const throttle = Number(process.env.THROTTLE || 1);
 
 const alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -194,17 +202,13 @@ async function pickBase(page, base) {
   }, base);
 }
 
-// The module alone: base 10 -> `to` of `number` in a session of its own on the page's thread.
+// The module alone: base 10 -> `to` of `number`, the worker's call made on the page's thread.
 const moduleSeconds = (page, number, to) =>
   page.evaluate(async (text, target) => {
     const engine = await QuorvanEngine();
-    const session = new engine.Session();
-    session.paste(text);
     const started = performance.now();
-    session.changeBase(target - 2);
-    const seconds = (performance.now() - started) / 1000;
-    session.delete();
-    return seconds;
+    engine.runConversion(text, 10, target, false);
+    return (performance.now() - started) / 1000;
   }, number, to);
 
 async function sessionSteps(browser, url) {
@@ -282,6 +286,177 @@ async function sessionSteps(browser, url) {
   console.log();
 }
 
+// The calls from the page into the module that one key makes, from the key down until the frame
+// after the field drew it and the task after that (where the field's text area for screen readers
+// follows): every function of the module's classes and of the module itself, wrapped and counted
+// in the page as it loads. A digit typed at the end of a short number, the fifth of five.
+async function moduleCallsPerKey(browser, url) {
+  const page = await browser.newPage();
+  await page.setBypassServiceWorker(true);
+  await page.evaluateOnNewDocument(() => {
+    window.moduleCalls = new Map();
+    const count = (name) => window.moduleCalls.set(name, (window.moduleCalls.get(name) ?? 0) + 1);
+    const wrap = (object, name, label) => {
+      const original = object[name];
+      object[name] = function (...args) {
+        count(label);
+        return original.apply(this, args);
+      };
+    };
+    let factory;
+    Object.defineProperty(window, "QuorvanEngine", {
+      configurable: true,
+      get: () => factory,
+      set(made) {
+        factory = (...args) =>
+          made(...args).then((engine) => {
+            for (const [name, value] of Object.entries(engine)) {
+              if (typeof value !== "function" || !value.prototype) continue;
+              const methods = Object.getOwnPropertyNames(value.prototype).filter(
+                (m) => m !== "constructor" && typeof value.prototype[m] === "function",
+              );
+              if (methods.length === 0 && !/^[a-z]/.test(name)) continue;
+              if (/^[a-z]/.test(name)) wrap(engine, name, name);
+              for (const method of methods) wrap(value.prototype, method, `${name}.${method}`);
+            }
+            return engine;
+          });
+      },
+    });
+  });
+  await page.goto(url);
+  await page.waitForSelector("html[data-ready]");
+  await page.focus("#number");
+  await page.keyboard.type("1234");
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+  await page.evaluate(() => window.moduleCalls.clear());
+  await page.keyboard.press("Digit5");
+  const calls = await page.evaluate(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    await frame();
+    await frame();
+    return [...window.moduleCalls];
+  });
+  await page.close({ runBeforeUnload: false });
+  const total = calls.reduce((sum, [, n]) => sum + n, 0);
+  console.log(`One typed digit's calls into the module: ${total}`);
+  console.log(`  ${calls.map(([name, n]) => `${name} ${n}`).join(", ")}`);
+  console.log();
+}
+
+// ---- The tab's memory over a long session ------------------------------------------------------
+
+// The renderers' memory sampled every 50 ms until stop() returns the highest, in MB.
+function sampleMemory(browser) {
+  let highest = 0;
+  let running = true;
+  const done = (async () => {
+    while (running) {
+      highest = Math.max(highest, rendererMegabytes(browser));
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  })();
+  return {
+    stop: async () => {
+      running = false;
+      await done;
+      return Math.max(highest, rendererMegabytes(browser));
+    },
+  };
+}
+
+// The renderers' memory once the page and its worker have collected their garbage, in MB.
+async function settledMegabytes(browser, page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send("HeapProfiler.collectGarbage");
+  await cdp.detach();
+  for (const worker of page.workers()) {
+    await worker.client.send("HeapProfiler.collectGarbage").catch(() => {});  // one that went meanwhile
+  }
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  return rendererMegabytes(browser);
+}
+
+async function sessionMemory(browser, url) {
+  const rows = [];
+  const add = (name, megabytes) => rows.push([name, megabytes]);
+  const idle = (page) =>
+    page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false", {
+      timeout: 300_000,
+    });
+  const paste = async (page, number) => {
+    await page.evaluate((text) => navigator.clipboard.writeText(text), number);
+    await page.focus("#number");
+    await control(page, "KeyV");
+    await page.waitForFunction((n) => document.getElementById("number").value.length === n, { timeout: 120_000 }, number.length);
+  };
+
+  // A session of 20 conversions and a save.
+  let page = await openPage(browser, url);
+  // The picker of a browser that has one: the page writes the file to it in parts.
+  await page.evaluate(() => {
+    window.savedBytes = 0;
+    window.showSaveFilePicker = async () => ({
+      createWritable: async () => ({
+        write: async (part) => (window.savedBytes += part.size ?? part.byteLength ?? part.length),
+        close: async () => (window.saved = true),
+      }),
+    });
+  });
+  let fresh = await settledMegabytes(browser, page);
+  const number = randomNumber(10, memoryDigits);
+  let sampler = sampleMemory(browser);
+  await paste(page, number);
+  add(`${memoryDigits} digits pasted`, (await settledMegabytes(browser, page)) - fresh);
+  for (let i = 1; i <= 20; ++i) {
+    await pickBase(page, i % 2 ? 11 : 10);
+    await idle(page);
+    if (i % 5 === 0) add(`after ${i} conversions 10 <-> 11`, (await settledMegabytes(browser, page)) - fresh);
+  }
+  add("peak, the number pasted and 20 conversions", (await sampler.stop()) - fresh);
+  sampler = sampleMemory(browser);
+  await page.click("#menu-file");
+  await page.click("#save");
+  await page.waitForFunction(() => window.saved === true, { timeout: 120_000 });
+  await idle(page);
+  const logBytes = await page.evaluate(() => window.savedBytes);
+  add("peak during the save", (await sampler.stop()) - fresh);
+  add("after the save", (await settledMegabytes(browser, page)) - fresh);
+  await page.click("#clear");
+  await idle(page);
+  add("after the save and Clear", (await settledMegabytes(browser, page)) - fresh);
+  const loggedRow = rows.find(([name]) => name === "after 20 conversions 10 <-> 11");
+  const pastedRow = rows[0];
+  const perByte = ((loggedRow[1] - pastedRow[1]) * 1e6) / logBytes;
+  await page.close({ runBeforeUnload: false });
+
+  // A number ten times as long, grouped, converted to 2 and back.
+  page = await openPage(browser, url);
+  fresh = await settledMegabytes(browser, page);
+  sampler = sampleMemory(browser);
+  await paste(page, randomNumber(10, 10 * memoryDigits));
+  await page.click("#group");
+  await idle(page);
+  await pickBase(page, 2);
+  await idle(page);
+  await pickBase(page, 10);
+  await idle(page);
+  add(`peak, ${10 * memoryDigits} digits pasted, grouped, to 2 and back`, (await sampler.stop()) - fresh);
+  add("after it", (await settledMegabytes(browser, page)) - fresh);
+  await page.click("#clear");
+  await idle(page);
+  add("after Clear", (await settledMegabytes(browser, page)) - fresh);
+  await page.close({ runBeforeUnload: false });
+
+  console.log(`The tab's memory above a fresh tab (MB): a session with a ${memoryDigits}-digit number`);
+  console.log("| moment | MB |");
+  console.log("|---|---|");
+  for (const [name, megabytes] of rows) console.log(`| ${name} | ${megabytes.toFixed(1)} |`);
+  console.log(`| the log saved, MB | ${(logBytes / 1e6).toFixed(1)} |`);
+  console.log(`| tab bytes per byte of log (after 20 conversions, less the number pasted) | ${perByte.toFixed(2)} |`);
+  console.log();
+}
+
 (async () => {
   const servers = await Promise.all([site, ...(otherSite ? [otherSite] : [])].map(serveSite));
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args: ["--no-sandbox"] });
@@ -289,7 +464,9 @@ async function sessionSteps(browser, url) {
     await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
   }
   try {
+    if (process.env.CALLS !== "0") await moduleCallsPerKey(browser, servers[0].url);
     if (process.env.STEPS !== "0") await sessionSteps(browser, servers[0].url);
+    if (process.env.MEMORY !== "0") await sessionMemory(browser, servers[0].url);
     if (process.env.TABLE === "0") return;
     console.log(`web page in Chromium against native quorvan-convert (whole process), medians of ${rounds}` +
       (otherSite ? `; the other page: ${otherSite}` : ""));

@@ -26,11 +26,11 @@
 //   scalar transform's memory.
 //
 // Carries: a coefficient comes from the transform as low + high * w (all below 2^62). It is
-// split on its own into pair0 + pair1 r^2 + top r^4 (by a two-word division by r^2, or by shifts
-// when r is a power of two), so the chain from one limb pair to the next is an addition and two
-// compares; the divisions all lie off it. A long product's coefficients are carried in runs on
-// the pool's threads, each from a zero state, and each run's state then added where the next
-// one starts.
+// split on its own into pair0 + pair1 r^2 + top r^4 (by a two-word division by r^2, on a 32-bit
+// target by quotients estimated in doubles, or by shifts when r is a power of two), so the chain
+// from one limb pair to the next is an addition and two compares; the divisions all lie off it.
+// A long product's coefficients are carried in runs on the pool's threads, each from a zero
+// state, and each run's state then added where the next one starts.
 //
 // A FixedFactor keeps the transform of a power that multiplies many numbers (every full split at
 // one level of a radix conversion multiplies by the same power), prepared so that its products
@@ -249,22 +249,97 @@ class TwoWordDivisor {
     U64 reciprocal_;
 };
 
+// c = lowPart + highPart * weight (parts below 2^62) as two words, c = low + high 2^64.
+void TwoWords(U64 lowPart, U64 highPart, U64 weight, U64& low, U64& high) {
+    low = highPart * weight + lowPart;
+    high = MulHigh(highPart, weight) + static_cast<U64>(low < lowPart);
+}
+
+#if !QUORVAN_WIDE_MULTIPLY
+// A 32-bit target's split of c = lowPart + highPart * weight into pair0 + pair1 * square +
+// top * square^2 (square = r^2 below 2^43), where a 64-bit high product would take four
+// products: each quotient is estimated in doubles and made exact from the remainder, which the
+// 64-bit words hold exactly as it lies near zero. False where c / square reaches 2^61 (only
+// the longest products), which the caller then splits in words.
+class DoublesSplit {
+  public:
+    DoublesSplit(U64 square, U64 weight)
+        : square_(square),
+          inverse_(1.0 / static_cast<double>(square)),
+          weight_(weight),
+          weightDouble_(static_cast<double>(weight)),
+          bound_(0x1p60 * static_cast<double>(square)) {}
+
+    bool Split(U64 lowPart, U64 highPart, U64& pair0, U64& pair1, U64& top) const {
+        const double product =
+            static_cast<double>(static_cast<std::int64_t>(highPart)) * weightDouble_;
+        if (!(product < bound_)) return false;
+        const double c = product + static_cast<double>(static_cast<std::int64_t>(lowPart));
+        // Within 2^-49 of c / square (below 2^61): the remainder within 2^13 squares of zero.
+        U64 quotient = static_cast<U64>(static_cast<std::int64_t>(c * inverse_));
+        auto rest = static_cast<std::int64_t>(highPart * weight_ + lowPart - quotient * square_);
+        const auto step =
+            static_cast<std::int64_t>(std::floor(static_cast<double>(rest) * inverse_));
+        quotient += static_cast<U64>(step);
+        rest -= step * static_cast<std::int64_t>(square_);
+        pair0 = Corrected(rest, quotient);
+        top = static_cast<U64>(static_cast<std::int64_t>(
+            static_cast<double>(static_cast<std::int64_t>(quotient)) * inverse_));
+        pair1 = Corrected(static_cast<std::int64_t>(quotient - top * square_), top);
+        return true;
+    }
+
+  private:
+    // rest + quotient * square with rest within a square of [0, square), to [0, square).
+    U64 Corrected(std::int64_t rest, U64& quotient) const {
+        const auto square = static_cast<std::int64_t>(square_);
+        if (rest < 0) {
+            rest += square;
+            --quotient;
+        } else if (rest >= square) {
+            rest -= square;
+            ++quotient;
+        }
+        return static_cast<U64>(rest);
+    }
+
+    U64 square_;
+    double inverse_;
+    U64 weight_;
+    double weightDouble_;
+    double bound_;
+};
+#endif
+
 // Splits of a coefficient c (below points * r^4, see MaxTransformTerms) into
 // pair0 + pair1 * r^2 + top * r^4, pairs below r^2: by a two-word and a one-word division in
 // general (one more of each for c of 2^64 r^2 and more, only in the longest products), by
 // shifts and masks when r is a power of two.
 class DividingSplit {
   public:
-    explicit DividingSplit(const Radix& radix)
+    DividingSplit(const Radix& radix, U64 weight)
         : radix_(radix),
+          weight_(weight),
           square_(U64{radix.value()} * radix.value()),
-          twoWords_(U64{radix.value()} * radix.value()) {}
+          twoWords_(U64{radix.value()} * radix.value())
+#if !QUORVAN_WIDE_MULTIPLY
+          ,
+          doubles_(U64{radix.value()} * radix.value(), weight)
+#endif
+    {
+    }
 
     // pair = low + high * r.
     std::uint32_t SplitPair(U64 pair, U64& high) const { return radix_.DivMod(pair, high); }
 
-    // c = low + high 2^64.
-    void Split(U64 low, U64 high, U64& pair0, U64& pair1, U64& top) const {
+    // c = lowPart + highPart * weight.
+    void Split(U64 lowPart, U64 highPart, U64& pair0, U64& pair1, U64& top) const {
+#if !QUORVAN_WIDE_MULTIPLY
+        if (doubles_.Split(lowPart, highPart, pair0, pair1, top)) return;
+#endif
+        U64 low;
+        U64 high;
+        TwoWords(lowPart, highPart, weight_, low, high);
         U64 lower;
         if (high < square_.value()) {
             pair0 = twoWords_.DivMod(high, low, lower);
@@ -280,15 +355,19 @@ class DividingSplit {
 
   private:
     const Radix& radix_;
+    U64 weight_;
     Divisor square_;
     TwoWordDivisor twoWords_;
+#if !QUORVAN_WIDE_MULTIPLY
+    DoublesSplit doubles_;
+#endif
 };
 
 // A power-of-two radix: r^2 = 2^bits with bits from 40 to 42, so each piece is made of shifts of
 // the coefficient's two 64-bit words.
 class ShiftingSplit {
   public:
-    explicit ShiftingSplit(const Radix& radix) : bits_(0) {
+    ShiftingSplit(const Radix& radix, U64 weight) : weight_(weight), bits_(0) {
         while ((U64{1} << bits_) < U64{radix.value()} * radix.value()) ++bits_;
         if (bits_ <= 32) throw std::invalid_argument("radix");
     }
@@ -298,7 +377,10 @@ class ShiftingSplit {
         return static_cast<std::uint32_t>(pair & ((U64{1} << (bits_ / 2)) - 1));
     }
 
-    void Split(U64 low, U64 high, U64& pair0, U64& pair1, U64& top) const {
+    void Split(U64 lowPart, U64 highPart, U64& pair0, U64& pair1, U64& top) const {
+        U64 low;
+        U64 high;
+        TwoWords(lowPart, highPart, weight_, low, high);
         const U64 mask = (U64{1} << bits_) - 1;
         pair0 = low & mask;
         pair1 = ((low >> bits_) | (high << (64 - bits_))) & mask;
@@ -306,6 +388,7 @@ class ShiftingSplit {
     }
 
   private:
+    U64 weight_;
     int bits_;
 };
 
@@ -335,11 +418,7 @@ void CarryPairs(const ntt::Spectrum::Coefficients& coefficients, std::size_t poi
         U64 pair1 = 0;
         U64 top = 0;
         if (i < points) {
-            // c = low + high weight, as two words.
-            const U64 high = coefficients.High(i);
-            const U64 low = high * coefficients.weight + coefficients.Low(i);
-            const U64 carried = static_cast<U64>(low < coefficients.Low(i));
-            splitter.Split(low, MulHigh(high, coefficients.weight) + carried, pair0, pair1, top);
+            splitter.Split(coefficients.Low(i), coefficients.High(i), pair0, pair1, top);
         }
         const U64 v = pair0 + pendingPair + pendingTops[1] + carry;  // below 3 r^2
         carry = static_cast<U64>(v >= square) + static_cast<U64>(v >= 2 * square);
@@ -384,8 +463,8 @@ Limbs CarryCoefficientsWith(const ntt::Spectrum& spectrum, std::size_t points, c
                             std::size_t headroom) {
     const U64 r = radix.value();
     const U64 square = r * r;
-    const Splitter splitter(radix);
     const ntt::Spectrum::Coefficients coefficients = spectrum.coefficients();
+    const Splitter splitter(radix, coefficients.weight);
     constexpr std::size_t kFlushPoints = 2;  // zero points that push pair1 and top out
     const std::size_t pairs = points + kFlushPoints;
     Limbs out;

@@ -1,70 +1,68 @@
-// The base change: its legs through base 10 over the conversion routines (conversion_paths.h),
-// and grouping. A Converter works on the state, the display fields and the window that its owner
-// hands it; it keeps nothing itself.
+// The base change: its legs through base 10 over the conversion routines (conversion_paths.h).
+// A Converter is one conversion's: it owns the number text and the scratch of the legs, and
+// nothing outside it reads or writes them while it runs, so that any thread or worker can run one.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "engine/converter_state.h"
+#include <utility>
 
 namespace quorvan {
 
 class Converter {
   public:
-    Converter(ConverterState& state, DisplayFields& fields, ConverterWindow& window)
-        : s_(state), f_(fields), window_(window) {}
+    // `text` as the number field shows it in base `from`, grouped when `grouped`.
+    Converter(std::string text, int from, bool grouped)
+        : number_(std::move(text)), g_nBase(from), grouped_(grouped) {}
 
-    // The user picked base list index `newIndex` (base newIndex + 2). Reads the fields, refuses
-    // "0", ".", "0." and "", converts and logs when the base really changed, writes the fields.
-    void OnSelchangeBase(int newIndex);
-    // The same on the fields as they stand, for a caller that has just read them itself.
-    void ChangeBase(int newIndex);
-
-    // The legs of a change from the current base to list index `newIndex` on m_strNumber,
-    // through base 10, without the refusal, the log or the info line. Leaves g_nBase at the
-    // target base. Does nothing when the index is the current one. A number that would need more
+    // The legs of a change from the current base to base `to` on the text, through base 10.
+    // Leaves the text in base `to`, regrouped when grouping is on (except between the legs of a
+    // two-leg change). Does nothing when `to` is the current base. A number that would need more
     // memory than the process can get is refused before anything changes (NotEnoughMemory); one
     // that fits on one thread only converts on one.
-    void RunLegs(int newIndex);
+    void RunLegs(int to);
 
-    // Integer part and fraction of m_strNumber from g_nBase to decimal, into m_strNumber
-    // (regrouped when grouping is on, except in the first leg of a two-leg change). g_strResult
-    // keeps the result ungrouped, except where the result is moved into m_strNumber instead of
-    // copied: in the first leg, and in every leg after MoveResults.
+    // The text as the last legs left it; the converter holds none afterwards.
+    std::string TakeNumber() { return std::move(number_); }
+
+  private:
+    // Integer part and fraction of the text from g_nBase to decimal, into the text (regrouped
+    // when grouping is on, except in the first leg of a two-leg change).
     void ToDecimal();
-    // Decimal m_strNumber to g_nBase, into m_strNumber (regrouped when on); g_strResult as above.
+    // The decimal text to g_nBase, into the text (regrouped when on).
     void FromDecimal();
     void FracToDecimal();
     void FracFromDecimal();
 
-    // Switches grouping on or off and groups or ungroups m_strNumber; writes the fields.
-    void OnGroupDigits();
-
-    // For callers that read only the number field: the result is moved into it rather than
-    // copied, leaving g_strResult empty: a long number is not held twice.
-    void MoveResults() { moveResults_ = true; }
-
-  private:
-    // Removes the spaces from m_strNumber, finds its first point and returns the length of the
+    // Removes the spaces from the text, finds its first point and returns the length of the
     // integer part. Leaves g_nPointPos, g_nFracLen and g_bHasPoint alone when there is no point.
     std::size_t SplitAtPoint();
     // Whether a two-leg change may skip the decimal text: an integer without a point, long
     // enough for the fast routines.
     bool IntegerGoesDirectly() const;
-    // The first intLength characters of m_strNumber, an integer part, from `from` to `to` (one
-    // of them may be 10). When MoveResults was called and the text is nothing but that integer,
-    // the text is handed over and freed once read: only the result is read afterwards.
+    // The first intLength characters of the text, an integer part, from `from` to `to` (one of
+    // them may be 10). When the text is nothing but that integer, it is handed over and freed
+    // once read: only the result is read afterwards.
     std::string ConvertIntegerPart(std::size_t intLength, int from, int to);
     // The digits after the point that the last SplitAtPoint found.
     std::string_view FractionDigits() const;
-    // Puts g_strResult into m_strNumber, grouped again when grouping is on.
+    // Moves g_strResult into the text, grouped again when grouping is on.
     void PutResult();
 
-    ConverterState& s_;
-    DisplayFields& f_;
-    ConverterWindow& window_;
-    bool moveResults_ = false;
+    std::string number_;  // the number text, in g_nBase
+    int g_nBase;          // base of the text (during a leg: the base that the leg reads)
+    bool grouped_;        // the result is shown grouped
+    // The scratch of the legs. Text lengths and positions are 64-bit on every target: a number
+    // may pass 2^31 characters.
+    int g_bHaveIntDigits = 1;      // 0: the integer part being converted is "0" or empty
+    int g_bBinaryByFour = 1;       // 0 only during the to-decimal leg of a base-2 -> base-10 change
+    std::int64_t g_nFracLen = 0;   // characters after the point (spaces removed)
+    std::int64_t g_nPointPos = 0;  // position of the point (spaces removed)
+    int g_bHasPoint = 0;           // the number being converted has a point
+    int g_bFirstLeg = 0;           // the to-decimal leg of a two-leg change is running
+    std::string g_strResult;       // the result of a leg, ungrouped, until PutResult
 };
 
 // Whether a base change refuses `text` ("0", ".", "0." and the empty text) instead of converting
@@ -72,7 +70,7 @@ class Converter {
 bool IsRefusedNumber(std::string_view text);
 
 // The text that the number field shows when `text` stands in it at base `from` and the user
-// picks base `to` with grouping on or off: the legs of the base change alone, with no window,
+// picks base `to` with grouping on or off: the legs of the base change alone, with no session,
 // no refusal of "0", "." or "0." and no log entry. Equal bases give the text back unchanged.
 std::string ConvertNumber(std::string text, int from, int to, bool grouped);
 

@@ -33,4 +33,10 @@ void RemoveSpaces(std::string& text) {
                text.end());
 }
 
+std::string GroupNumber(std::string text, int base, bool grouped) {
+    RemoveSpaces(text);
+    if (!grouped) return text;
+    return GroupDigits(text, GroupSize(base, 1));
+}
+
 }  // namespace quorvan

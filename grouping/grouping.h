@@ -22,4 +22,8 @@ std::string GroupDigits(std::string_view plain, int n);
 // Removes every space character, in place.
 void RemoveSpaces(std::string& text);
 
+// The number field's text when grouping is switched on (`grouped`) or off on `text` in `base`:
+// every space taken out, and the groups put in again when on.
+std::string GroupNumber(std::string text, int base, bool grouped);
+
 }  // namespace quorvan

@@ -15,10 +15,4 @@ std::string ResultsFileHeader(std::string_view clockText) {
     return header;
 }
 
-std::string ResultsFileText(std::string_view clockText, std::string_view log) {
-    std::string text = ResultsFileHeader(clockText);
-    text += log;
-    return text;
-}
-
 }  // namespace quorvan

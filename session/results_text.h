@@ -9,6 +9,5 @@
 namespace quorvan {
 
 std::string ResultsFileHeader(std::string_view clockText);
-std::string ResultsFileText(std::string_view clockText, std::string_view log);
 
 }  // namespace quorvan

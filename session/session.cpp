@@ -1,11 +1,13 @@
 #include "session/session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "engine/converter.h"
+#include "grouping/grouping.h"
 #include "input/keystroke.h"
 #include "input/text_check.h"
 #include "session/clock_line.h"
@@ -38,43 +40,54 @@ const char* FailureText(Action action, Failure failure) {
     return memory ? texts::kOtherOutOfMemory : texts::kOtherFailed;
 }
 
+std::string Format(const char* format, int a, int b = 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, a, b);
+    return buf;
+}
+
+// Empties the number and shows `message`: a refused text.
+void RefuseText(DisplayFields& fields, const char* message, Reply& reply) {
+    fields.m_strNumber.clear();
+    fields.m_strMessage = message;
+    reply.emptyClipboard = true;
+    reply.beeps = 1;
+    reply.numberRewritten = true;
+}
+
+// The base list index `newIndex` becomes the current base.
+void MakeCurrent(ConverterScalars& state, int newIndex) {
+    state.g_nPrevSel = newIndex;
+    state.g_nBase = newIndex + 2;
+    state.g_nPointsTyped = 0;
+}
+
 }  // namespace
 
-Session::Session() {
+std::string RunConversion(std::string text, int from, int to, bool grouped) {
+    if (from == to) return GroupNumber(std::move(text), from, grouped);
+    return ConvertNumber(std::move(text), from, to, grouped);
+}
+
+std::string RunConversion(const Conversion& conversion) {
+    return RunConversion(std::string(conversion.text), conversion.from, conversion.to,
+                         conversion.grouped);
+}
+
+Session::Session(std::shared_ptr<LogKeeper> keeper) : keeper_(std::move(keeper)) {
     fields_.m_strMessage = texts::kWelcome;
     fields_.m_strGroupState = texts::kGroupedOff;
 }
 
-Session::Session(SessionSnapshot snapshot, std::string log) : fields_(std::move(snapshot.fields)) {
-    static_cast<ConverterScalars&>(state_) = snapshot.state;
-    state_.g_strLog = std::move(log);
-}
-
-SessionSnapshot Session::Snapshot() const { return {state_, fields_}; }
-
-void Session::Merge(Session&& worked) {
-    Settle();
-    const std::size_t logLength = state_.g_strLog.size();
-    // Appending is the one step that can fail; it leaves the log as it was when it does.
-    state_.g_strLog.append(worked.state_.g_strLog);
-    replaced_.emplace(
-        Replaced{state_, std::move(fields_), std::move(state_.g_strResult), logLength});
-    static_cast<ConverterScalars&>(state_) = worked.state_;
-    state_.g_strResult = std::move(worked.state_.g_strResult);
-    fields_ = std::move(worked.fields_);
-    KeepCurrentClock();
-}
-
 void Session::KeepCurrentClock() noexcept {
-    // The clock line ticks on while an action runs elsewhere (the page's worker): the latest
-    // one stays.
-    fields_.m_strClock.swap(replaced_->fields.m_strClock);
-    std::swap(state_.g_szWeekday, replaced_->state.g_szWeekday);
+    // The clock line ticks on while an action runs: the latest one stays.
+    fields_.m_strClock.swap(replaced_->values.fields.m_strClock);
+    std::swap(state_.g_szWeekday, replaced_->values.state.g_szWeekday);
 }
 
 void Session::Settle() noexcept {
     if (replaced_ && replacedByEdit_) {
-        spareNumber_.swap(replaced_->fields.m_strNumber);
+        spareNumber_.swap(replaced_->values.fields.m_strNumber);
     } else if (replaced_) {
         std::string().swap(spareNumber_);  // a conversion's number is not typed into: let it go
     }
@@ -85,17 +98,16 @@ void Session::Settle() noexcept {
 Reply Session::TakeBack(Action action, Failure failure) {
     if (replaced_) {
         KeepCurrentClock();
-        static_cast<ConverterScalars&>(state_) = replaced_->state;
-        fields_ = std::move(replaced_->fields);
-        state_.g_strResult = std::move(replaced_->result);
-        state_.g_strLog.resize(std::min(state_.g_strLog.size(), replaced_->logLength));
+        static_cast<ConverterScalars&>(state_) = replaced_->values.state;
+        fields_ = std::move(replaced_->values.fields);
+        TruncateLog(std::min(logSize_, replaced_->logLength));
         replaced_.reset();
     }
     return ReportFailure(action, failure);
 }
 
 template <typename Work>
-Reply Session::Guarded(Action action, Work&& work) {
+auto Session::Guarded(Action action, Work&& work) -> decltype(work()) {
     try {
         return work();
     } catch (const std::bad_alloc&) {
@@ -111,11 +123,24 @@ template <typename Work>
 Reply Session::Transact(Action action, Work&& work) {
     Settle();
     return Guarded(action, [&] {
-        Session copy(Snapshot());
-        Reply reply = work(copy);
-        Merge(std::move(copy));
+        Values next{state_, fields_};
+        const Reply reply = work(next);
+        // Nothing fails from here: the values are moved, the scalars copied.
+        replaced_.emplace(Replaced{{state_, std::move(fields_)}, logSize_});
+        static_cast<ConverterScalars&>(state_) = next.state;
+        fields_ = std::move(next.fields);
         return reply;
     });
+}
+
+Session::Replaced Session::AllButNumber() const {
+    Replaced replaced{{state_, {}}, logSize_};
+    DisplayFields& kept = replaced.values.fields;
+    kept.m_strInfo = fields_.m_strInfo;
+    kept.m_strMessage = fields_.m_strMessage;
+    kept.m_strGroupState = fields_.m_strGroupState;
+    kept.m_strClock = fields_.m_strClock;
+    return replaced;
 }
 
 Reply Session::ReportFailure(Action action, Failure failure) {
@@ -130,14 +155,6 @@ Reply Session::ReportFailure(Action action, Failure failure) {
         // No memory even for the message: the beep still tells the user.
     }
     return reply;
-}
-
-void Session::RefuseText(const char* message, Reply& reply) {
-    fields_.m_strNumber.clear();
-    fields_.m_strMessage = message;
-    reply.emptyClipboard = true;
-    reply.beeps = 1;
-    reply.numberRewritten = true;
 }
 
 Reply Session::TypeCharacter(unsigned code, int codePageBytes) {
@@ -163,11 +180,12 @@ Reply Session::CheckEdit(std::string_view text) {
     Settle();
     const TextCheck check = CheckNumberText(text, state_.g_nBase);
     if (!check.ok()) {
-        return Transact(Action::kCheckEdit, [&](Session& work) {
+        return Transact(Action::kCheckEdit, [&](Values& work) {
             Reply reply;
-            work.RefuseText(check.fault == TextFault::SecondPoint ? texts::kChangeSecondPoint
-                                                                  : texts::kChangeRefusedCharacter,
-                            reply);
+            RefuseText(work.fields,
+                       check.fault == TextFault::SecondPoint ? texts::kChangeSecondPoint
+                                                             : texts::kChangeRefusedCharacter,
+                       reply);
             return reply;
         });
     }
@@ -175,12 +193,8 @@ Reply Session::CheckEdit(std::string_view text) {
     // memory, and the other fields are copied for TakeBack. Only those copies can fail.
     return Guarded(Action::kCheckEdit, [&] {
         spareNumber_.assign(text);
-        Replaced replaced{state_, {}, {}, state_.g_strLog.size()};
-        replaced.fields.m_strInfo = fields_.m_strInfo;
-        replaced.fields.m_strMessage = fields_.m_strMessage;
-        replaced.fields.m_strGroupState = fields_.m_strGroupState;
-        replaced.fields.m_strClock = fields_.m_strClock;
-        replaced.fields.m_strNumber.swap(fields_.m_strNumber);
+        Replaced replaced = AllButNumber();
+        replaced.values.fields.m_strNumber.swap(fields_.m_strNumber);
         fields_.m_strNumber.swap(spareNumber_);
         replaced_.emplace(std::move(replaced));
         replacedByEdit_ = true;
@@ -189,62 +203,141 @@ Reply Session::CheckEdit(std::string_view text) {
 }
 
 Reply Session::Paste(std::optional<std::string> clipboardText) {
-    return Transact(Action::kPaste, [&](Session& work) {
+    return Transact(Action::kPaste, [&](Values& work) {
         Reply reply;
         reply.numberRewritten = true;
-        work.fields_.m_strNumber = std::move(clipboardText).value_or(std::string());
-        work.fields_.m_strMessage.clear();
-        const TextCheck check = CheckNumberText(work.fields_.m_strNumber, work.state_.g_nBase);
+        work.fields.m_strNumber = std::move(clipboardText).value_or(std::string());
+        work.fields.m_strMessage.clear();
+        const TextCheck check = CheckNumberText(work.fields.m_strNumber, work.state.g_nBase);
         if (!check.ok()) {
-            work.RefuseText(check.fault == TextFault::SecondPoint ? texts::kPasteSecondPoint
-                                                                  : texts::kPasteRefusedCharacter,
-                            reply);
+            RefuseText(work.fields,
+                       check.fault == TextFault::SecondPoint ? texts::kPasteSecondPoint
+                                                             : texts::kPasteRefusedCharacter,
+                       reply);
         }
         return reply;
     });
 }
 
 Reply Session::Clear() {
-    return Transact(Action::kClear, [](Session& work) {
+    return Transact(Action::kClear, [](Values& work) {
         Reply reply;
         reply.numberRewritten = true;
-        work.fields_.m_strNumber.clear();
-        work.fields_.m_strInfo = texts::kCleared;
-        work.fields_.m_strMessage.clear();
-        work.state_.g_nPointsTyped = 0;
+        work.fields.m_strNumber.clear();
+        work.fields.m_strInfo = texts::kCleared;
+        work.fields.m_strMessage.clear();
+        work.state.g_nPointsTyped = 0;
         return reply;
     });
 }
 
 Reply Session::ChangeBase(int newIndex) {
-    return Transact(Action::kChangeBase, [newIndex](Session& work) {
+    return Converted(Action::kChangeBase, BeginChangeBase(newIndex));
+}
+
+Reply Session::ToggleGrouping() { return Converted(Action::kGrouping, BeginGrouping()); }
+
+Reply Session::Converted(Action action, Begun begun) {
+    if (Reply* reply = std::get_if<Reply>(&begun)) return *reply;
+    const Conversion& conversion = std::get<Conversion>(begun);
+    std::string digits;
+    try {
+        digits = RunConversion(conversion);
+    } catch (const std::bad_alloc&) {
+        return ReportFailure(action, Failure::kOutOfMemory);
+    } catch (const std::length_error&) {
+        return ReportFailure(action, Failure::kOutOfMemory);
+    } catch (...) {
+        return ReportFailure(action, Failure::kError);
+    }
+    return CompleteConversion(conversion, std::move(digits));
+}
+
+Begun Session::BeginChangeBase(int newIndex) {
+    Settle();
+    if (newIndex == state_.g_nPrevSel || IsRefusedNumber(fields_.m_strNumber)) {
+        // Nothing to convert: the refused number empties, and the base changes all the same.
+        return Transact(Action::kChangeBase, [newIndex](Values& work) {
+            Reply reply;
+            reply.numberRewritten = true;
+            work.fields.m_strMessage.clear();
+            if (IsRefusedNumber(work.fields.m_strNumber)) {
+                work.fields.m_strNumber.clear();
+                work.fields.m_strMessage = texts::kEnterValidData;
+            }
+            MakeCurrent(work.state, newIndex);
+            return reply;
+        });
+    }
+    return Conversion{fields_.m_strNumber, state_.g_nBase, newIndex + 2, state_.g_bGrouped != 0};
+}
+
+Conversion Session::BeginGrouping() {
+    Settle();
+    return Conversion{fields_.m_strNumber, state_.g_nBase, state_.g_nBase, state_.g_bGrouped == 0};
+}
+
+Reply Session::CompleteConversion(const Conversion& begun, std::string digits) {
+    Settle();
+    const bool baseChange = begun.from != begun.to;
+    return Guarded(baseChange ? Action::kChangeBase : Action::kGrouping, [&] {
         Reply reply;
         reply.numberRewritten = true;
-        NoWindow window;  // Save's availability follows the log
-        Converter converter(work.state_, work.fields_, window);
-        converter.MoveResults();  // the number field is all that shows a result
-        converter.ChangeBase(newIndex);
+        Replaced replaced = AllButNumber();
+        // The info line of a base change, the grouping state of a toggle.
+        std::string status =
+            baseChange ? Format(texts::kInfoFormat, begun.from, begun.to)
+                       : std::string(begun.grouped ? texts::kGroupedOn : texts::kGroupedOff);
+        if (baseChange) {
+            // The log's entry is the last step that can fail.
+            AppendLog({Format(texts::kLogSourceFormat, begun.from), fields_.m_strNumber, "\n",
+                       Format(texts::kLogTargetFormat, begun.to), digits, "\n\n"});
+        }
+        // Nothing fails from here on.
+        replaced.values.fields.m_strNumber = std::move(fields_.m_strNumber);
+        fields_.m_strNumber = std::move(digits);
+        if (baseChange) {
+            fields_.m_strInfo.swap(status);
+            fields_.m_strMessage.clear();
+            MakeCurrent(state_, begun.to - 2);
+        } else {
+            fields_.m_strGroupState.swap(status);
+            state_.g_bGrouped = begun.grouped ? 1 : 0;
+        }
+        replaced_.emplace(std::move(replaced));
         return reply;
     });
 }
 
-bool Session::ChangeBaseConverts(int newIndex) const {
-    return newIndex != state_.g_nPrevSel && !IsRefusedNumber(fields_.m_strNumber);
+void Session::AppendLog(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    if (keeper_) {
+        keeper_->Append(pieces);
+    } else {
+        std::string& log = state_.g_strLog;
+        try {
+            for (const std::string_view piece : pieces) log += piece;
+        } catch (...) {
+            log.resize(logSize_);
+            throw;
+        }
+    }
+    logSize_ += size;
 }
 
-Reply Session::ToggleGrouping() {
-    return Transact(Action::kGrouping, [](Session& work) {
-        Reply reply;
-        reply.numberRewritten = true;
-        NoWindow window;
-        Converter(work.state_, work.fields_, window).OnGroupDigits();
-        return reply;
-    });
+void Session::TruncateLog(std::size_t size) noexcept {
+    if (keeper_) {
+        keeper_->Truncate(size);
+    } else {
+        state_.g_strLog.resize(size);
+    }
+    logSize_ = size;
 }
 
 void Session::MarkSaved() {
     Settle();
-    state_.g_strLog.clear();
+    TruncateLog(0);
 }
 
 bool Session::ToggleTopMost() {

@@ -6,29 +6,8 @@
 #include <vector>
 
 #include "doctest.h"
-#include "engine/converter.h"
-#include "tests/text_bytes.h"
 
 using namespace quorvan;
-
-namespace {
-
-struct Toggle {
-    ConverterState state;
-    DisplayFields fields;
-    NoWindow window;
-    Converter converter{state, fields, window};
-
-    std::string Click(int base, std::string text) {
-        state.g_nBase = base;
-        state.g_nPrevSel = base - 2;
-        fields.m_strNumber = std::move(text);
-        converter.OnGroupDigits();
-        return fields.m_strNumber;
-    }
-};
-
-}  // namespace
 
 TEST_CASE("switching grouping on") {
     struct Case {
@@ -55,19 +34,13 @@ TEST_CASE("switching grouping on") {
     };
     for (const Case& c : cases) {
         CAPTURE(c.before);
-        Toggle t;
-        CHECK(t.Click(c.base, c.before) == c.after);
-        CHECK(t.state.g_bGrouped == 1);
-        CHECK(t.fields.m_strGroupState == test::kGroupedOnBytes);
+        CHECK(GroupNumber(c.before, c.base, true) == c.after);
     }
 }
 
 TEST_CASE("switching grouping off removes every space") {
-    Toggle t;
-    t.state.g_bGrouped = 1;
-    CHECK(t.Click(10, "1 234 567.123 456 7") == "1234567.1234567");
-    CHECK(t.state.g_bGrouped == 0);
-    CHECK(t.fields.m_strGroupState == test::kGroupedOffBytes);
+    CHECK(GroupNumber("1 234 567.123 456 7", 10, false) == "1234567.1234567");
+    CHECK(GroupNumber(" 1 0101 ", 2, false) == "10101");
 }
 
 TEST_CASE("group size") {
@@ -75,8 +48,5 @@ TEST_CASE("group size") {
     CHECK(GroupSize(2, 0) == 3);  // a decimal result grouped while the base still reads 2
     CHECK(GroupSize(3, 1) == 3);
     CHECK(GroupSize(10, 0) == 3);
-    Toggle t;
-    t.state.g_bBinaryByFour = 0;
-    CHECK(t.Click(2, "1111111111") == "1 111 111 111");
-    CHECK(t.state.g_bBinaryByFour == 1);  // set back after every grouping
+    CHECK(GroupDigits("1111111111", GroupSize(2, 0)) == "1 111 111 111");
 }

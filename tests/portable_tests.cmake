@@ -4,13 +4,13 @@
 set(quorvan_portable_tests
   test_main.cpp
   limb_routines_test.cpp
-  base_change_test.cpp
   grouping_test.cpp
   keystroke_test.cpp
   text_check_test.cpp
   fast_routines_test.cpp
   parallel_test.cpp
   field_model_test.cpp
+  field_commands_test.cpp
   sizes_test.cpp
   ntt_test.cpp
 )

@@ -3,16 +3,40 @@
 // window and the page do.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "session/session.h"
 
 namespace quorvan::test {
 
+// A keeper of the log's text apart from the session, as the page's is.
+struct TextKeeper : LogKeeper {
+    std::string text;
+    void Append(std::initializer_list<std::string_view> pieces) override {
+        std::string entry;
+        for (const std::string_view piece : pieces) entry += piece;
+        text += entry;
+    }
+    void Truncate(std::size_t size) noexcept override { text.resize(size); }
+};
+
 struct FrontEnd {
+    FrontEnd() = default;
+    // The log's text kept by `keeper`.
+    explicit FrontEnd(std::shared_ptr<TextKeeper> keeper)
+        : keeper(keeper), session(std::move(keeper)) {}
+
+    std::shared_ptr<TextKeeper> keeper;
     Session session;
     std::string field;  // what the number field shows
     int beeps = 0;
@@ -20,6 +44,11 @@ struct FrontEnd {
     // Called with true just before each action of the session and with false just after it, so
     // that a test can make allocations fail inside the session and nowhere else.
     std::function<void(bool entering)> aroundAction;
+    // Base changes and grouping in the page's three steps rather than in one action: begun, the
+    // conversion run apart (`between` called before it), completed; a conversion that throws is
+    // the action's failure, as the page's worker reports it.
+    bool inSteps = false;
+    std::function<void()> between;
 
     template <typename Action>
     Reply Run(Action action) {
@@ -34,6 +63,9 @@ struct FrontEnd {
         if (aroundAction) aroundAction(false);
         return Apply(reply);
     }
+
+    // The log's text, wherever it is kept.
+    std::string LogText() const { return keeper ? keeper->text : session.Log(); }
 
     Reply Apply(const Reply& reply) {
         beeps += reply.beeps;
@@ -68,10 +100,32 @@ struct FrontEnd {
     }
     Reply PickBase(int base) { return PickIndex(base - 2); }
     Reply PickIndex(int index) {
-        return Run([&] { return session.ChangeBase(index); });
+        return Run([&] {
+            return inSteps ? InSteps(Action::kChangeBase, session.BeginChangeBase(index))
+                           : session.ChangeBase(index);
+        });
     }
     Reply ToggleGrouping() {
-        return Run([&] { return session.ToggleGrouping(); });
+        return Run([&] {
+            return inSteps ? InSteps(Action::kGrouping, session.BeginGrouping())
+                           : session.ToggleGrouping();
+        });
+    }
+    Reply InSteps(Action action, Begun begun) {
+        if (const Reply* reply = std::get_if<Reply>(&begun)) return *reply;
+        const Conversion& conversion = std::get<Conversion>(begun);
+        if (between) between();
+        std::string digits;
+        try {
+            digits = RunConversion(conversion);
+        } catch (const std::bad_alloc&) {
+            return session.ReportFailure(action, Failure::kOutOfMemory);
+        } catch (const std::length_error&) {
+            return session.ReportFailure(action, Failure::kOutOfMemory);
+        } catch (...) {
+            return session.ReportFailure(action, Failure::kError);
+        }
+        return session.CompleteConversion(conversion, std::move(digits));
     }
     Reply Clear() {
         return Run([&] { return session.Clear(); });

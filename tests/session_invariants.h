@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -25,10 +26,8 @@ namespace quorvan::test {
 using Broken = std::vector<std::string>;
 
 inline auto Scalars(const ConverterScalars& s) {
-    return std::make_tuple(s.g_nBase, s.g_nPrevSel, s.g_bHaveIntDigits, s.g_bBinaryByFour,
-                           s.g_bTopMostNext, s.g_nFracLen, s.g_nPointPos,
-                           std::string(s.g_szWeekday), s.g_bGrouped, s.g_bHasPoint, s.g_bFirstLeg,
-                           s.g_nPointsTyped);
+    return std::make_tuple(s.g_nBase, s.g_nPrevSel, s.g_bTopMostNext, std::string(s.g_szWeekday),
+                           s.g_bGrouped, s.g_nPointsTyped);
 }
 
 inline auto FieldsButMessage(const DisplayFields& f) {
@@ -60,10 +59,15 @@ struct StepKind {
     bool logicError = false;  // ... with an error that is not for lack of memory
 };
 
-// The session and the field before an action, held to what the action leaves.
+// The session, the field and the log before an action, held to what the action leaves.
 class StepCheck {
   public:
-    explicit StepCheck(const FrontEnd& before) : before_(before.session), field_(before.field) {}
+    explicit StepCheck(const FrontEnd& before)
+        : before_(before.session), field_(before.field), log_(before.LogText()) {}
+
+    // The clock ticked while the action ran (as it does while the page's worker converts): the
+    // session before it is held to the new clock line too.
+    void Ticked(const std::tm& local) { before_.Tick(local); }
 
     Broken After(const FrontEnd& f, const StepKind& step, const Reply& reply) const {
         Broken broken;
@@ -81,7 +85,7 @@ class StepCheck {
                                  "\", not \"" + before_.fields().m_strInfo + "\", \"" +
                                  before_.fields().m_strNumber + "\"");
             }
-            if (now.Log() != before_.Log()) broken.push_back("a failed action changed the log");
+            if (f.LogText() != log_) broken.push_back("a failed action changed the log");
             if (f.field != field_) broken.push_back("a failed action left its text in the field");
             if (reply.beeps != 1) broken.push_back("a failed action did not beep once");
             const char* why = step.logicError ? "程序出错" : "内存不足";
@@ -93,7 +97,7 @@ class StepCheck {
             return broken;
         }
 
-        std::string expectedLog = step.saved ? std::string() : before_.Log();
+        std::string expectedLog = step.saved ? std::string() : log_;
         const std::string& number = before_.fields().m_strNumber;
         if (step.pickedIndex >= 0 && step.pickedIndex != before_.state().g_nPrevSel &&
             !IsRefused(number)) {
@@ -109,7 +113,7 @@ class StepCheck {
             broken.push_back("the number \"" + text + "\" fails the check in base " +
                              std::to_string(now.state().g_nBase));
         }
-        if (now.Log() != expectedLog) {
+        if (f.LogText() != expectedLog || now.LogSize() != expectedLog.size()) {
             broken.push_back("the log is not the conversions since the last save");
         }
         if (now.SaveAvailable() != !expectedLog.empty()) {
@@ -121,6 +125,7 @@ class StepCheck {
   private:
     Session before_;
     std::string field_;
+    std::string log_;
 };
 
 // A plain integer `number` of base `from`, just converted to the current base, goes back to the

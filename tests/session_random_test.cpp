@@ -1,7 +1,9 @@
 // Random sequences of a user's actions, with allocations failing at random, against the
-// session's invariants (session_invariants.h).
+// session's invariants (session_invariants.h), with base changes and grouping in one action as
+// the window runs them, or begun, converted and completed as the page does.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -25,7 +27,9 @@ void Report(const test::Broken& broken) {
 
 class Player {
   public:
-    explicit Player(std::uint32_t seed) : random_(seed) {}
+    // Every other seed keeps the log apart from the session, as the page does.
+    explicit Player(std::uint32_t seed)
+        : random_(seed), f_(seed % 2 ? std::make_shared<test::TextKeeper>() : nullptr) {}
 
     void Play(int actions) {
         for (int i = 0; i < actions; ++i) Step();
@@ -78,6 +82,7 @@ class Player {
         step.failureInjected = Chance(25);
         step.logicError = Chance(30);
         const long allowed = Below(12);
+        f_.inSteps = Chance(50);  // as the page runs conversions, or as the window does
         f_.aroundAction = [&](bool entering) {
             if (!step.failureInjected) return;
             test::g_failWithLogicError = entering && step.logicError;

@@ -3,17 +3,36 @@
 
 #include "session/session.h"
 
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "doctest.h"
+#include "engine/converter.h"
 #include "tests/session_front_end.h"
+#include "tests/text_bytes.h"
 #include "texts/texts.h"
 
 using namespace quorvan;
 using test::FrontEnd;
+
+namespace {
+
+std::string Format(const char* format, int a, int b = 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, a, b);
+    return buf;
+}
+std::string Entry(int from, const std::string& before, int to, const std::string& after) {
+    return Format(texts::kLogSourceFormat, from) + before + "\n" +
+           Format(texts::kLogTargetFormat, to) + after + "\n\n";
+}
+std::string Info(int from, int to) { return Format(texts::kInfoFormat, from, to); }
+
+}  // namespace
 
 TEST_CASE("typed characters: the digits of the base and one point go in, the rest beep") {
     struct Case {
@@ -178,11 +197,8 @@ TEST_CASE("a base change converts, logs and makes Save available until the log i
     CHECK(f.session.fields().m_strMessage == texts::kWelcome);
     CHECK(f.session.fields().m_strGroupState == texts::kGroupedOff);
     CHECK_FALSE(f.session.SaveAvailable());
-    CHECK(f.session.ChangeBaseConverts(14) == false);  // an empty field is refused
 
     f.Type("255");
-    CHECK(f.session.ChangeBaseConverts(14));
-    CHECK_FALSE(f.session.ChangeBaseConverts(8));  // the current base
     f.PickBase(16);
     CHECK(f.field == "FF");
     CHECK(f.session.fields().m_strMessage.empty());
@@ -224,28 +240,169 @@ TEST_CASE("grouping switches on and off and survives conversions") {
     CHECK(f.field == "1 000");
 }
 
-TEST_CASE("a snapshot converted elsewhere and merged back is the same as converting here") {
-    FrontEnd here;
-    here.Type("1.5");
-    here.ToggleGrouping();
-    FrontEnd there = here;
+TEST_CASE("a base change: the number shown, its log entry, the info line and the base") {
+    struct Case {
+        int from;
+        bool grouped;
+        const char* number;
+        int to;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {10, false, "255", 16, "FF"},
+        {16, false, "FF", 8, "377"},  // between two bases other than 10
+        {8, false, "00", 10, "0"},    // a zero without a point is logged with its digit
+        {8, false, " 0", 10, "0"},    // texts that only look like a refused one convert
+        {10, false, "00", 16, "0"},
+        {10, false, "0.0", 16, "0.0"},
+        {10, false, ".0", 16, "0.0"},
+        {8, false, "3.4", 10, "3.5"},
+        {2, false, "1111101000", 10, "1000"},
+        {10, false, "1000", 2, "1111101000"},
+        {2, true, "11 1111 1111", 10, "1 023"},  // grouped by three although the source is base 2
+        {10, true, "1 023", 2, "11 1111 1111"},
+        {2, true, "11 1111 1111", 8, "1 777"},  // the first leg ungrouped, the second by three
+    };
+    for (const bool inSteps : {false, true}) {
+        for (const Case& c : cases) {
+            CAPTURE(inSteps);
+            CAPTURE(c.number);
+            CAPTURE(c.to);
+            FrontEnd f;
+            f.inSteps = inSteps;
+            f.PickBase(c.from);  // the field is empty: only the base changes
+            if (c.grouped) f.ToggleGrouping();
+            f.EditTo(c.number);
+            f.Type(".");  // a point typed, then taken back: the count starts again
+            f.EditTo(c.number);
+            f.beeps = 0;
+            const Reply reply = f.PickBase(c.to);
+            CHECK(reply.completed);
+            CHECK(f.field == c.shown);
+            CHECK(f.session.fields().m_strMessage.empty());
+            CHECK(f.session.fields().m_strInfo == Info(c.from, c.to));
+            CHECK(f.session.Log() == Entry(c.from, c.number, c.to, c.shown));
+            CHECK(f.session.SaveAvailable());
+            CHECK(f.session.state().g_nBase == c.to);
+            CHECK(f.session.state().g_nPrevSel == c.to - 2);
+            CHECK(f.session.state().g_nPointsTyped == 0);
+            CHECK(f.session.state().g_bGrouped == (c.grouped ? 1 : 0));
+            CHECK(f.session.fields().m_strGroupState ==
+                  (c.grouped ? test::kGroupedOnBytes : test::kGroupedOffBytes));
+            CHECK(f.beeps == 0);
+        }
+    }
+}
 
-    const Reply direct = here.PickBase(3);
+TEST_CASE("a refused number and the current base convert nothing, and the base becomes current") {
+    struct Case {
+        const char* number;
+        int to;
+        const char* shown;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"0", 16, "", test::kEnterValidDataBytes},
+        {".", 16, "", test::kEnterValidDataBytes},
+        {"0.", 16, "", test::kEnterValidDataBytes},
+        {"", 16, "", test::kEnterValidDataBytes},
+        {"255", 10, "255", ""},                      // the current base: the message goes
+        {"0.", 10, "", test::kEnterValidDataBytes},  // at the current base too
+    };
+    for (const bool inSteps : {false, true}) {
+        for (const Case& c : cases) {
+            CAPTURE(inSteps);
+            CAPTURE(c.number);
+            FrontEnd f;
+            f.inSteps = inSteps;
+            f.Type("7");
+            f.PickBase(8);  // an earlier conversion: its info line and log entry stay
+            f.PickBase(10);
+            f.session.MarkSaved();
+            const std::string info = f.session.fields().m_strInfo;
+            f.EditTo(c.number);
+            f.Type(".");
+            f.EditTo(c.number);
+            const Reply reply = f.PickBase(c.to);
+            CHECK(reply.completed);
+            CHECK(f.field == c.shown);
+            CHECK(f.session.fields().m_strMessage == c.message);
+            CHECK(f.session.fields().m_strInfo == info);
+            CHECK(f.session.Log().empty());
+            CHECK_FALSE(f.session.SaveAvailable());
+            CHECK(f.session.state().g_nBase == c.to);
+            CHECK(f.session.state().g_nPrevSel == c.to - 2);
+            CHECK(f.session.state().g_nPointsTyped == 0);
+        }
+    }
+}
 
-    Session worker(there.session.Snapshot());  // what the page's worker receives
-    const Reply away = worker.ChangeBase(1);
+TEST_CASE("a conversion begun, run apart and completed; the clock ticks meanwhile") {
+    FrontEnd f;
+    f.Type("1.5");
+    f.ToggleGrouping();
+
+    // A base change begins with its conversion; nothing changes until it completes.
+    Begun begun = f.session.BeginChangeBase(1);
+    REQUIRE(std::holds_alternative<Conversion>(begun));
+    Conversion conversion = std::get<Conversion>(begun);
+    CHECK(conversion.text == "1.5");
+    CHECK(conversion.from == 10);
+    CHECK(conversion.to == 3);
+    CHECK(conversion.grouped);
+    CHECK(f.session.state().g_nBase == 10);
+    CHECK_FALSE(f.session.SaveAvailable());
     std::tm later{};
     later.tm_year = 111;
     later.tm_wday = 6;
-    const std::string clock = there.session.Tick(later);  // the clock ticked meanwhile
-    there.session.Merge(Session(worker.Snapshot(), worker.Log()));
-    CHECK(there.session.fields().m_strClock == clock);
-    CHECK(away.numberRewritten == direct.numberRewritten);
-    CHECK(there.session.fields().m_strNumber == here.session.fields().m_strNumber);
-    CHECK(there.session.fields().m_strInfo == here.session.fields().m_strInfo);
-    CHECK(there.session.Log() == here.session.Log());
-    CHECK(there.session.state().g_nBase == 3);
-    CHECK(there.session.state().g_bGrouped == 1);
+    const std::string clock = f.session.Tick(later);  // the clock ticks meanwhile
+    const std::string digits = RunConversion(conversion);
+    CHECK(digits == ConvertNumber("1.5", 10, 3, true));
+    f.Apply(f.session.CompleteConversion(conversion, digits));
+    CHECK(f.field == digits);
+    CHECK(f.session.fields().m_strClock == clock);
+    CHECK(f.session.fields().m_strInfo == Info(10, 3));
+    CHECK(f.session.Log() == Entry(10, "1.5", 3, digits));
+    CHECK(f.session.state().g_nBase == 3);
+
+    // The front end could not show it: all of it is taken back, but the clock.
+    const Reply back = f.session.TakeBack(Action::kChangeBase, Failure::kOutOfMemory);
+    CHECK_FALSE(back.completed);
+    CHECK(f.session.fields().m_strNumber == "1.5");
+    CHECK(f.session.Log().empty());
+    CHECK(f.session.state().g_nBase == 10);
+    CHECK(f.session.fields().m_strClock == clock);
+    CHECK(f.session.fields().m_strMessage == texts::kConversionOutOfMemory);
+
+    // Grouping's conversion keeps the base and switches grouping.
+    begun = f.session.BeginGrouping();
+    REQUIRE(std::holds_alternative<Conversion>(begun));
+    conversion = std::get<Conversion>(begun);
+    CHECK(conversion.from == 10);
+    CHECK(conversion.to == 10);
+    CHECK_FALSE(conversion.grouped);
+    f.Apply(f.session.CompleteConversion(conversion, RunConversion(conversion)));
+    CHECK(f.field == "1.5");
+    CHECK(f.session.state().g_bGrouped == 0);
+    CHECK(f.session.fields().m_strGroupState == texts::kGroupedOff);
+    CHECK(f.session.Log().empty());
+
+    // Nothing to convert: the begin is the whole action.
+    f.EditTo("0.");
+    begun = f.session.BeginChangeBase(14);
+    REQUIRE(std::holds_alternative<Reply>(begun));
+    f.Apply(std::get<Reply>(begun));
+    CHECK(f.field.empty());
+    CHECK(f.session.state().g_nBase == 16);
+}
+
+TEST_CASE("the texts are GBK (UTF-8 in the WebAssembly build)") {
+    CHECK(std::string(texts::kEnterValidData) == test::kEnterValidDataBytes);
+    CHECK(std::string(texts::kGroupedOn) == test::kGroupedOnBytes);
+    CHECK(std::string(texts::kGroupedOff) == test::kGroupedOffBytes);
+    CHECK(Entry(10, "1", 16, "1") == std::string(" 10") + test::kBaseNumberBytes + ":\n1\n " +
+                                         test::kToBytes + "16" + test::kBaseNumberBytes +
+                                         ":\n1\n\n");
 }
 
 TEST_CASE("every text the page asks for has a name; an unknown name is an error") {

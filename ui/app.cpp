@@ -7,6 +7,7 @@
 #include "ui/dialog_colours.h"
 // clang-format on
 #include "engine/settings.h"
+#include "system_memory/available_memory.h"
 
 namespace quorvan::ui {
 
@@ -28,7 +29,11 @@ CMainApp theApp;
 }  // namespace quorvan::ui
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    quorvan::ConfigureEngine(quorvan::EngineSettings().Threads(quorvan::ProcessorsAvailable()));
+    // A number that needs more memory than the system can still give is refused before its
+    // conversion starts, rather than when an allocation fails halfway.
+    quorvan::ConfigureEngine(quorvan::EngineSettings()
+                                 .Threads(quorvan::ProcessorsAvailable())
+                                 .MemoryProbe(quorvan::system_memory::AvailableMemory));
     quorvan::ui::theApp.InitInstance();
     return 0;
 }

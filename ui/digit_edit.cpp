@@ -39,7 +39,13 @@ LRESULT CALLBACK CDigitEdit::Procedure(HWND window, UINT message, WPARAM wParam,
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-LRESULT CDigitEdit::OnChar(UINT code, UINT, UINT, WPARAM wParam, LPARAM lParam) {
+LRESULT CDigitEdit::OnChar(UINT code, UINT, UINT keyFlags, WPARAM wParam, LPARAM lParam) {
+    // Backspace with Ctrl held types code 127 on Windows; Wine's keyboard gives it Backspace's
+    // code 8. Ctrl+H, which types 8 everywhere, comes from another key.
+    const UINT backspaceScan = MapVirtualKeyW(VK_BACK, MAPVK_VK_TO_VSC);
+    if (code == 0x08 && GetKeyState(VK_CONTROL) < 0 && (keyFlags & 0xFF) == backspaceScan) {
+        code = 0x7F;
+    }
     // Characters arrive in UTF-16; the rule refuses a character of the program's code page byte
     // by byte, so each byte of a double-byte character beeps.
     int bytes = 1;

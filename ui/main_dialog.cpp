@@ -121,9 +121,15 @@ std::optional<INT_PTR> CMainDlg::Dispatch(UINT message, WPARAM wParam, LPARAM lP
         OnCommand(IDOK, &M::OnClose),
         OnMessage(WM_CLOSE, &M::OnCloseMessage),
         OnNotify(IDC_BASE, CBN_SELCHANGE, &M::OnSelchangeBase),
+        OnNotify(IDC_BASE, CBN_SELENDOK, &M::OnSelendokBase),
         OnNotify(IDC_BASE, CBN_CLOSEUP, &M::OnCloseupBase),
         OnNotify(IDC_BASE, CBN_SELENDCANCEL, &M::OnSelendcancelBase),
     };
+    // The list's second notice of a mouse pick comes right after the first, with no other
+    // message between them.
+    if (message != WM_COMMAND || wParam != MAKEWPARAM(IDC_BASE, CBN_SELCHANGE)) {
+        m_bPickShown = false;
+    }
     return DispatchThrough(kMessageMap, *this, message, wParam, lParam);
 }
 
@@ -225,21 +231,31 @@ void CMainDlg::SetSaveCommand(bool enabled) {
 
 // ---- The base list ------------------------------------------------------------------------
 
-// A pick: a click on an item, or an arrow key in the closed list. While the list is open, its
-// arrow keys only move through it: the base changes once, when the list closes on an item, from
-// the base the number is written in, as a click picks it.
+// A pick: an arrow key in the closed list, or a click on an item. While the list is open, its
+// arrow keys only move through it: the base changes once, when the list closes on an item (Enter
+// or a click, the item shown before included), from the base the number is written in.
 void CMainDlg::OnSelchangeBase() {
     if (SendMessageW(m_comboBase, CB_GETDROPPEDSTATE, 0, 0)) return;
-    ChangeBaseToSelection();
+    const int index = static_cast<int>(SendMessageW(m_comboBase, CB_GETCURSEL, 0, 0));
+    // A click on an item notifies once more after the list closed (Wine): the window shows the
+    // pick already, and the list shows the base it left (after a failure, the one before).
+    const bool secondNotice = m_bPickShown && index == state().g_nPrevSel;
+    m_bPickShown = false;
+    if (!secondNotice) ChangeBaseToSelection();
 }
 
+void CMainDlg::OnSelendokBase() { m_bPickOnClose = true; }
+
 void CMainDlg::OnCloseupBase() {
-    const int index = static_cast<int>(SendMessageW(m_comboBase, CB_GETCURSEL, 0, 0));
-    if (index != state().g_nPrevSel) ChangeBaseToSelection();
+    if (!m_bPickOnClose) return;
+    m_bPickOnClose = false;
+    ChangeBaseToSelection();
+    m_bPickShown = true;
 }
 
 // Esc closed the list: the base it showed before stays.
 void CMainDlg::OnSelendcancelBase() {
+    m_bPickOnClose = false;
     SendMessageW(m_comboBase, CB_SETCURSEL, state().g_nPrevSel, 0);
 }
 

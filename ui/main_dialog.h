@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/converter_state.h"
+#include "session/converter_state.h"
 #include "session/session.h"
 #include "ui/dialog.h"
 #include "ui/digit_edit.h"
@@ -66,6 +66,7 @@ class CMainDlg final : public Dialog {
     void OnFileSave();
     void OnClose();
     void OnSelchangeBase();
+    void OnSelendokBase();
     void OnCloseupBase();
     void OnSelendcancelBase();
 
@@ -92,6 +93,8 @@ class CMainDlg final : public Dialog {
     CDigitEdit m_editNumber{session_};
     std::string m_strEdited;  // the number field's text as the user's last edit left it
     HWND m_comboBase = nullptr;
+    bool m_bPickOnClose = false;  // the open list is closing on an item: the base changes to it
+    bool m_bPickShown = false;    // the list closed on an item and the window shows that pick
     HICON m_hIcon = nullptr;
     // The white of the number field and the clock line, made on the first colour message and
     // let go when the window is destroyed.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "field/field_commands.h"
 #include "field/field_model.h"
 #include "texts/texts.h"
 #include "ui/accessible_text.h"
@@ -26,7 +27,6 @@ constexpr int kTextTop = 1;
 constexpr int kTextRightGap = 2;
 constexpr int kTextBottomGap = 1;
 constexpr UINT_PTR kDragTimer = 1;
-constexpr UINT kDragPeriodMs = 50;
 // EM_SETLIMITTEXT's 0: as much text as an edit control can take.
 constexpr DWORD kNoLimit = 0x7FFFFFFE;
 // The largest index that answers packing two into one LRESULT (EM_GETSEL, EM_CHARFROMPOS) hold.
@@ -40,6 +40,79 @@ std::wstring_view WideOf(field::TextView text) {
 }
 
 bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
+// The key table's name of a virtual key.
+std::optional<field::Key> KeyOf(UINT virtualKey) {
+    using field::Key;
+    switch (virtualKey) {
+        case VK_LEFT:
+            return Key::kLeft;
+        case VK_RIGHT:
+            return Key::kRight;
+        case VK_UP:
+            return Key::kUp;
+        case VK_DOWN:
+            return Key::kDown;
+        case VK_PRIOR:
+            return Key::kPageUp;
+        case VK_NEXT:
+            return Key::kPageDown;
+        case VK_HOME:
+            return Key::kHome;
+        case VK_END:
+            return Key::kEnd;
+        case VK_BACK:
+            return Key::kBackspace;
+        case VK_DELETE:
+            return Key::kDelete;
+        case VK_INSERT:
+            return Key::kInsert;
+        case VK_RETURN:
+            return Key::kEnter;
+        case VK_ESCAPE:
+            return Key::kEscape;
+        case VK_APPS:
+            return Key::kApplications;
+        case VK_F10:
+            return Key::kF10;
+        case 'A':
+            return Key::kA;
+        case 'C':
+            return Key::kC;
+        case 'H':
+            return Key::kH;
+        case 'V':
+            return Key::kV;
+        case 'X':
+            return Key::kX;
+        case 'Y':
+            return Key::kY;
+        case 'Z':
+            return Key::kZ;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The message that does a context menu item's command.
+UINT MessageOf(field::Command command) {
+    switch (command) {
+        case field::Command::kUndo:
+            return WM_UNDO;
+        case field::Command::kCut:
+            return WM_CUT;
+        case field::Command::kCopy:
+            return WM_COPY;
+        case field::Command::kPaste:
+            return WM_PASTE;
+        case field::Command::kClear:
+            return WM_CLEAR;
+        case field::Command::kSelectAll:
+            return EM_SETSEL;
+        default:
+            return 0;
+    }
+}
 
 class NumberField {
   public:
@@ -80,7 +153,6 @@ class NumberField {
     static LRESULT DialogCode(const MSG* key);
     void OnKeyDown(UINT key);
     void OnChar(wchar_t code);
-    void Move(field::Motion motion, bool extend);
     void OnButtonDown(int x, int y);
     void OnMouseMove(int x, int y);
     void OnDragTimer();
@@ -421,51 +493,35 @@ LRESULT NumberField::DialogCode(const MSG* key) {
     return code;
 }
 
-void NumberField::Move(field::Motion motion, bool extend) {
-    model_.Move(motion, extend);
-    ShowChanges();
-}
-
-void NumberField::OnKeyDown(UINT key) {
-    using field::Motion;
-    const bool control = KeyDown(VK_CONTROL);
+// The key table's command, as the key goes down.
+void NumberField::OnKeyDown(UINT virtualKey) {
+    const std::optional<field::Key> key = KeyOf(virtualKey);
+    if (!key) return;
     const bool shift = KeyDown(VK_SHIFT);
-    switch (key) {
-        case VK_LEFT:
-            return Move(control ? Motion::RunLeft : Motion::Left, shift);
-        case VK_RIGHT:
-            return Move(control ? Motion::RunRight : Motion::Right, shift);
-        case VK_UP:
-            return Move(Motion::Up, shift);
-        case VK_DOWN:
-            return Move(Motion::Down, shift);
-        case VK_PRIOR:
-            return Move(Motion::PageUp, shift);
-        case VK_NEXT:
-            return Move(Motion::PageDown, shift);
-        case VK_HOME:
-            return Move(control ? Motion::TextStart : Motion::LineStart, shift);
-        case VK_END:
-            return Move(control ? Motion::TextEnd : Motion::LineEnd, shift);
-        case VK_DELETE:
-            if (shift && !control) return Cut();
-            return Changed(model_.DeleteForward());
-        case VK_INSERT:
-            if (control && !shift) return Copy();
-            if (shift && !control) return Paste();
-            return;
-        case 'A':
-            if (control && !shift) {
-                model_.SelectAll();
-                ShowChanges();
-            }
-            return;
-        case VK_RETURN:
+    const field::KeyCommand command =
+        field::CommandOf(*key, {KeyDown(VK_CONTROL), shift, KeyDown(VK_MENU)});
+    switch (command.command) {
+        case field::Command::kCut:
+            return Cut();
+        case field::Command::kCopy:
+            return Copy();
+        case field::Command::kPaste:
+            return Paste();
+        case field::Command::kDefaultButton:
             return ClickDefaultButton();
-        case VK_ESCAPE:
+        case field::Command::kCancel:
             // Reached only without the dialog's key handling: Esc is still its Clear command.
             SendMessageW(Parent(), WM_COMMAND, IDCANCEL, 0);
             return;
+        // The system sends WM_CONTEXTMENU as the menu key goes up; Ctrl+Backspace's character
+        // comes as WM_CHAR, through the keystroke filter.
+        case field::Command::kContextMenu:
+        case field::Command::kRubout:
+        case field::Command::kNothing:
+        case field::Command::kNone:
+            return;
+        default:
+            return Changed(field::Run(model_, command, shift));
     }
 }
 
@@ -481,19 +537,9 @@ void NumberField::ClickDefaultButton() {
 }
 
 void NumberField::OnChar(wchar_t code) {
-    switch (code) {
-        case 0x08:  // Backspace
-            return Changed(model_.Backspace());
-        case 0x03:  // Ctrl+C
-            return Copy();
-        case 0x16:  // Ctrl+V
-            return Paste();
-        case 0x18:  // Ctrl+X
-            return Cut();
-        case 0x1A:  // Ctrl+Z
-            return Undo();
-    }
-    if (code < 32) return;  // Enter, Tab, Esc and the rest add nothing to a number
+    // A control character is a key's (Backspace, Enter, Ctrl+C ...), whose command ran as the key
+    // went down; none adds anything to a number.
+    if (code < 32) return;
     const char16_t typed = static_cast<char16_t>(code);
     bool cut = false;
     const auto change =
@@ -507,7 +553,7 @@ void NumberField::OnButtonDown(int x, int y) {
     model_.PointAt(x - kTextLeft, y - kTextTop, KeyDown(VK_SHIFT));
     dragging_ = true;
     SetCapture(hwnd_);
-    SetTimer(hwnd_, kDragTimer, kDragPeriodMs, nullptr);
+    SetTimer(hwnd_, kDragTimer, field::kDragPeriodMs, nullptr);
     ShowChanges();
 }
 
@@ -550,28 +596,27 @@ void NumberField::OnContextMenu(int x, int y) {
     }
     HMENU menu = CreatePopupMenu();
     if (!menu) return;
-    const bool selection = model_.HasSelection();
-    const auto add = [&](UINT command, const char* text, bool enabled) {
-        AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), command,
-                    WidenGbk(text).c_str());
-    };
-    add(WM_UNDO, texts::kMenuUndo, model_.CanUndo());
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    add(WM_CUT, texts::kMenuCut, selection);
-    add(WM_COPY, texts::kMenuCopy, selection);
-    add(WM_PASTE, texts::kMenuPaste,
-        IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT));
-    add(WM_CLEAR, texts::kMenuDelete, selection);
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    add(EM_SETSEL, texts::kMenuSelectAll, model_.size() > 0 && !model_.SelectsAll());
-    const UINT command = static_cast<UINT>(
+    const bool clipboardText =
+        IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
+    // An item's id is its place in the menu, from 1.
+    UINT id = 1;
+    for (const field::MenuItem& item : field::kContextMenu) {
+        if (item.separatorBefore) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        const bool enabled = field::MenuItemEnabled(item.command, model_, clipboardText);
+        AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id++,
+                    WidenGbk(texts::Named(item.text)).c_str());
+    }
+    const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y,
                        0, hwnd_, nullptr));
     DestroyMenu(menu);
-    if (command == EM_SETSEL) {
+    if (chosen == 0) return;
+    // The item's command as the message that does it, as a program would send it.
+    const UINT message = MessageOf(field::kContextMenu[chosen - 1].command);
+    if (message == EM_SETSEL) {
         SendMessageW(hwnd_, EM_SETSEL, 0, -1);
-    } else if (command != 0) {
-        SendMessageW(hwnd_, command, 0, 0);
+    } else if (message != 0) {
+        SendMessageW(hwnd_, message, 0, 0);
     }
 }
 

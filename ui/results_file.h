@@ -12,8 +12,9 @@ struct SaveOutcome {
 };
 
 // Writes the header from `clockText` and then `log` to `path` (UTF-16, as the save dialog gives
-// it), replacing the file. Every write and the close are checked: a file that could not be
-// written completely is reported as not saved.
+// it), replacing the file, every line feed as CR LF. Every write and the close are checked: a
+// file that could not be written completely (a disk that fills on the way) is reported as not
+// saved, with the reason that the system gave.
 SaveOutcome WriteResultsFile(const std::wstring& path, std::string_view clockText,
                              std::string_view log);
 

@@ -1,17 +1,19 @@
 // Fuzz target: bytes as a user's session, a sequence of actions: typed keys, the field's own
 // edits, Paste, base changes, grouping, Clear, Save, a front end's failures, the clock and the
 // always-on-top command. Any action may run with an allocation failing inside it; a base change
-// or grouping may run as the page runs it, in a worker on a snapshot merged back; the front end
-// may fail to show what an action did and have the session take it back. After every action the
-// session's invariants (tests/session_invariants.h) hold, and a base change converts exactly when
-// ChangeBaseConverts said it would; a broken one is printed and aborts.
+// or grouping may run as the page runs it, begun, converted apart (while the clock ticks) and
+// completed; the front end may fail to show what an action did and have the session take it
+// back. After every action the session's invariants (tests/session_invariants.h) hold; a broken
+// one is printed and aborts.
 //
-// An action is one byte, then its arguments. The byte's low four bits choose the action; 0x10
-// injects a failure, described by the next byte (how many allocations succeed first, and whether
-// the one that fails is for lack of memory); 0x20 runs a base change or grouping in a worker;
-// with both top bits set, the front end cannot show the action's outcome and takes it back
-// (TakeBack), as the window does, and else it settles (Settle). A text is a length byte below
-// 0x80 and that many characters, or, from 0x80 up, a pattern of 1 to 8 characters repeated to
+// The first byte says where the log's text is kept: in the session, or (odd) apart from it, as
+// the page keeps it. Then an action is one byte and its arguments. The byte's low four bits
+// choose the action; 0x10 injects a failure, described by the next byte (how many allocations
+// succeed first, and whether the one that fails is for lack of memory); 0x20 runs a base change
+// or grouping in the page's steps, and 0x40 then ticks the clock between them; with both top
+// bits set, the front end cannot show the action's outcome and takes it back (TakeBack), as the
+// window does, and else it settles (Settle). A text is a length byte below 0x80 and that many
+// characters, or, from 0x80 up, a pattern of 1 to 8 characters repeated to
 // ((length & 0x7F) + 1) * 8 of them, long enough for the fast routines. A character byte below
 // 0xC0 is a digit of the current base, up to 0xDF a space, up to 0xEF a point; from 0xF0 on, the
 // next byte is taken as it is. Missing bytes read as 0.
@@ -22,12 +24,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
 #include "engine/digits.h"
 #include "session/results_text.h"
+#include "session/session.h"
 #include "tests/failing_allocations.h"
 #include "tests/fuzz/fuzz_bytes.h"
 #include "tests/session_front_end.h"
@@ -76,6 +80,19 @@ struct WideKey {
 constexpr WideKey kWideKeys[] = {{0x4E2D, 2}, {0xFF10, 2}, {0xFF0E, 2}, {0x3002, 2},
                                  {0x00B7, 2}, {0x00E9, 1}, {0x20AC, 1}, {0xD83D, 2}};
 
+// A clock reading; the weekday may lie outside the week.
+std::tm Time(Bytes& in) {
+    std::tm local{};
+    local.tm_year = in.Next() * 8;
+    local.tm_mon = in.Next() % 12;
+    local.tm_mday = 1 + in.Next() % 31;
+    local.tm_hour = in.Next() % 24;
+    local.tm_min = in.Next() % 60;
+    local.tm_sec = in.Next() % 61;
+    local.tm_wday = in.Next() % 9 - 1;
+    return local;
+}
+
 [[noreturn]] void Abort(int actionIndex, const test::Broken& broken) {
     std::fprintf(stderr, "after action %d:\n", actionIndex);
     for (const std::string& what : broken) std::fprintf(stderr, "  %s\n", what.c_str());
@@ -84,6 +101,9 @@ constexpr WideKey kWideKeys[] = {{0x4E2D, 2}, {0xFF10, 2}, {0xFF0E, 2}, {0x3002,
 
 class Player {
   public:
+    explicit Player(bool logApart)
+        : f_(logApart ? std::make_shared<test::TextKeeper>() : nullptr) {}
+
     void Play(Bytes& in) {
         for (int index = 0; !in.empty(); ++index) {
             const test::Broken broken = Step(in);
@@ -94,34 +114,12 @@ class Player {
   private:
     int Base() const { return f_.session.state().g_nBase; }
 
-    // As the page runs a base change or grouping: the worker takes a snapshot and acts on it,
-    // and the session that it made is merged back. What fails on the way is the action's failure.
-    template <typename Work>
-    Reply InWorker(Action action, Work work) {
-        if (f_.aroundAction) f_.aroundAction(true);
-        Reply reply;
-        try {
-            Session worker(f_.session.Snapshot());
-            reply = work(worker);
-            f_.session.Merge(Session(worker.Snapshot(), worker.Log()));
-        } catch (const std::bad_alloc&) {
-            reply = f_.session.ReportFailure(action, Failure::kOutOfMemory);
-        } catch (...) {
-            reply = f_.session.ReportFailure(action, Failure::kError);
-        }
-        if (f_.aroundAction) f_.aroundAction(false);
-        return f_.Apply(reply);
-    }
-
-    // The window's Save: the results file's text, then the log is marked saved. A text that
-    // cannot be made is the save's failure.
-    Reply Save(test::StepKind& step, test::Broken& broken) {
-        std::string text;
-        std::string header;
+    // Save: the results file's header and the log, written, then the log marked saved. A header
+    // that cannot be made is the save's failure.
+    Reply Save(test::StepKind& step) {
         if (f_.aroundAction) f_.aroundAction(true);
         try {
-            text = ResultsFileText(f_.session.fields().m_strClock, f_.session.Log());
-            header = ResultsFileHeader(f_.session.fields().m_strClock);
+            const std::string header = ResultsFileHeader(f_.session.fields().m_strClock);
         } catch (const std::bad_alloc&) {
             if (f_.aroundAction) f_.aroundAction(false);
             return f_.Apply(f_.session.ReportFailure(Action::kSave, Failure::kOutOfMemory));
@@ -130,9 +128,6 @@ class Player {
             return f_.Apply(f_.session.ReportFailure(Action::kSave, Failure::kError));
         }
         if (f_.aroundAction) f_.aroundAction(false);
-        if (text != header + f_.session.Log()) {
-            broken.push_back("the results file is not its header and the log");
-        }
         f_.session.MarkSaved();
         step.saved = true;
         return Reply{};
@@ -140,10 +135,9 @@ class Player {
 
     test::Broken Step(Bytes& in) {
         const std::uint8_t op = in.Next();
-        const test::StepCheck check(f_);
+        test::StepCheck check(f_);
         const int from = Base();
         const std::string number = f_.session.fields().m_strNumber;
-        const std::string log = f_.session.Log();
         test::StepKind step;
         long allowed = -1;
         if (op & 0x10) {
@@ -157,11 +151,21 @@ class Player {
             test::g_failWithLogicError = entering && step.logicError;
             test::g_allocationsLeft = entering ? allowed : -1;
         };
-        const bool inWorker = (op & 0x20) != 0;
+        // As the page converts: the clock may tick while the worker runs the conversion, a task
+        // of its own, which no failure injected into the action reaches.
+        f_.inSteps = (op & 0x20) != 0;
+        f_.between = nullptr;
+        if (f_.inSteps && (op & 0x40)) {
+            f_.between = [&, local = Time(in)] {
+                const long left = test::g_allocationsLeft.exchange(-1);
+                f_.session.Tick(local);
+                check.Ticked(local);
+                test::g_allocationsLeft = left;
+            };
+        }
 
         test::Broken broken;
         Reply reply;
-        bool converts = false;        // what ChangeBaseConverts said of a base change
         std::optional<Action> shown;  // the action whose outcome the front end shows
         switch (op & 0x0F) {
             case 0:
@@ -202,17 +206,11 @@ class Player {
                     break;
                 }
                 step.pickedIndex = in.Next() % (kMaxBase - kMinBase + 1);
-                converts = f_.session.ChangeBaseConverts(step.pickedIndex);
-                reply = inWorker
-                            ? InWorker(Action::kChangeBase,
-                                       [&](Session& s) { return s.ChangeBase(step.pickedIndex); })
-                            : f_.PickIndex(step.pickedIndex);
+                reply = f_.PickIndex(step.pickedIndex);
                 shown = Action::kChangeBase;
                 break;
             case 7:
-                reply = inWorker ? InWorker(Action::kGrouping,
-                                            [](Session& s) { return s.ToggleGrouping(); })
-                                 : f_.ToggleGrouping();
+                reply = f_.ToggleGrouping();
                 shown = Action::kGrouping;
                 break;
             case 8:
@@ -220,7 +218,7 @@ class Player {
                 shown = Action::kClear;
                 break;
             case 9:
-                reply = Save(step, broken);
+                reply = Save(step);
                 break;
             case 10: {  // a front end's own action failed: the save's file, the clipboard, ...
                 constexpr Action kActions[] = {Action::kSave, Action::kCopy, Action::kEdit,
@@ -233,23 +231,15 @@ class Player {
                 step.logicError = failure == Failure::kError;
                 break;
             }
-            case 11: {
-                std::tm local{};
-                local.tm_year = in.Next() * 8;
-                local.tm_mon = in.Next() % 12;
-                local.tm_mday = 1 + in.Next() % 31;
-                local.tm_hour = in.Next() % 24;
-                local.tm_min = in.Next() % 60;
-                local.tm_sec = in.Next() % 61;
-                local.tm_wday = in.Next() % 9 - 1;  // 7 and -1: a day outside the week
-                f_.session.Tick(local);
+            case 11:
+                f_.session.Tick(Time(in));
                 break;
-            }
             case 15:
                 f_.session.ToggleTopMost();
                 break;
         }
         f_.aroundAction = nullptr;
+        f_.between = nullptr;
 
         // The front end shows what the action did, and settles; or it cannot, and takes it back.
         if (shown && (op >> 6) == 3) {
@@ -261,10 +251,6 @@ class Player {
         }
 
         for (std::string& what : check.After(f_, step, reply)) broken.push_back(std::move(what));
-        if (reply.completed && step.pickedIndex >= 0 && converts != (f_.session.Log() != log)) {
-            broken.push_back(converts ? "a base change that was to convert did not"
-                                      : "a base change that was not to convert did");
-        }
         if (broken.empty() && reply.completed && step.pickedIndex >= 0 && !step.failureInjected) {
             broken = test::CheckRoundTrip(f_, from, number);
             f_.session.Settle();
@@ -279,6 +265,7 @@ class Player {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Bytes in(data, size);
-    Player().Play(in);
+    Player player((in.Next() & 1) != 0);
+    player.Play(in);
     return 0;
 }

@@ -686,7 +686,6 @@ describe("results file", () => {
     });
     await page.click("#number");  // the browser asks only after the user has touched the page
     await page.evaluate(() => location.reload()).catch(() => {});
-    await page.waitForFunction(() => true);
     for (let i = 0; i < 50 && !asked; ++i) await new Promise((resolve) => setTimeout(resolve, 100));
     assert.equal(asked, "beforeunload");
     assert.equal(await value("number"), "7", "staying keeps the number");
@@ -873,6 +872,7 @@ describe("the menu bar", () => {
       [["Alt+h", "ArrowRight"], "menu-file", "save"],
       [["Alt+h", "ArrowUp"], "menu-help", "about"],
       [["Tab"], null, "number"],
+      [["Alt+f", "s"], null, "number"],  // a greyed item's letter closes the menu, as in the window
       [["Alt+e", "Alt+b"], null, "base"],
     ];
     await page.keyboard.type("5");
@@ -1002,13 +1002,18 @@ describe("the number field", () => {
       [["Home", "Shift+End", "Control+KeyX"], "", number, 0],
       [["Home", "Shift+ArrowRight", "Control+KeyC"], number, "1", 0],
       [["Home", "Shift+ArrowRight", "Control+Insert"], number, "1", 0],
+      [["Home", "Shift+ArrowRight", "Control+Shift+KeyC"], number, "1", 0],
       [["Home", "Shift+ArrowRight", "Shift+Delete"], "2 345 678", "1", 0],
+      [["Home", "Shift+ArrowRight", "Control+Shift+KeyX"], "2 345 678", "1", 0],
+      [["Home", "Shift+Delete"], number, "-", 0],
+      [["Home", "Control+Shift+Delete"], "2 345 678", "-", 0],
       [["Home", "Control+KeyV"], "-12 345 678", "-", 0],
       [["End", "Shift+Insert"], "12 345 678-", "-", 0],
       [["Home", "Shift+ArrowRight", "5"], "52 345 678", "-", 0],
       [["End", "Control+ArrowLeft", "Backspace"], "12 345678", "-", 0],
       [["Home", "Control+ArrowRight", "Delete"], "12 45 678", "-", 0],
       [["End", "Control+Backspace"], number, "-", 1],
+      [["End", "Control+KeyH"], "12 345 67", "-", 0],
       [["End", "Enter"], number, "-", 0],
       [["End", "Shift+ArrowLeft", "Shift+ArrowLeft", "Backspace", "Control+KeyZ"], number, "-", 0],
     ];
@@ -1182,6 +1187,32 @@ describe("the number field", () => {
     assert.equal(await page.$eval("#number .field-menu", (m) => m.hidden), true, "a click elsewhere closes it");
   });
 
+  it("takes its menu's keys as the window's menus do: a letter with Shift or Alt too, a greyed one closes it", async () => {
+    await typeNumber("123");
+    const open = () => page.$eval("#number .field-menu", (m) => !m.hidden);
+    // [keys in the open menu, the menu open after them, the selection after them]
+    for (const [keys, stillOpen, after] of [
+      [["Shift+KeyA"], false, [0, 3]],
+      [["Alt+KeyA"], false, [0, 3]],
+      [["KeyT"], false, [3, 3]],  // 剪切, greyed without a selection
+      [["KeyQ"], true, [3, 3]],  // no item has it
+      [["End", "Enter"], false, [0, 3]],
+      [["ArrowDown", "ArrowDown", "Space"], false, [3, 3]],  // 复制, greyed
+      [["Home", "ArrowUp", "Enter"], false, [0, 3]],  // round to the last
+    ]) {
+      await page.keyboard.press("End");
+      await chord("Shift+F10");
+      for (const key of keys) await chord(key);
+      const label = keys.join(" ");
+      assert.equal(await open(), stillOpen, label);
+      assert.deepEqual(await selection(), [...after, "forward"], label);
+      if (stillOpen) await page.keyboard.press("Escape");
+      assert.equal(await focused(), "number", label);
+    }
+    assert.equal(await value("number"), "123");
+    assert.equal(await beeps(), 0);
+  });
+
   it("places the caret with a tap on a phone, and scrolls with the finger", async () => {
     await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
     await setClipboard(digits(3000));
@@ -1335,9 +1366,9 @@ describe("failures", () => {
     // [what throws in the worker (onmessage: the worker's handler, which nothing catches), the
     //  error, the action, the message]
     const cases = [
-      ["changeBase", ["TypeError", "a fault"], "changeBase", "程序出错，转换未完成"],
-      ["changeBase", ["RangeError", "Array buffer allocation failed"], "changeBase", "内存不足，转换未完成"],
-      ["toggleGrouping", ["TypeError", "a fault"], "grouping", "程序出错，分组未完成"],
+      ["runConversion", ["TypeError", "a fault"], "changeBase", "程序出错，转换未完成"],
+      ["runConversion", ["RangeError", "Array buffer allocation failed"], "changeBase", "内存不足，转换未完成"],
+      ["runConversion", ["TypeError", "a fault"], "grouping", "程序出错，分组未完成"],
       ["onmessage", ["Error", "the worker ends"], "changeBase", "程序出错，转换未完成"],
     ];
     for (const [failing, error, action, message] of cases) {
@@ -1350,7 +1381,7 @@ describe("failures", () => {
             throw new self[type](text);
           };
           if (failing === "onmessage") self.onmessage = fail;
-          else return engine.then((module) => (module.Session.prototype[failing] = fail));
+          else return engine.then((module) => (module[failing] = fail));
         },
         failing,
         error,
@@ -1369,6 +1400,19 @@ describe("failures", () => {
       await selectBase(16);
       assert.equal(await value("number"), "4D2", "a new worker converts");
     }
+  });
+
+  it("let a worker whose memory has grown go after its job, and convert on a new one", async () => {
+    await typeNumber("1234");
+    const first = page.workers()[0];
+    await inWorker(() => engine.then((module) => (module.heapBytes = () => 2 ** 31)));
+    await selectBase(16);
+    assert.equal(await value("number"), "4D2");
+    for (let i = 0; i < 100 && page.workers().includes(first); ++i) await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.ok(!page.workers().includes(first), "the worker went");
+    await selectBase(2);
+    assert.equal(await value("number"), "10011010010", "the new worker converts");
+    assert.equal(await shown("status-info"), "16进制数转2进制数");
   });
 
   it("empty the field and the message when the browser refuses to read the clipboard", async () => {

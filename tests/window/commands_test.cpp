@@ -1,6 +1,9 @@
 // The results file, the exit prompt, the Help and About windows and the system menu, with the
 // real message boxes and dialogs answered from the test.
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,74 @@ TEST_CASE("a save that fails keeps the log and Save, and says why") {
         CHECK(text.find(c.reason) != std::string::npos);
         CHECK(w.dialog.state().g_strLog == log);
         CHECK(w.SaveEnabled());
+    }
+}
+
+namespace {
+// Bytes that a file system still takes.
+std::uint64_t FreeBytes(const std::wstring& folder) {
+    ULARGE_INTEGER free = {};
+    GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr);
+    return free.QuadPart;
+}
+
+// Fills the file system of `folder` with a file but for `left` bytes.
+void FillBut(const std::wstring& path, std::uint64_t left) {
+    const std::uint64_t size = FreeBytes(path.substr(0, path.rfind(L'\\'))) - left;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE);
+    const std::string block(std::size_t{1} << 16, 'x');
+    for (std::uint64_t written = 0; written < size;) {
+        const DWORD n = static_cast<DWORD>(std::min<std::uint64_t>(block.size(), size - written));
+        DWORD done = 0;
+        REQUIRE(WriteFile(file, block.data(), n, &done, nullptr));
+        written += done;
+    }
+    CloseHandle(file);
+}
+}  // namespace
+
+// QUORVAN_SMALL_DISK: a folder on a file system of 1 MB that this test may fill
+// (tests/window/on_small_disk.sh mounts it).
+TEST_CASE("a save onto a disk that fills after the header keeps the log and Save, and says why") {
+    const char* disk = std::getenv("QUORVAN_SMALL_DISK");
+    REQUIRE_MESSAGE(disk != nullptr, "run in a small file system by tests/window/on_small_disk.sh");
+    const std::wstring folder = ui::WidenGbk(disk);
+    const std::wstring filler = folder + L"\\filler", path = folder + L"\\results.txt";
+    constexpr std::uint64_t kLeft = 4096;  // the header and the log's start fit
+    // The log's end in the C library's buffer until the file closes, and a log that passes
+    // through the buffer in long writes.
+    for (const std::size_t digits : {2500, 100000}) {
+        CAPTURE(digits);
+        MainWindow w;
+        std::string number;
+        for (std::size_t i = 0; i < digits; ++i) number += static_cast<char>('1' + i % 9);
+        w.EditNumber(number);
+        w.PickBase(16);
+        const std::string log = w.dialog.state().g_strLog;
+        REQUIRE(log.size() > kLeft);
+        FillBut(filler, kLeft);
+        REQUIRE(FreeBytes(folder) == kLeft);
+
+        w.nextSavePath = path;
+        {
+            MessageBoxAnswers answers({IDOK});
+            w.Command(ID_FILE_SAVE);
+            REQUIRE(answers.texts().size() == 1);
+            CHECK(answers.texts()[0].find("转换结果未能保存到文件") != std::string::npos);
+            CHECK(answers.texts()[0].find(texts::kSaveNoSpace) != std::string::npos);
+        }
+        CHECK(ReadFileBytes(path).rfind(" 转换日期:", 0) == 0);  // the header was written
+        CHECK(w.dialog.state().g_strLog == log);
+        CHECK(w.SaveEnabled());
+
+        MessageBoxAnswers question({IDCANCEL});
+        w.Command(IDOK);
+        REQUIRE(question.texts().size() == 1);
+        CHECK_GBK(question.texts()[0], kSaveQuestion);
+        CHECK(w.endedWith.empty());
+        DeleteFileW(path.c_str());
+        DeleteFileW(filler.c_str());
     }
 }
 

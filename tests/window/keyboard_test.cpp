@@ -1,6 +1,7 @@
 // The window without a mouse: Tab round every control, the base list's mnemonic, the menus, and
 // a whole session from the keyboard; keys typed at once after a click or a pick.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,55 @@ TEST_CASE("in the open base list the arrows only move: Enter or a click converts
     w.Press(VK_DOWN);
     CHECK(w.dialog.state().g_nBase == index + 3);
     CHECK(w.endedWith.empty());
+}
+
+TEST_CASE("the current base picked again from the keyboard does what a click on it does") {
+    struct Way {
+        const char* name;
+        std::function<void(MainWindow&)> pick;
+    };
+    const std::vector<Way> ways = {
+        {"F4, Enter",
+         [](MainWindow& w) {
+             w.Press('B', {VK_MENU});
+             w.Press(VK_F4);
+             w.Press(VK_RETURN);
+         }},
+        {"Alt+Down, Enter",
+         [](MainWindow& w) {
+             w.Press('B', {VK_MENU});
+             w.Press(VK_DOWN, {VK_MENU});
+             w.Press(VK_RETURN);
+         }},
+        {"a click on its item", [](MainWindow& w) { w.ClickBaseItem(10); }},
+    };
+    for (const Way& way : ways) {
+        CAPTURE(way.name);
+        MainWindow refused;
+        refused.PressKeys("0.");
+        way.pick(refused);
+        CHECK(refused.Number().empty());
+        CHECK_GBK(refused.Text(IDC_STATUS_MSG), texts::kEnterValidData);
+        CHECK(refused.dialog.state().g_nBase == 10);
+        CHECK(refused.dialog.state().g_strLog.empty());
+        CHECK(SendMessageW(refused.Item(IDC_BASE), CB_GETDROPPEDSTATE, 0, 0) == 0);
+
+        MainWindow kept;
+        kept.PressKeys("1.5");
+        way.pick(kept);
+        CHECK(kept.Number() == "1.5");
+        CHECK(kept.Text(IDC_STATUS_MSG).empty());
+        CHECK(kept.dialog.state().g_nPointsTyped == 0);  // a point may be typed again
+        CHECK(kept.dialog.state().g_strLog.empty());
+    }
+    // Esc closes the list with nothing picked.
+    MainWindow w;
+    w.PressKeys("0.");
+    w.Press('B', {VK_MENU});
+    w.Press(VK_F4);
+    w.Press(VK_ESCAPE);
+    CHECK(w.Number() == "0.");
+    CHECK_GBK(w.Text(IDC_STATUS_MSG), texts::kWelcome);
 }
 
 TEST_CASE("the base list's label stands right before it, shows its mnemonic and fits") {

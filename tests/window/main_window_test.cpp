@@ -8,6 +8,7 @@
 
 #include "doctest.h"
 #include "engine/converter.h"
+#include "engine/memory_budget.h"
 #include "tests/window/window_harness.h"
 #include "texts/texts.h"
 #include "ui/win_text.h"
@@ -95,6 +96,31 @@ TEST_CASE("typed characters: the digits of the base and one point go in, the res
     CHECK(beeps.count() == 3);
 }
 
+TEST_CASE("Ctrl+Backspace is code 127: it beeps and deletes nothing; Backspace and Ctrl+H delete") {
+    struct Case {
+        const char* name;
+        UINT key;
+        std::vector<UINT> held;
+        std::string left;
+        int beeps;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+Backspace", VK_BACK, {VK_CONTROL}, "123456", 1},
+        {"Ctrl+Shift+Backspace", VK_BACK, {VK_CONTROL, VK_SHIFT}, "123456", 1},
+        {"Backspace", VK_BACK, {}, "12345", 0},
+        {"Ctrl+H", 'H', {VK_CONTROL}, "12345", 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        MainWindow w;
+        w.PressKeys("123456");
+        BeepCounter beeps;
+        w.Press(c.key, c.held);
+        CHECK(w.Number() == c.left);
+        CHECK(beeps.count() == c.beeps);
+    }
+}
+
 TEST_CASE("a character from 128 up is dropped with one beep for each of its GBK bytes") {
     struct Case {
         unsigned code;
@@ -141,13 +167,48 @@ TEST_CASE("a zero is refused at a base change: the list keeps the new base, Save
     CHECK(SendMessageW(w.Item(IDC_BASE), CB_GETCURSEL, 0, 0) == 14);
 }
 
+namespace {
+memory::Room OneMegabyteLeft() { return {1 << 20, 1 << 20}; }
+}  // namespace
+
+// A click on an item of the open list notifies twice (Wine: the list closes, then the selection
+// changed); the fields show what the pick made of the number.
+TEST_CASE("a base picked with the mouse: the list's second notice changes nothing") {
+    SUBCASE("a result that is a refused number stays") {
+        MainWindow w;
+        w.PickBase(8);
+        w.PressKeys("00");
+        w.ClickBaseItem(16);
+        CHECK(w.Number() == "0");
+        CHECK(w.Text(IDC_STATUS_MSG).empty());
+        CHECK(w.dialog.state().g_nBase == 16);
+        CHECK(w.dialog.state().g_strLog == " 8进制数:\n00\n 转16进制数:\n0\n\n");
+    }
+    SUBCASE("a conversion that does not fit in memory: its message stays") {
+        MainWindow w;
+        w.Type("255");
+        w.PickBase(16);
+        const std::string log = w.dialog.state().g_strLog;
+        const std::string number = "1" + std::string(std::size_t{1} << 20, 'F');
+        w.EditNumber(number);
+        memory::SetMemoryProbe(OneMegabyteLeft);
+        w.ClickBaseItem(10);
+        memory::SetMemoryProbe(nullptr);
+        CHECK_GBK(w.Text(IDC_STATUS_MSG), texts::kConversionOutOfMemory);
+        CHECK(w.Number() == number);
+        CHECK(w.dialog.state().g_strLog == log);
+        CHECK(w.dialog.state().g_nBase == 16);
+        CHECK(SendMessageW(w.Item(IDC_BASE), CB_GETCURSEL, 0, 0) == 14);
+    }
+}
+
 TEST_CASE("the change check empties the field and the clipboard on a fault") {
     MainWindow w;
     w.EditNumber("2.");
     SendMessageW(w.Item(IDC_NUMBER), EM_SETSEL, 2, 2);  // caret at the end
     PutClipboardText("1.5");
     BeepCounter beeps;
-    w.TypeCode(0x16);  // Ctrl+V, through the filter to the field's own paste
+    w.Press('V', {VK_CONTROL});
     CHECK(w.Number().empty());
     CHECK_GBK(w.Text(IDC_STATUS_MSG), texts::kChangeSecondPoint);
     CHECK_FALSE(ClipboardHasFormats());

@@ -51,8 +51,6 @@ TEST_CASE("out of memory at any point of a base change: number, log and state st
             CHECK(now.g_nPrevSel == before.g_nPrevSel);
             CHECK(now.g_bGrouped == before.g_bGrouped);
             CHECK(now.g_nPointsTyped == before.g_nPointsTyped);
-            CHECK(now.g_bBinaryByFour == 1);
-            CHECK(now.g_bFirstLeg == 0);
             CHECK(w.SaveEnabled());
         }
         CHECK(completed);

@@ -280,6 +280,25 @@ TEST_CASE("clipboard keys: Ctrl+C/X/V, Ctrl+Insert, Shift+Insert, Shift+Delete")
     }
 }
 
+TEST_CASE("AltGr and a letter (Ctrl and Alt held, as the key sends them) is no shortcut") {
+    for (UINT key : {'A', 'V', 'X'}) {
+        CAPTURE(key);
+        FieldWindow w("12345");
+        PutClipboardText("9");
+        w.Select(1, 3);
+        BYTE held[256] = {};
+        for (UINT k : {VK_CONTROL, VK_LCONTROL, VK_MENU, VK_RMENU}) held[k] = 0x80;
+        SetKeyboardState(held);
+        PostMessageW(w.field(), WM_KEYDOWN, key, 1);
+        Pump();
+        const BYTE none[256] = {};
+        SetKeyboardState(const_cast<BYTE*>(none));
+        CHECK(w.Number() == "12345");
+        CHECK(w.Selection() == std::make_pair<std::size_t, std::size_t>(1, 3));
+        CHECK(ClipboardText() == std::string("9"));
+    }
+}
+
 TEST_CASE("every change notifies EN_CHANGE once: typed, pasted, cut, cleared, undone, set") {
     FieldWindow w("123");
     ChangeCounter changes(w.field());

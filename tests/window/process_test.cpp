@@ -1,12 +1,18 @@
 // quorvan.exe itself, as a user meets it: started as its own process, driven from outside with
 // window messages, and ended through its own exit path.
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #define DOCTEST_CONFIG_IMPLEMENT
 #include "doctest.h"
+#include "engine/converter.h"
 #include "quorvan_version.h"
 #include "res/resource.h"
+#include "texts/texts.h"
+#include "ui/clipboard.h"
 #include "ui/win_text.h"
 
 using namespace quorvan;
@@ -117,6 +123,62 @@ TEST_CASE("quorvan.exe converts, asks before it ends, and ends with status 0 on 
     CHECK(program.ExitStatus(300) == -1);  // it waits for the answer
     PostMessageW(question, WM_COMMAND, IDNO, 0);
     CHECK(program.ExitStatus(10000) == 0);
+}
+
+namespace {
+// The system's memory as Wine reads it from /proc/meminfo: `freeKilobytes` free, no swap.
+void WriteMeminfo(const std::wstring& path, unsigned long long freeKilobytes) {
+    std::FILE* file = _wfopen(path.c_str(), L"wb");
+    REQUIRE(file != nullptr);
+    std::fprintf(file,
+                 "MemTotal:       67108864 kB\nMemFree:        %llu kB\nMemAvailable:   %llu kB\n"
+                 "Buffers:               0 kB\nCached:                0 kB\n"
+                 "SwapTotal:             0 kB\nSwapFree:              0 kB\n",
+                 freeKilobytes, freeKilobytes);
+    REQUIRE(std::fclose(file) == 0);
+}
+
+std::uint64_t SystemMemoryLeft() {
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatusEx(&status);
+    return status.ullAvailPageFile;
+}
+
+void PickBase(const Program& program, int base) {
+    SendMessageW(program.Item(IDC_BASE), CB_SETCURSEL, base - 2, 0);
+    SendMessageW(program.window(), WM_COMMAND, MAKEWPARAM(IDC_BASE, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(program.Item(IDC_BASE)));
+}
+}  // namespace
+
+// QUORVAN_MEMINFO: the file that this process and quorvan.exe read as /proc/meminfo
+// (tests/window/with_meminfo.sh), which the test writes.
+TEST_CASE("quorvan.exe refuses a number that needs more than the memory that the system has left") {
+    const char* meminfo = std::getenv("QUORVAN_MEMINFO");
+    REQUIRE_MESSAGE(meminfo != nullptr, "run with a /proc/meminfo of its own by with_meminfo.sh");
+    const std::wstring path = ui::WidenGbk(meminfo);
+    WriteMeminfo(path, 1024);
+    REQUIRE(SystemMemoryLeft() == std::uint64_t{1} << 20);
+
+    Program program;
+    std::string number;
+    for (int i = 0; i < 300000; ++i) number += static_cast<char>('1' + i % 9);
+    REQUIRE(ui::WriteClipboardText(nullptr, number));
+    SendMessageW(program.window(), WM_COMMAND, ID_EDIT_PASTE_NUMBER, 0);
+    REQUIRE((program.Text(IDC_NUMBER) == number));  // the long texts are not printed
+    PickBase(program, 16);
+    CHECK(program.Text(IDC_STATUS_MSG) == texts::kConversionOutOfMemory);
+    CHECK((program.Text(IDC_NUMBER) == number));
+    CHECK(SendMessageW(program.Item(IDC_BASE), CB_GETCURSEL, 0, 0) == 8);
+
+    // With the memory there, the same pick converts. The system's figures are read again after
+    // a second.
+    WriteMeminfo(path, 16ull << 20);
+    Sleep(1100);
+    PickBase(program, 16);
+    CHECK(program.Text(IDC_STATUS_MSG).empty());
+    CHECK((program.Text(IDC_NUMBER) == ConvertNumber(number, 10, 16, false)));
 }
 
 TEST_CASE("quorvan.exe carries the project's version in its version resource and manifest") {

@@ -442,6 +442,29 @@ void MainWindow::PickBase(int base) {
                  reinterpret_cast<LPARAM>(list));
 }
 
+void MainWindow::ClickBaseItem(int base) {
+    HWND list = Item(IDC_BASE);
+    RECT box;
+    GetClientRect(list, &box);
+    const LPARAM middle = MAKELPARAM(box.right / 2, box.bottom / 2);
+    PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    PostMessageW(list, WM_LBUTTONUP, 0, middle);
+    Pump(20);
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(list, &info) || !IsWindowVisible(info.hwndList)) {
+        throw std::runtime_error("the base list did not open");
+    }
+    // Scrolled to the item, as the user scrolls to it, then clicked.
+    SendMessageW(info.hwndList, LB_SETTOPINDEX, base - 2, 0);
+    RECT item = {};
+    SendMessageW(info.hwndList, LB_GETITEMRECT, base - 2, reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM(item.left + 5, (item.top + item.bottom) / 2);
+    PostMessageW(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(info.hwndList, WM_LBUTTONUP, 0, at);
+    Pump(50);
+}
+
 void MainWindow::Press(UINT key, const std::vector<UINT>& held) {
     const bool alt = Holds(held, VK_MENU);
     HoldKeys(held);

@@ -148,6 +148,8 @@ struct MainWindow {
     void Type(const std::string& chars);
     void TypeCode(unsigned code);
     void PickBase(int base);
+    // The mouse opens the base list with a click on it and clicks the item of `base`.
+    void ClickBaseItem(int base);
     // A key pressed and let go as the user does it: WM_KEYDOWN (which the loop translates into
     // WM_CHAR) and WM_KEYUP to the window with the focus, with `held` keys (VK_SHIFT,
     // VK_CONTROL, VK_MENU) down meanwhile.

@@ -1,20 +1,26 @@
 // The web page's way into Quorvan, compiled to WebAssembly: the user's session with its actions,
-// every text by name, and the results file. The page holds one Session in its own thread and
-// calls its actions as the window does. A base change or grouping runs in the page's worker on a
-// snapshot of that session: a plain object that names every field of ConverterScalars and
-// DisplayFields as C++ does, so that it can travel between the two threads; the worker sends the
-// session it made and its log back, and the page merges them into its own.
+// every text by name, and the results file's header. The page holds one Session in its own thread
+// and calls its actions as the window does. A base change or grouping is begun in the session,
+// runs in the page's worker as one pure call on {text, from, to, grouped} (runConversion), and is
+// completed in the session with the digits that the worker sends back. The page keeps the log's
+// text itself, out of the module's memory, which never shrinks: there the longest log of a
+// session would stay for the life of the page.
 #include <emscripten/bind.h>
+#include <emscripten/heap.h>
 #include <emscripten/val.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
+#include <cstddef>
 #include <ctime>
+#include <exception>
+#include <initializer_list>
+#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "engine/digits.h"
 #include "engine/settings.h"
@@ -29,108 +35,134 @@ namespace {
 
 using emscripten::val;
 
-// Calls visit(name, field) for every field of `scalars`, with the field's name in C++.
-template <typename Scalars, typename Visit>
-void ForEachScalar(Scalars& scalars, Visit visit) {
-    // Binds every field: a field added to ConverterScalars or removed stops this from compiling,
-    // until the visits below name it too.
-    [[maybe_unused]] auto& [base, prevSel, haveIntDigits, binaryByFour, topMostNext, fracLen,
-                            pointPos, weekday, grouped, hasPoint, firstLeg, pointsTyped] = scalars;
-    visit("g_nBase", scalars.g_nBase);
-    visit("g_nPrevSel", scalars.g_nPrevSel);
-    visit("g_bHaveIntDigits", scalars.g_bHaveIntDigits);
-    visit("g_bBinaryByFour", scalars.g_bBinaryByFour);
-    visit("g_bTopMostNext", scalars.g_bTopMostNext);
-    visit("g_nFracLen", scalars.g_nFracLen);
-    visit("g_nPointPos", scalars.g_nPointPos);
-    visit("g_szWeekday", scalars.g_szWeekday);
-    visit("g_bGrouped", scalars.g_bGrouped);
-    visit("g_bHasPoint", scalars.g_bHasPoint);
-    visit("g_bFirstLeg", scalars.g_bFirstLeg);
-    visit("g_nPointsTyped", scalars.g_nPointsTyped);
-}
+// The log's keeper that the page gives its session: a JavaScript object whose append(pieces)
+// copies the pieces (Uint8Arrays over the module's memory, read at once) and returns false when
+// it could not, and whose truncate(size) keeps the first `size` bytes.
+class PageLog final : public LogKeeper {
+  public:
+    explicit PageLog(val keeper) : keeper_(std::move(keeper)) {}
 
-// The same for DisplayFields.
-template <typename Fields, typename Visit>
-void ForEachField(Fields& fields, Visit visit) {
-    [[maybe_unused]] auto& [info, number, message, groupState, clock] = fields;
-    visit("m_strInfo", fields.m_strInfo);
-    visit("m_strNumber", fields.m_strNumber);
-    visit("m_strMessage", fields.m_strMessage);
-    visit("m_strGroupState", fields.m_strGroupState);
-    visit("m_strClock", fields.m_strClock);
-}
-
-// One field as JavaScript holds it: numbers (text lengths stay far below 2^53), and texts as
-// strings or, long, as UTF-8 bytes (PortableToJs).
-val ToJs(int value) { return val(value); }
-val ToJs(std::int64_t value) { return val(static_cast<double>(value)); }
-val ToJs(const std::string& text) { return PortableToJs(text); }
-val ToJs(const char (&text)[4]) {
-    return Utf8ToJs(std::string_view(text, strnlen(text, sizeof text)));
-}
-
-void FromJs(const val& from, int& value) { value = from.as<int>(); }
-void FromJs(const val& from, std::int64_t& value) {
-    value = static_cast<std::int64_t>(from.as<double>());
-}
-void FromJs(const val& from, std::string& text) { text = PortableFromJs(from); }
-void FromJs(const val& from, char (&text)[4]) {
-    const std::string bytes = Utf8FromJs(from);
-    std::memset(text, 0, sizeof text);
-    std::memcpy(text, bytes.data(), std::min(bytes.size(), sizeof text - 1));
-}
-
-val ScalarsToJs(const ConverterScalars& scalars) {
-    val object = val::object();
-    ForEachScalar(scalars,
-                  [&](const char* name, const auto& field) { object.set(name, ToJs(field)); });
-    return object;
-}
-
-// The fields for a snapshot (the number too, and long texts as bytes), or for the page to show
-// (strings, without the number).
-val FieldsToJs(const DisplayFields& fields, bool forSnapshot) {
-    val object = val::object();
-    ForEachField(fields, [&](const char* name, const std::string& field) {
-        if (forSnapshot) {
-            object.set(name, ToJs(field));
-        } else if (&field != &fields.m_strNumber) {
-            object.set(name, Utf8ToJs(field));
+    void Append(std::initializer_list<std::string_view> pieces) override {
+        val views = val::array();
+        for (const std::string_view piece : pieces) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+            views.call<void>("push", val(emscripten::typed_memory_view(piece.size(), bytes)));
         }
-    });
-    return object;
+        if (!keeper_.call<bool>("append", views)) throw std::bad_alloc();
+    }
+    void Truncate(std::size_t size) noexcept override {
+        keeper_.call<void>("truncate", static_cast<double>(size));
+    }
+
+  private:
+    val keeper_;
+};
+
+Session* NewSession(val keeper) {
+    return MemoryChecked([&] { return new Session(std::make_shared<PageLog>(std::move(keeper))); });
 }
 
-// A session's snapshot: {state: ConverterScalars, fields: DisplayFields}.
-val SnapshotToJs(const ConverterScalars& state, const DisplayFields& fields) {
+// What the page shows of the session besides the number field and the clock.
+struct View {
+    std::string groupState;  // the left status field
+    std::string message;     // the middle one
+    std::string info;        // the right one
+    int base = 10;
+    int baseIndex = 8;  // the base list's index of the base
+    bool grouped = false;
+    bool saveAvailable = false;
+};
+
+View ViewOf(const Session& session) {
+    const DisplayFields& fields = session.fields();
+    const ConverterState& state = session.state();
+    View view;
+    view.groupState = fields.m_strGroupState;
+    view.message = fields.m_strMessage;
+    view.info = fields.m_strInfo;
+    view.base = state.g_nBase;
+    view.baseIndex = state.g_nPrevSel;
+    view.grouped = state.g_bGrouped != 0;
+    view.saveAvailable = session.SaveAvailable();
+    return view;
+}
+
+// ---- Base changes and grouping in three steps ------------------------------------------------
+
+// A begun action as the page takes it: {reply} when it needed no conversion, or {conversion:
+// {text, from, to, grouped}} with the text as PortableToJs gives it, for the worker.
+val BegunToJs(const Begun& begun) {
     val object = val::object();
-    object.set("state", ScalarsToJs(state));
-    object.set("fields", FieldsToJs(fields, true));
+    if (const Reply* reply = std::get_if<Reply>(&begun)) {
+        object.set("reply", *reply);
+        return object;
+    }
+    const Conversion& conversion = std::get<Conversion>(begun);
+    val job = val::object();
+    // Copied straight from the session's number.
+    job.set("text", PortableToJs(conversion.text));
+    job.set("from", conversion.from);
+    job.set("to", conversion.to);
+    job.set("grouped", conversion.grouped);
+    object.set("conversion", job);
     return object;
 }
 
-SessionSnapshot SnapshotFromJs(const val& object) {
-    SessionSnapshot snapshot;
-    const val state = object["state"];
-    const val fields = object["fields"];
-    ForEachScalar(snapshot.state,
-                  [&](const char* name, auto& field) { FromJs(state[name], field); });
-    ForEachField(snapshot.fields,
-                 [&](const char* name, auto& field) { FromJs(fields[name], field); });
-    return snapshot;
+val BeginChangeBase(Session& session, int newIndex) {
+    return BegunToJs(session.BeginChangeBase(newIndex));
+}
+val BeginGrouping(Session& session) { return BegunToJs(Begun(session.BeginGrouping())); }
+
+// The conversion's bases and grouping, from the page's {from, to, grouped}.
+Conversion ConversionFromJs(const val& conversion) {
+    Conversion begun;
+    begun.from = conversion["from"].as<int>();
+    begun.to = conversion["to"].as<int>();
+    begun.grouped = conversion["grouped"].as<bool>();
+    return begun;
 }
 
-// ---- The session's actions as the page calls them ----------------------------------------------
+// `digits`, what the worker made of `conversion`. Digits that do not fit in the module's memory
+// are the action's failure for lack of memory.
+Reply CompleteConversion(Session& session, val conversion, val digits) {
+    const Conversion begun = ConversionFromJs(conversion);
+    const Action action = begun.from != begun.to ? Action::kChangeBase : Action::kGrouping;
+    std::string taken;
+    try {
+        taken = PortableFromJs(digits);
+    } catch (const std::bad_alloc&) {
+        return session.ReportFailure(action, Failure::kOutOfMemory);
+    } catch (const std::length_error&) {
+        return session.ReportFailure(action, Failure::kOutOfMemory);
+    }
+    return session.CompleteConversion(begun, std::move(taken));
+}
 
-Session* ResumeSession(val snapshot) {
-    return MemoryChecked([&] { return new Session(SnapshotFromJs(snapshot)); });
+// The worker's job: RunConversion on {text, from, to, grouped}, the digits back as PortableToJs
+// gives them. Whatever fails is a JavaScript error: a RangeError "out of memory" for lack of
+// memory (a number refused before it converts included), an Error with the exception's text
+// otherwise.
+val RunConversionJs(val text, int from, int to, bool grouped) {
+    bool memory = false;
+    std::string message;
+    try {
+        const std::string digits = RunConversion(PortableFromJs(text), from, to, grouped);
+        return PortableToJs(digits);
+    } catch (const std::bad_alloc&) {
+        memory = true;
+    } catch (const std::length_error&) {  // a text longer than a 32-bit size holds
+        memory = true;
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    } catch (...) {
+        message = "the conversion failed";
+    }
+    val::global(memory ? "RangeError" : "Error")
+        .new_(val(memory ? "out of memory" : message.c_str()))
+        .throw_();
 }
-// The session that the worker made, with its log: the page merges it into its own (Merge).
-Session* ResumeWorked(val snapshot, val log) {
-    return MemoryChecked(
-        [&] { return new Session(SnapshotFromJs(snapshot), PortableFromJs(log)); });
-}
+
+// ---- The session's other actions as the page calls them -------------------------------------
 
 // A text that does not fit in the module's memory is the action's failure, as the window's is.
 template <typename Act>
@@ -144,11 +176,6 @@ Reply WithText(Session& session, Action action, const val& text, Act act) {
         return session.ReportFailure(action, Failure::kOutOfMemory);
     }
     return act(std::move(copied));
-}
-
-Reply CheckEdit(Session& session, val text) {
-    return WithText(session, Action::kCheckEdit, text,
-                    [&](std::string copied) { return session.CheckEdit(std::move(copied)); });
 }
 
 // The clipboard's text, or null (or undefined) when it could not be read.
@@ -167,30 +194,18 @@ std::string Tick(Session& session, double secondsSinceEpoch) {
 }
 
 void Settle(Session& session) { session.Settle(); }
-val Scalars(const Session& session) { return ScalarsToJs(session.state()); }
-// The fields but the number, which can be long: the number field takes it from the session itself
-// when an action rewrote it (web_field.cpp).
-val Fields(const Session& session) { return FieldsToJs(session.fields(), false); }
-// The log as the worker hands it to the page (PortableToJs).
-val PortableLog(const Session& session) {
-    return MemoryChecked([&] { return PortableToJs(session.Log()); });
-}
-// Session::Snapshot, made straight from the session: the number is copied once, into JavaScript.
-val Snapshot(const Session& session) {
-    return MemoryChecked([&] { return SnapshotToJs(session.state(), session.fields()); });
+View SessionView(const Session& session) {
+    return MemoryChecked([&] { return ViewOf(session); });
 }
 
-// Takes the session that the worker made from this session's snapshot; `worked` is left empty.
-void Merge(Session& session, Session& worked) {
-    MemoryChecked([&] { session.Merge(std::move(worked)); });
+// The results file's header, with LF line ends, under the clock line that the session shows; the
+// log follows it. The page turns the line ends into CR LF and the text into the file's code page.
+val ResultsHeader(const Session& session) {
+    return MemoryChecked([&] { return Utf8ToJs(ResultsFileHeader(session.fields().m_strClock)); });
 }
 
-// The results file's text with LF line ends, under the clock line that the session shows; the
-// page turns the line ends into CR LF and the text into the file's code page.
-val ResultsText(const Session& session) {
-    return MemoryChecked(
-        [&] { return Utf8ToJs(ResultsFileText(session.fields().m_strClock, session.Log())); });
-}
+// The bytes of the module's memory: the worker's grows with the longest conversion it ran.
+double HeapBytes() { return static_cast<double>(emscripten_get_heap_size()); }
 
 // ---- Texts ------------------------------------------------------------------------------------
 
@@ -233,29 +248,33 @@ EMSCRIPTEN_BINDINGS(quorvan) {
         .value("kOutOfMemory", Failure::kOutOfMemory)
         .value("kError", Failure::kError);
 
+    value_object<web::View>("View")
+        .field("groupState", &web::View::groupState)
+        .field("message", &web::View::message)
+        .field("info", &web::View::info)
+        .field("base", &web::View::base)
+        .field("baseIndex", &web::View::baseIndex)
+        .field("grouped", &web::View::grouped)
+        .field("saveAvailable", &web::View::saveAvailable);
+
     class_<Session>("Session")
-        .constructor<>()
-        .constructor(&web::ResumeSession, allow_raw_pointers())
-        .constructor(&web::ResumeWorked, allow_raw_pointers())
+        .constructor(&web::NewSession, allow_raw_pointers())
         .function("typeCharacter", &Session::TypeCharacter)
-        .function("checkEdit", &web::CheckEdit)
         .function("paste", &web::Paste)
         .function("clear", &Session::Clear)
-        .function("changeBase", &Session::ChangeBase)
-        .function("changeBaseConverts", &Session::ChangeBaseConverts)
-        .function("toggleGrouping", &Session::ToggleGrouping)
+        .function("beginChangeBase", &web::BeginChangeBase)
+        .function("beginGrouping", &web::BeginGrouping)
+        .function("completeConversion", &web::CompleteConversion)
         .function("saveAvailable", &Session::SaveAvailable)
         .function("markSaved", &Session::MarkSaved)
         .function("reportFailure", &Session::ReportFailure)
         .function("tick", &web::Tick)
         .function("settle", &web::Settle)
-        .function("scalars", &web::Scalars)
-        .function("fields", &web::Fields)
-        .function("portableLog", &web::PortableLog)
-        .function("snapshot", &web::Snapshot)
-        .function("merge", &web::Merge)
-        .function("resultsText", &web::ResultsText);
+        .function("view", &web::SessionView)
+        .function("resultsHeader", &web::ResultsHeader);
 
+    function("runConversion", &web::RunConversionJs);
+    function("heapBytes", &web::HeapBytes);
     constant("kMinBase", kMinBase);
     constant("kMaxBase", kMaxBase);
     function("text", &web::Text);

@@ -1,9 +1,10 @@
 "use strict";
-// The page's base changes and grouping run here, off the page's thread, so that the page never
-// freezes on a long number. A job carries a snapshot of the page's session: the worker resumes
-// it, runs the action and sends back the session that the action made, as a snapshot, with its
-// log and the action's reply. Whatever fails here goes back to the page with its name and
-// message; the page says what did not complete, ends this worker and starts a new one.
+// The conversions of the page's base changes and grouping run here, off the page's thread, so
+// that the page never freezes on a long number. A job is { text, from, to, grouped }, the text a
+// string or, long, UTF-8 bytes handed over; the worker sends back the digits in the same forms,
+// and how large its module's memory has grown.
+// Whatever fails here goes back to the page with its name and message; the page says what did
+// not complete, ends this worker and starts a new one.
 importScripts("quorvan_web.js");
 
 const engine = QuorvanEngine().then((module) => {
@@ -15,35 +16,21 @@ const engine = QuorvanEngine().then((module) => {
 // at the start: the browser compiles the module's hot code fully only after it has run a while,
 // and the user's first long conversion then finds it ready.
 function warmUp(module) {
-  const session = new module.Session();
   try {
-    session.paste("9".repeat(30_000));
-    session.changeBase(14);
-    session.toggleGrouping();
-    session.changeBase(0);
+    const hex = module.runConversion("9".repeat(30_000), 10, 16, false);
+    module.runConversion(module.runConversion(hex, 16, 16, true), 16, 2, true);
   } catch {
     // only a warm-up
-  } finally {
-    session.delete();
   }
 }
 
-// The bytes of the long texts in a message (a number, the log): handed over, not copied.
-function handedOver(snapshot, ...texts) {
-  return [snapshot.fields.m_strNumber, ...texts].filter(ArrayBuffer.isView).map((bytes) => bytes.buffer);
-}
-
-self.onmessage = async ({ data: { id, kind, index, snapshot } }) => {
-  let session = null;
+self.onmessage = async ({ data: { id, text, from, to, grouped } }) => {
   try {
     const module = await engine;
-    session = new module.Session(snapshot);
-    const reply = kind === "changeBase" ? session.changeBase(index) : session.toggleGrouping();
-    const result = { id, reply, snapshot: session.snapshot(), log: session.portableLog() };
-    self.postMessage(result, handedOver(result.snapshot, result.log));
+    const digits = module.runConversion(text, from, to, grouped);
+    const heapBytes = module.heapBytes();
+    self.postMessage({ id, digits, heapBytes }, ArrayBuffer.isView(digits) ? [digits.buffer] : []);
   } catch (error) {
     self.postMessage({ id, error: { name: error?.name, message: String(error?.message ?? error) } });
-  } finally {
-    session?.delete();
   }
 };

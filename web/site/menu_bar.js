@@ -1,12 +1,14 @@
 // The menu bar, as WAI-ARIA's menubar pattern has it and the window's menu bar behaves: one tab
 // stop that moves with the focus between the menus' titles; ←/→ between the menus, from a title
-// or from an open menu; ↓, Enter or Space opens a menu on its first item, ↑ on its last; ↑/↓
-// within a menu; an item's underlined letter runs it; Esc closes the menu, and on a title gives
-// the focus back to where it was before the menu bar took it, as does running an item.
+// or from an open menu; ↓, Enter or Space opens a menu on its first item, ↑ on its last; within a
+// menu the keys of every popup menu (popup_menu.js); Esc closes the menu, and on a title gives the
+// focus back to where it was before the menu bar took it, as does running an item.
 //
 // Markup: role="menubar" holding, for each menu, a title (role="menuitem", aria-haspopup="menu")
 // followed by its list (role="menu") of items (role="menuitem"). A title's or item's letter is
 // its data-key; an item with aria-disabled="true" shows but does not run.
+import { menuLetter, popupMenuKey } from "./popup_menu.js";
+
 export class MenuBar {
   #menus;
   #returnTo = null;
@@ -81,41 +83,36 @@ export class MenuBar {
 
   #listKey(event, i) {
     const menu = this.#menus[i];
-    const items = this.#items(menu);
-    const at = items.indexOf(document.activeElement);
     const key = event.key;
-    if (key === "ArrowDown" || key === "ArrowUp") {
-      const step = key === "ArrowDown" ? 1 : items.length - 1;
-      items[(at + step) % items.length].focus();
-    } else if (key === "Home" || key === "End") {
-      items[key === "Home" ? 0 : items.length - 1].focus();
-    } else if (key === "ArrowRight" || key === "ArrowLeft") {
+    if (key === "ArrowRight" || key === "ArrowLeft") {
       const count = this.#menus.length;
       this.#open(this.#menus[(i + (key === "ArrowRight" ? 1 : count - 1)) % count], "first");
-    } else if (key === "Escape") {
-      this.#close();
-      menu.title.focus();
-    } else if (key === "Enter" || key === " ") {
-      if (at >= 0) this.#activate(items[at]);
+      event.preventDefault();
     } else if (key === "Tab") {
       menu.title.focus();
-      this.#close();
-      return;  // the focus moves on from the title
+      this.#close();  // the focus moves on from the title
     } else {
-      const letter = plainLetter(event);
-      const item = letter && items.find((it) => it.dataset.key === letter);
-      if (!item) return;
-      this.#activate(item);
+      popupMenuKey(event, menu.list, {
+        run: (item) => this.#activate(item),
+        close: () => {
+          this.#close();
+          this.#leave();
+        },
+        escape: () => {
+          this.#close();
+          menu.title.focus();
+        },
+      });
     }
-    event.preventDefault();
   }
 
-  // A title's letter, typed without Alt while the focus is on a title, opens that menu.
+  // A title's letter, typed while the focus is on a title, opens that menu.
   #openLetter(event) {
-    const letter = plainLetter(event);
+    const letter = menuLetter(event);
     return Boolean(letter) && this.openByKey(letter);
   }
 
+  // A click on a greyed item does nothing and leaves its menu open.
   #activate(item) {
     if (item.getAttribute("aria-disabled") === "true") return;
     this.#close();
@@ -160,10 +157,4 @@ export class MenuBar {
   #items(menu) {
     return [...menu.list.querySelectorAll("[role=menuitem]")];
   }
-}
-
-// The letter of a key pressed without Alt, Ctrl or Meta, small; null for any other key.
-function plainLetter(event) {
-  if (event.altKey || event.ctrlKey || event.metaKey || !/^[a-z]$/i.test(event.key)) return null;
-  return event.key.toLowerCase();
 }

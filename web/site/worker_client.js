@@ -1,5 +1,11 @@
-// The worker that runs base changes and grouping off the page's thread (engine_worker.js), one job
-// at a time, as promises. A worker that failed, or ended, is replaced by a new one for the next job.
+// A worker whose module's memory has grown past this after a job is replaced by a new one: the
+// memory of a module never shrinks, and a new worker costs less than holding what the longest
+// conversion needed.
+const kKeptHeapBytes = 64 << 20;
+
+// The worker that runs the conversions of base changes and grouping off the page's thread
+// (engine_worker.js), one job at a time, as promises. A worker that failed, or ended, is replaced
+// by a new one for the next job.
 export class WorkerClient {
   #Failure;
   #worker = null;
@@ -12,25 +18,32 @@ export class WorkerClient {
     this.#start();
   }
 
-  // Runs `kind` ("changeBase" to list index `index`, or "grouping") on `snapshot`, a snapshot of
-  // the page's session. Resolves to the worker's { reply, snapshot, log }, or to { failure } with
-  // the kind of what went wrong.
-  run(kind, index, snapshot) {
+  // Runs `conversion`, { text, from, to, grouped } as the session began it: a long text is UTF-8
+  // bytes, which are handed over to the worker, not copied (they are gone here afterwards).
+  // Resolves to { digits } in the same two forms, or to { failure } with the kind of what went
+  // wrong.
+  run({ text, from, to, grouped }) {
     if (!this.#worker) this.#start();
     return new Promise((resolve) => {
       this.#job = { id: this.#nextId++, resolve };
-      // A long number's bytes are handed over, not copied.
-      const number = snapshot.fields.m_strNumber;
-      const handedOver = ArrayBuffer.isView(number) ? [number.buffer] : [];
-      this.#worker.postMessage({ id: this.#job.id, kind, index, snapshot }, handedOver);
+      try {
+        const handedOver = ArrayBuffer.isView(text) ? [text.buffer] : [];
+        this.#worker.postMessage({ id: this.#job.id, text, from, to, grouped }, handedOver);
+      } catch (error) {
+        this.#fail(error);
+      }
     });
   }
 
   #start() {
     this.#worker = new Worker("engine_worker.js");
     this.#worker.onmessage = ({ data }) => {
-      if (data.error) this.#fail(data.error);
-      else this.#finish(data.id, data);
+      if (data.error) return this.#fail(data.error);
+      if (data.heapBytes > kKeptHeapBytes) {
+        this.#worker.terminate();
+        this.#start();
+      }
+      this.#finish(data.id, { digits: data.digits });
     };
     this.#worker.onerror = (event) => {
       event.preventDefault();
