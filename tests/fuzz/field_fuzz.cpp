@@ -1,13 +1,15 @@
-// Fuzz target: bytes as what a user does in the number field (typed characters, pastes,
-// Backspace, Delete, undo, selections, caret motions, clicks, scrolling) and what its window
-// does to it (a new text, area, font or limit), on the field model. After every step:
+// Fuzz target: bytes as what a user does in the number field (typed characters, keys through the
+// key table, pastes, Backspace, Delete, undo, selections, caret motions, clicks, scrolling) and
+// what its window does to it (a new text, area, font or limit), on the field model. After every
+// step:
 //  - the text is the edits applied, by a reference model of plain strings that keeps whole
 //    texts for its undo; each edit's change, caret, selection and undo record are the model's;
 //  - the layout is the one built afresh from the text, and the one the wrapping rule gives,
 //    character by character;
 //  - an undo of the undo redoes: the text goes back to what it was before the first undo;
 //  - the caret stays in the text and off the middle of a surrogate pair or CR LF after a motion,
-//    in view after an edit or a motion, and the view stays within the lines.
+//    in view after an edit or a motion, and the view stays within the lines;
+//  - the context menu's items are enabled exactly when they have something to work on.
 // A broken one is printed and aborts.
 //
 // The first five bytes give the font and its line height, the area and the limit. Then each step
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "engine/digits.h"
+#include "field/field_commands.h"
 #include "field/field_model.h"
 #include "tests/fuzz/fuzz_bytes.h"
 
@@ -277,9 +280,43 @@ class Player {
         bool moved = false;   // a motion or a click placed the caret
         bool placed = false;  // ... or an edit: the caret is in view
         switch (op & 0x0F) {
+            case 2: {  // a key, through the key table: the modifiers are the high bits
+                const Key key = static_cast<Key>(in_.Next() % kKeyCount);
+                const Modifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0,
+                                     (modifiers & 4) != 0};
+                const KeyCommand command = CommandOf(key, held);
+                if (!IsModelCommand(command.command)) break;  // the front end's own
+                std::optional<Change> expected;
+                switch (command.command) {
+                    case Command::kBackspace:
+                        expected = ref_.Backspace();
+                        break;
+                    case Command::kDeleteForward:
+                        expected = ref_.Delete();
+                        break;
+                    case Command::kClear:
+                        if (ref_.from() != ref_.to()) expected = ref_.Delete();
+                        break;
+                    case Command::kUndo:
+                        expected = ref_.Undo();
+                        break;
+                    case Command::kSelectAll:
+                        ref_.anchor = 0;
+                        ref_.caret = ref_.text.size();
+                        break;
+                    default:  // a motion
+                        moved = placed = true;
+                        break;
+                }
+                ExpectChange(Run(field_, command, held.shift), expected);
+                placed = placed || expected.has_value();
+                if (command.command == Command::kMove && held.shift) {
+                    Expect(field_.anchor() == anchorBefore, "a motion with Shift moved the anchor");
+                }
+                break;
+            }
             case 0:
-            case 1:
-            case 2: {
+            case 1: {
                 const Text typed(1, Character(in_));
                 bool cut = false, expectedCut = false;
                 const auto expected = ref_.Replace(typed, EditKind::Typing, true, expectedCut);
@@ -463,6 +500,30 @@ class Player {
         Expect(line < layout.LineCount() && layout.Start(line) <= field_.caret() &&
                    field_.caret() <= layout.End(line),
                "the caret is not on its line");
+
+        // The context menu's items are enabled exactly when they have something to work on.
+        const bool selection = ref_.from() != ref_.to();
+        for (const MenuItem& item : kContextMenu) {
+            bool enabled = false;
+            switch (item.command) {
+                case Command::kUndo:
+                    enabled = ref_.canUndo;
+                    break;
+                case Command::kCut:
+                case Command::kCopy:
+                case Command::kClear:
+                    enabled = selection;
+                    break;
+                case Command::kPaste:
+                    enabled = true;  // the clipboard holds a text
+                    break;
+                default:  // Select All
+                    enabled = !text.empty() && !(ref_.from() == 0 && ref_.to() == text.size());
+                    break;
+            }
+            Expect(MenuItemEnabled(item.command, field_, true) == enabled,
+                   std::string("the menu's ") + item.text + " is enabled or not wrongly");
+        }
 
         // What a paint asks for: the lines in view, character by character.
         std::vector<int> drawn;
