@@ -11,12 +11,13 @@
 //
 // A step (ForEach) hands out its tasks through an atomic counter; the caller takes tasks too and
 // then waits for the workers' last ones. Steps come in quick succession (a product makes a dozen),
-// so a worker spins for a moment after each before it sleeps: waking a sleeping thread costs
-// more than a mid-sized step. One step runs at a time; a step started while
-// another runs (another thread's conversion, or a task that splits again) runs on its caller.
-// The counter holds the step in its high half, so that a worker late for one step can never
-// claim a task of the next. Numbers too short to gain from the pool keep off it altogether
-// (OneThread, at the fast routines' entry points): a fresh process does not even start it.
+// so an idle worker looks for the next one for a moment before it sleeps on a condition
+// variable, and so does a caller whose last tasks are on other threads: a thread that waits
+// never holds a processor for long, which on a loaded machine may be the one that the thread it
+// waits for needs. Steps may run at once and nest (another thread's conversion, a task that
+// splits again): a worker joins the newest with tasks left, and each caller takes the tasks of
+// its own step. Numbers too short to gain from the pool keep off it altogether (OneThread, at the
+// fast routines' entry points): a fresh process does not even start it.
 
 #include "bignum/parallel.h"
 
@@ -37,10 +38,8 @@
 namespace quorvan::parallel {
 namespace {
 
-// Far above the processors of any machine: the pool takes one thread a processor.
-constexpr std::size_t kMaxThreads = 1024;
-// Polls of a worker for the next step before it sleeps: up to a millisecond.
-constexpr int kSpinPolls = 20000;
+// Polls of a waiting thread before it sleeps: some microseconds.
+constexpr int kSpinPolls = 300;
 
 std::atomic<std::size_t> g_threads{1};
 std::atomic<bool> g_poolStarted{false};
@@ -77,38 +76,94 @@ class Pool {
     std::size_t threads() const { return workers_ + 1; }
 
     void ForEach(std::size_t count, const std::function<void(std::size_t)>& task) {
-        if (workers_ == 0 || count < 2 || busy_.exchange(true, std::memory_order_acquire)) {
+        if (workers_ == 0 || count < 2) {
             RunHere(count, task);
             return;
         }
-        // The new step goes into next_ first: a worker still in the last step's claim loop can
-        // then no longer claim anything, whatever it reads of the new count.
-        const std::uint64_t step = ++step_;
-        next_.store(step << 32, std::memory_order_relaxed);
-        task_.store(&task, std::memory_order_relaxed);
-        pending_.store(count, std::memory_order_relaxed);
-        count_.store(count, std::memory_order_release);
+        Step step(task, count);
+        bool wake = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            generation_.store(step, std::memory_order_release);
+            Open(step);
+            generation_.fetch_add(1, std::memory_order_release);
+            wake = sleeping_ > 0;
         }
-        if (sleeping_.load(std::memory_order_acquire) > 0) wake_.notify_all();
-        RunTasks(step);
-        // The last tasks are the workers': wait, giving the processor up now and then in case
-        // a worker waits for it.
-        for (int polls = 1; pending_.load(std::memory_order_acquire) != 0; ++polls) {
-            if (polls % 256 == 0) {
-                std::this_thread::yield();
+        if (wake) {
+            // As many as the step has tasks for besides the caller's.
+            if (count - 1 >= workers_) {
+                wake_.notify_all();
             } else {
-                Relax();
+                for (std::size_t k = 1; k < count; ++k) wake_.notify_one();
             }
         }
-        std::exception_ptr error = std::exchange(error_, nullptr);
-        busy_.store(false, std::memory_order_release);
+        std::exception_ptr error = RunTasks(step);
+        // Every task is taken: no worker joins the step from now on. Those in it run their
+        // last tasks; wait for them, for a moment on the processor, then asleep.
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (step.open) Close(step);
+        if (error && !step.error) step.error = error;
+        if (step.joined.load(std::memory_order_relaxed) != 0) {
+            lock.unlock();
+            for (int polls = 0;
+                 step.joined.load(std::memory_order_acquire) != 0 && polls < kSpinPolls; ++polls) {
+                Relax();
+            }
+            lock.lock();
+            step.waiting = true;
+            done_.wait(lock, [&] { return step.joined.load(std::memory_order_relaxed) == 0; });
+        }
+        error = std::exchange(step.error, nullptr);
+        lock.unlock();
         if (error) std::rethrow_exception(error);
     }
 
   private:
+    // A ForEach under way, on its caller's stack. Its workers join it under mutex_ while it is
+    // open (in the list of steps with tasks left) and leave it under mutex_; the caller returns
+    // once it has closed the step and none is left in it, so no worker touches a finished step.
+    struct Step {
+        Step(const std::function<void(std::size_t)>& t, std::size_t c) : task(t), count(c) {}
+        const std::function<void(std::size_t)>& task;
+        const std::size_t count;
+        std::atomic<std::size_t> next{0};  // the next task to take
+        std::atomic<int> joined{0};        // workers in the step; written under mutex_
+        bool open = false;                 // in the list; under mutex_
+        bool waiting = false;              // the caller sleeps on done_; under mutex_
+        std::exception_ptr error;          // the first a worker caught; under mutex_
+        Step* newer = nullptr;
+        Step* older = nullptr;
+    };
+
+    void Open(Step& step) {
+        step.open = true;
+        step.older = newest_;
+        if (newest_ != nullptr) newest_->newer = &step;
+        newest_ = &step;
+    }
+
+    void Close(Step& step) {
+        step.open = false;
+        if (step.older != nullptr) step.older->newer = step.newer;
+        if (step.newer != nullptr) {
+            step.newer->older = step.older;
+        } else {
+            newest_ = step.older;
+        }
+        step.newer = step.older = nullptr;
+    }
+
+    // The newest open step with tasks left, under mutex_; the ones found without are closed.
+    Step* FindStep() {
+        Step* step = newest_;
+        while (step != nullptr) {
+            Step* older = step->older;
+            if (step->next.load(std::memory_order_relaxed) < step->count) return step;
+            Close(*step);
+            step = older;
+        }
+        return nullptr;
+    }
+
     // Starts a worker that runs Work(); false when no more threads are to be had (or no memory):
     // the ones started will do. The worker's stack is set here, not taken from the process's
     // stack limit (which POSIX threads take by default: megabytes of address space a thread, or
@@ -141,64 +196,65 @@ class Pool {
     }
 #endif
 
-    // Takes tasks of step `step` until none is left. next_ holds the step in its high half and
-    // the next task in its low half, so a worker late for a step can never take a task of the
-    // next one.
-    void RunTasks(std::uint64_t step) {
+    // Takes the step's tasks until none is left; returns the first exception of its tasks.
+    static std::exception_ptr RunTasks(Step& step) {
+        std::exception_ptr error;
         for (;;) {
-            std::uint64_t claim = next_.load(std::memory_order_acquire);
-            for (;;) {
-                if ((claim >> 32) != (step & 0xFFFFFFFFu)) return;
-                // Acquire: a count of a new step comes with that step in next_ (the claim
-                // below then fails).
-                if ((claim & 0xFFFFFFFFu) >= count_.load(std::memory_order_acquire)) return;
-                if (next_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
-                                                std::memory_order_acquire)) {
-                    break;
-                }
-            }
+            const std::size_t i = step.next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= step.count) return error;
             try {
-                (*task_.load(std::memory_order_relaxed))(claim & 0xFFFFFFFFu);
+                step.task(i);
             } catch (...) {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                if (!error_) error_ = std::current_exception();
+                if (!error) error = std::current_exception();
             }
-            pending_.fetch_sub(1, std::memory_order_acq_rel);
         }
     }
 
     void Work() {
-        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            for (int polls = 0;
-                 generation_.load(std::memory_order_acquire) == seen && polls < kSpinPolls;
-                 ++polls) {
-                Relax();
+            Step* step = FindStep();
+            if (step == nullptr) {
+                // Steps come in quick succession (a product makes a dozen): look for the next
+                // for a moment before sleeping, as waking a sleeping thread costs more than a
+                // mid-sized step.
+                const std::uint64_t seen = generation_.load(std::memory_order_relaxed);
+                lock.unlock();
+                for (int polls = 0;
+                     generation_.load(std::memory_order_acquire) == seen && polls < kSpinPolls;
+                     ++polls) {
+                    Relax();
+                }
+                lock.lock();
+                if (generation_.load(std::memory_order_relaxed) == seen && FindStep() == nullptr) {
+                    ++sleeping_;
+                    wake_.wait(lock,
+                               [&] { return generation_.load(std::memory_order_relaxed) != seen; });
+                    --sleeping_;
+                }
+                continue;
             }
-            if (generation_.load(std::memory_order_acquire) == seen) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                sleeping_.fetch_add(1, std::memory_order_acq_rel);
-                wake_.wait(lock,
-                           [&] { return generation_.load(std::memory_order_acquire) != seen; });
-                sleeping_.fetch_sub(1, std::memory_order_acq_rel);
+            step->joined.fetch_add(1, std::memory_order_relaxed);
+            lock.unlock();
+            std::exception_ptr error = RunTasks(*step);
+            lock.lock();
+            if (error && !step->error) step->error = error;
+            const bool wake = step->waiting;
+            // Release: the caller that sees none left sees the tasks' writes. The step may be
+            // gone as soon as the count is down.
+            if (step->joined.fetch_sub(1, std::memory_order_release) == 1 && wake) {
+                done_.notify_all();
             }
-            seen = generation_.load(std::memory_order_acquire);
-            RunTasks(seen);
         }
     }
 
-    std::size_t workers_ = 0;        // started; they run as long as the process
-    std::atomic<bool> busy_{false};  // a step runs
-    std::mutex mutex_;  // orders a step's start with a worker going to sleep; guards error_
-    std::condition_variable wake_;
-    std::uint64_t step_ = 0;                    // steps started, written while busy_
-    std::atomic<std::uint64_t> generation_{0};  // the step the workers are to join
-    std::atomic<int> sleeping_{0};
-    std::atomic<const std::function<void(std::size_t)>*> task_{nullptr};
-    std::atomic<std::size_t> count_{0};
-    std::atomic<std::uint64_t> next_{0};
-    std::atomic<std::size_t> pending_{0};
-    std::exception_ptr error_;
+    std::size_t workers_ = 0;       // started; they run as long as the process
+    std::mutex mutex_;              // guards the list of steps and what the steps say is under it
+    std::condition_variable wake_;  // workers wait for a step
+    std::condition_variable done_;  // callers wait for the workers in their steps
+    Step* newest_ = nullptr;        // the open steps, newest first
+    std::atomic<std::uint64_t> generation_{0};  // steps opened
+    int sleeping_ = 0;                          // workers waiting on wake_
 };
 
 // Started on first use and never destroyed: its workers run until the process ends.

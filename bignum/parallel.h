@@ -6,6 +6,10 @@
 
 namespace quorvan::parallel {
 
+// The most threads a conversion runs on, the caller's included: a pool asked for more has this.
+// Far above the processors of any machine: the pool takes one thread a processor.
+constexpr std::size_t kMaxThreads = 1024;
+
 // How many threads the pool is to have, the caller's included (engine/settings.h sets it; 1, the
 // default, means no pool). It counts when the pool starts, on the first step that uses it.
 void SetThreads(std::size_t count);

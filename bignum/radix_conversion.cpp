@@ -67,6 +67,11 @@ constexpr std::size_t kKeptBasePowers = 8;
 constexpr std::size_t kMinSharedLimbs = 128;
 // Longer powers' products share out their transforms instead (ntt::kParallelPoints).
 constexpr std::size_t kMaxSharedLimbs = std::size_t{1} << 13;
+// A part whose power is shorter than this, but not short enough for ConvertShared, converts its
+// two halves at once on the pool's threads, and so on down (ConvertHalves): its products are
+// too short to keep every thread busy on their own. Longer ones convert one half after the
+// other, each product on every thread, and free the powers as they go.
+constexpr std::size_t kMaxHalvesLimbs = std::size_t{1} << 19;
 // A level of ConvertShared with this many products keeps its power's transform for them.
 constexpr std::size_t kKeptTransformJoins = 4;
 // ConvertShared's smallest parts lie that many levels below its part: at most
@@ -239,8 +244,9 @@ class DivideAndConquer {
     // That holds for the whole number and, down from it, for every low part: each level's
     // power is then freed as soon as its last product is done. `shared`: other threads convert
     // other parts meanwhile, so the powers, their transforms and the tables are only read.
-    Limbs Convert(const std::uint32_t* limbs, std::size_t count, bool lastUse,
-                  bool shared = false) {
+    // `halves`: a shared part that splits into halves on the pool's threads (ConvertHalves).
+    Limbs Convert(const std::uint32_t* limbs, std::size_t count, bool lastUse, bool shared = false,
+                  bool halves = false) {
         if (Limbs* made = FullPart(limbs, count)) return std::move(*made);
         if (count <= basecase_) return count == 0 ? Limbs() : Basecase(limbs, count);
         std::size_t level = 0;
@@ -251,6 +257,12 @@ class DivideAndConquer {
         if (!shared && fullParts_ == nullptr && power.value().size() >= kMinSharedLimbs &&
             power.value().size() < kMaxSharedLimbs && parallel::Threads() > 1) {
             return ConvertShared(limbs, count, level, lastUse);
+        }
+        if (fullParts_ == nullptr && parallel::Threads() > 1 &&
+            (shared ? halves && power.value().size() >= kMinSharedLimbs
+                    : power.value().size() >= kMaxSharedLimbs &&
+                          power.value().size() < kMaxHalvesLimbs)) {
+            return ConvertHalves(limbs, count, level, lastUse);
         }
         Limbs result;
         {
@@ -321,6 +333,44 @@ class DivideAndConquer {
             for (std::size_t i = 0; i <= level; ++i) powers_[i].Release();
         }
         return result;
+    }
+
+    // Convert for a part whose halves are converted at once: the high one and its product with
+    // the level's power on one thread, the low one on another, each splitting again on the
+    // pool's threads down to ConvertShared's shortest powers. The powers below the level are all
+    // made and are only read meanwhile (the products keep no transform); they are freed
+    // together once both halves are done.
+    Limbs ConvertHalves(const std::uint32_t* limbs, std::size_t count, std::size_t level,
+                        bool lastUse) {
+        const std::size_t lowCount = basecase_ << level;
+        Limbs high;
+        Limbs low;
+        // A worker's products reuse their buffers through its half and let go of them after it
+        // (ReleaseScratch does nothing where a scope is still open: on the caller's thread, or
+        // in a half within a half): they would stay for a conversion that it never runs.
+        const auto convert = [&](std::size_t half) {
+            const ScratchScope scratch;
+            if (half == 0) {
+                high = TimesPower(Convert(limbs + lowCount, count - lowCount, false, true, true),
+                                  level, false);
+            } else {
+                low = Convert(limbs, lowCount, false, true, true);
+            }
+        };
+        parallel::ForEach(2, [&](std::size_t half) {
+            try {
+                convert(half);
+            } catch (...) {
+                ReleaseScratch();
+                throw;
+            }
+            ReleaseScratch();
+        });
+        if (lastUse) {
+            for (std::size_t i = 0; i <= level; ++i) powers_[i].Release();
+        }
+        AddShifted(high, low, 0, to_);
+        return high;
     }
 
     // high * F^(basecase_ 2^level), high converted: the product with the level's power, then the
@@ -417,8 +467,8 @@ class DivideAndConquer {
     std::vector<FixedFactor> powers_;
     const bool keepPowers_;  // a short number: its powers are kept for the next ones
     std::shared_ptr<const std::vector<Limbs>> keptPowers_;  // the powers kept before, if any
-    std::vector<Limbs> madePowers_;                          // the powers to keep from this one
-    std::size_t wholeCount_ = 0;  // limbs of the whole number
+    std::vector<Limbs> madePowers_;                         // the powers to keep from this one
+    std::size_t wholeCount_ = 0;                            // limbs of the whole number
     // While ConvertShared's part is converted: the results of its full parts by level (taken
     // when used), and where the part starts.
     std::vector<std::vector<Limbs>>* fullParts_ = nullptr;

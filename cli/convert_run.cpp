@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cli/node_process.h"
+#include "cli/waiting_io.h"
 #include "engine/converter.h"
 #include "engine/memory_budget.h"
 #include "input/text_check.h"
@@ -175,27 +176,48 @@ class LineReader {
     }
 
     bool Fill() {
-        // What the input has now, up to the buffer's size: a line that has come is converted
-        // while the writer of the next one waits for its answer.
         begin_ = 0;
         end_ = 0;
-        if (ended_) return false;  // a terminal's end of input is not read past
-        auto got = read(in_, data_, capacity_);
-        while (got < 0 && errno == EINTR) got = read(in_, data_, capacity_);
+        if (!ReadMore()) return false;
+        if (atStart_) {
+            // A UTF-8 byte-order mark (editors on Windows write one) is no part of the first
+            // line. Only bytes that begin one are waited for.
+            atStart_ = false;
+            constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+            constexpr std::size_t kMarkBytes = sizeof kByteOrderMark - 1;
+            while (end_ < kMarkBytes && std::memcmp(data_, kByteOrderMark, end_) == 0 &&
+                   ReadMore()) {
+            }
+            if (end_ >= kMarkBytes && std::memcmp(data_, kByteOrderMark, kMarkBytes) == 0) {
+                begin_ = kMarkBytes;
+                if (begin_ == end_) return Fill();
+            }
+        }
+        return true;
+    }
+
+    // Appends what the input has now to the buffer, up to its size: a line that has come is
+    // converted while the writer of the next one waits for its answer. False at the end of the
+    // input or on a failure.
+    bool ReadMore() {
+        if (ended_ || readFailed_) return false;  // a terminal's end of input is not read past
+        const auto got = ReadWaiting(in_, data_ + end_, capacity_ - end_);
         if (got < 0) {
             readFailed_ = true;
             return false;
         }
-        end_ = static_cast<std::size_t>(got);
-        ended_ = got == 0;
-        if (unread_ != kUnknown) unread_ -= std::min(unread_, end_);
-        return end_ > 0;
+        const auto bytes = static_cast<std::size_t>(got);
+        end_ += bytes;
+        ended_ = bytes == 0;
+        if (unread_ != kUnknown) unread_ -= std::min(unread_, bytes);
+        return bytes > 0;
     }
 
     int in_;
     int base_;
     bool readFailed_ = false;
     bool ended_ = false;
+    bool atStart_ = true;
     std::size_t unread_;  // bytes of the file after the buffer, or kUnknown
     std::unique_ptr<char[]> buffer_;
     char small_[256];
@@ -330,12 +352,10 @@ constexpr std::size_t kKeptLineBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-bool FinishOutput(std::FILE* out, std::FILE* err) {
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        NumberConverter::ReportWriteError(err, errno);
-        return false;
-    }
-    return true;
+bool WriteText(int out, std::string_view text, std::FILE* err) {
+    if (WriteWaiting(out, text.data(), text.size())) return true;
+    NumberConverter::ReportWriteError(err, errno);
+    return false;
 }
 
 int Run(const Options& options, int in, ResultOutput& out, std::FILE* err) {
@@ -365,10 +385,22 @@ int Run(const Options& options, int in, ResultOutput& out, std::FILE* err) {
         }
     } else {
         LineReader reader(in, options.from);
+        // An empty line is refused as an empty number once another line follows it: empty lines
+        // at the end of the input (a line end typed once too often) are left out.
+        unsigned long long emptyLines = 0;  // the last lines read, empty, not refused yet
         for (unsigned long long lineNumber = 1;; ++lineNumber) {
             const Where where{texts::command_line::kLine, lineNumber};
             const LineReader::Result read = reader.Next(text);
             if (read == LineReader::Result::kEnd) break;
+            if (read == LineReader::Result::kLine && (text.empty() || text == "\r")) {
+                ++emptyLines;
+                continue;
+            }
+            for (; emptyLines > 0 && read != LineReader::Result::kReadError; --emptyLines) {
+                std::string empty;
+                const Where emptyLine{texts::command_line::kLine, lineNumber - emptyLines};
+                if (!GoOn(converter.Convert(empty, emptyLine), allConverted)) return 1;
+            }
             if (read == LineReader::Result::kReadError) {
                 std::fprintf(err, texts::command_line::kCannotReadFormat, kProgram,
                              std::strerror(errno));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "cli/result_output.h"
@@ -25,7 +26,8 @@ struct Options {
 // written, else 1.
 int Run(const Options& options, int in, ResultOutput& out, std::FILE* err);
 
-// Flushes `out` and reports a failed write on `err`; true when everything written arrived.
-bool FinishOutput(std::FILE* out, std::FILE* err);
+// Writes `text` to file descriptor `out` and reports a failed write on `err`; true when all of it
+// was written.
+bool WriteText(int out, std::string_view text, std::FILE* err);
 
 }  // namespace quorvan::cli

@@ -30,6 +30,10 @@ EM_JS(int, quorvan_raw_arguments, (char* buffer, int size), {
     return own.length;
 });
 
+EM_JS(void, quorvan_pause_for_stream, (), {
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1);
+});
+
 EM_JS(void, quorvan_end_by_broken_pipe, (), {
     // A listener added and removed puts the default action back in place of node's SIG_IGN.
     process.on("SIGPIPE", function() {});
@@ -64,6 +68,12 @@ RawArguments::RawArguments(int argc, char** argv) {
 void EndByBrokenPipe() {
 #if defined(__EMSCRIPTEN__)
     quorvan_end_by_broken_pipe();
+#endif
+}
+
+void PauseForStream() {
+#if defined(__EMSCRIPTEN__)
+    quorvan_pause_for_stream();
 #endif
 }
 

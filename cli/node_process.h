@@ -23,4 +23,9 @@ class RawArguments {
 // by that signal: this ends the process by it, as the native one. Returns only where it cannot.
 void EndByBrokenPipe();
 
+// Node has no poll for a program's descriptors: a stream that cannot be read or written at once
+// (EAGAIN, a non-blocking pipe) is tried again after this pause of a millisecond, in which node
+// sleeps rather than spins. Elsewhere this does nothing.
+void PauseForStream();
+
 }  // namespace quorvan::cli

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "cli/interrupts.h"
 #include "cli/node_process.h"
 #include "cli/process_memory.h"
+#include "cli/waiting_io.h"
 #include "engine/digits.h"
 #include "engine/settings.h"
 #include "quorvan_version.h"
@@ -24,6 +26,9 @@ namespace texts = quorvan::texts;
 using texts::command_line::kHelp;
 using texts::command_line::kProgram;
 using texts::command_line::kUsage;
+
+// Standard error, as a stream that waits where it is non-blocking (set first thing in main).
+std::FILE* g_err = stderr;
 
 // Parses a base written in decimal (leading zeros allowed), 2 to 62; 0 when it is not one.
 int ParseBase(std::string_view text) {
@@ -39,16 +44,17 @@ int ParseBase(std::string_view text) {
 }
 
 [[noreturn]] void UsageError(const std::string& why) {
-    std::fprintf(stderr, texts::command_line::kUsageErrorFormat, kProgram, why.c_str(), kUsage,
+    std::fprintf(g_err, texts::command_line::kUsageErrorFormat, kProgram, why.c_str(), kUsage,
                  kProgram);
     std::exit(2);
 }
 
 // Prints the texts of --help or --version and ends; a failed write ends with status 1.
 [[noreturn]] void PrintAndExit(const char* first, const char* second = "") {
-    std::fputs(first, stdout);
-    std::fputs(second, stdout);
-    std::exit(quorvan::cli::FinishOutput(stdout, stderr) ? 0 : 1);
+    const int out = fileno(stdout);
+    const bool written =
+        quorvan::cli::WriteText(out, first, g_err) && quorvan::cli::WriteText(out, second, g_err);
+    std::exit(written ? 0 : 1);
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -87,6 +93,27 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
+// The threads and the lanes that QUORVAN_THREADS and QUORVAN_LANES ask for. A value that names
+// none is said on standard error, and the default is used.
+std::size_t ThreadsAsked() {
+    const char* asked = std::getenv("QUORVAN_THREADS");
+    bool refused = false;
+    const std::size_t threads = quorvan::ThreadCount(asked, &refused);
+    if (refused) {
+        std::fprintf(g_err, texts::command_line::kBadThreadsFormat, kProgram,
+                     static_cast<int>(quorvan::kMaxThreads), asked);
+    }
+    return threads;
+}
+
+std::optional<int> LanesAsked() {
+    const char* asked = std::getenv("QUORVAN_LANES");
+    bool refused = false;
+    const std::optional<int> bits = quorvan::LaneWidth(asked, &refused);
+    if (refused) std::fprintf(g_err, texts::command_line::kBadLanesFormat, kProgram, asked);
+    return bits;
+}
+
 // What the system and the process's limits leave, before a long number. When they cannot be
 // read (no /proc, no file descriptor free), the numbers are converted without that check, and
 // standard error says so once.
@@ -94,10 +121,10 @@ quorvan::memory::Room AvailableMemoryOrSayWhy() {
     const quorvan::system_memory::MemoryReading reading =
         quorvan::system_memory::ReadAvailableMemory();
     static bool told = false;
-    if (reading.unread != nullptr && !told) {
+    if (!reading.unread.empty() && !told) {
         told = true;
-        std::fprintf(stderr, texts::command_line::kLimitsUnreadFormat, kProgram, reading.unread,
-                     std::strerror(reading.error));
+        std::fprintf(g_err, texts::command_line::kLimitsUnreadFormat, kProgram,
+                     reading.unread.c_str(), std::strerror(reading.error));
     }
     return reading.room;
 }
@@ -106,11 +133,12 @@ quorvan::memory::Room AvailableMemoryOrSayWhy() {
 
 int main(int argc, char** argv) {
     using namespace quorvan;
+    g_err = cli::WaitingStream(fileno(stderr), stderr);
     // malloc keeps freed blocks for the next ones, so the engine keeps no transform buffers.
     ConfigureEngine(EngineSettings()
                         .AllocatorTuning(cli::TuneAllocator)
-                        .Threads(ThreadCount(std::getenv("QUORVAN_THREADS")))
-                        .LaneBits(LaneWidth(std::getenv("QUORVAN_LANES")))
+                        .Threads(ThreadsAsked())
+                        .LaneBits(LanesAsked())
                         .MemoryProbe(AvailableMemoryOrSayWhy)
                         .KeptScratchBytes(0)
                         .BeforeEachConversion(cli::PrepareHeapFor));
@@ -118,6 +146,6 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, arguments.argv());
     const int out = fileno(stdout);
     cli::ResultOutput output(out, cli::ResultOutput::WantsEachLineAtOnce(out));
-    return cli::RunInterruptibly([&] { return cli::Run(options, fileno(stdin), output, stderr); },
+    return cli::RunInterruptibly([&] { return cli::Run(options, fileno(stdin), output, g_err); },
                                  output);
 }

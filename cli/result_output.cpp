@@ -2,16 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <thread>
 #include <utility>
+
+#include "cli/waiting_io.h"
 #if defined(__unix__) || defined(__APPLE__)
 #include <time.h>
-#include <unistd.h>
-#else
-#include <io.h>
 #endif
 
 namespace quorvan::cli {
@@ -88,17 +86,7 @@ void ResultOutput::Begin() {
 }
 
 bool ResultOutput::WriteOut(const char* data, std::size_t size) {
-    while (size > 0) {
-        const auto written = write(fd_, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return WriteWaiting(fd_, data, size);
 }
 
 }  // namespace quorvan::cli

@@ -30,7 +30,7 @@ class ResultOutput {
 
     // For the thread that ends the program on an interrupt (not the writer's): waits until no
     // line is being written, stops the writer for good (a later WriteLine waits for the end of
-    // the process) and writes out the buffered lines. Makes no system calls but write and
+    // the process) and writes out the buffered lines. Makes no system calls but write, poll and
     // nanosleep, allocates nothing: a signal handler may call it.
     void WriteFinishedLinesAndStop();
 

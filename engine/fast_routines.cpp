@@ -94,17 +94,14 @@ bool EightBinaryDigits(const char* p, std::uint32_t& value) {
 #endif
 }
 
-// Digit text, most significant first, as limbs of `radix`.
-Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
-    // Leading zeros are worth nothing and would take limbs until Normalise drops them.
-    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
-    const auto values = DigitValues(radix.base());
-    const std::size_t k = radix.digits();
-    const std::uint32_t base = radix.base();
-    const int bits = BitsOfPowerOfTwo(radix.base());
-    Limbs limbs(digits.size() / k + (digits.size() % k != 0 ? 1 : 0));
-    std::size_t end = digits.size();
-    for (std::uint32_t& limb : limbs) {
+// Limbs first to last - 1 of digit text (most significant first) into limbs[first..last - 1].
+void ReadLimbs(std::string_view digits, std::size_t first, std::size_t last, std::size_t k,
+               std::uint32_t base, int bits, const std::array<std::uint8_t, 256>& values,
+               std::uint32_t* limbs) {
+    if (first == last) return;
+    std::size_t end = digits.size() - first * k;
+    for (std::size_t j = first; j < last; ++j) {
+        std::uint32_t& limb = limbs[j];
         const std::size_t start = end >= k ? end - k : 0;
         std::uint32_t value = 0;
         std::size_t from = start;
@@ -127,6 +124,38 @@ Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
         limb = value;
         end = start;
     }
+}
+
+// Limbs of a text from which it is read and written in blocks on the pool's threads.
+constexpr std::size_t kSharedTextLimbs = std::size_t{1} << 17;
+
+// run(begin, end) over the limbs below `count`: in blocks on the pool's threads for a long text.
+template <class Run>
+void OverLimbs(std::size_t count, const Run& run) {
+    const std::size_t threads = parallel::Threads();
+    if (count < kSharedTextLimbs || threads == 1) {
+        run(std::size_t{0}, count);
+        return;
+    }
+    const std::size_t blocks = 4 * threads;
+    const std::size_t block = (count + blocks - 1) / blocks;
+    parallel::ForEach(blocks, [&](std::size_t b) {
+        run(std::min(count, b * block), std::min(count, (b + 1) * block));
+    });
+}
+
+// Digit text, most significant first, as limbs of `radix`.
+Limbs DigitsToLimbs(std::string_view digits, const Radix& radix) {
+    // Leading zeros are worth nothing and would take limbs until Normalise drops them.
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+    const auto values = DigitValues(radix.base());
+    const std::size_t k = radix.digits();
+    const std::uint32_t base = radix.base();
+    const int bits = BitsOfPowerOfTwo(radix.base());
+    Limbs limbs(digits.size() / k + (digits.size() % k != 0 ? 1 : 0));
+    OverLimbs(limbs.size(), [&](std::size_t first, std::size_t last) {
+        ReadLimbs(digits, first, last, k, base, bits, values, limbs.data());
+    });
     big::Normalise(limbs);
     return limbs;
 }
@@ -178,22 +207,28 @@ std::string LimbsToDigits(const Limbs& limbs, const Radix& radix, std::size_t wi
     }
     const std::size_t digits = limbs.empty() ? 0 : CheckedSize(limbs.size() - 1, k, topDigits);
     std::string text(std::max(digits, width), '0');
-    char* end = text.data() + text.size();
-    std::size_t i = 0;
-    if (radix.base() == 2 && k <= 24) {
-        // Whole bytes from the table, 24 digits for a limb of 21: the three in front belong to
-        // the next limb, which writes them again. The limbs with fewer than 24 digits in front of
-        // their end, the top one among them, take the exact path below.
-        for (; i + 1 < limbs.size() && end - text.data() >= 24; ++i, end -= k) {
-            U64 x = limbs[i];
-            for (char* block = end - 8; block >= end - 24; block -= 8, x >>= 8) {
-                std::memcpy(block, kByteDigits.digits[x & 0xFF], 8);
+    char* const begin = text.data();
+    char* const last = begin + text.size();
+    OverLimbs(limbs.size(), [&](std::size_t first, std::size_t stop) {
+        if (first == stop) return;
+        char* end = last - first * k;
+        std::size_t i = first;
+        if (radix.base() == 2 && k <= 24) {
+            // Whole bytes from the table, 24 digits for a limb of 21: the three in front belong
+            // to the next limb, which writes them again. The limbs with fewer than 24 digits in
+            // front of their end, the top one among them, and the last of a block (whose next
+            // limb another thread may have written) take the exact path below.
+            for (; i + 1 < stop && end - begin >= 24; ++i, end -= k) {
+                U64 x = limbs[i];
+                for (char* block = end - 8; block >= end - 24; block -= 8, x >>= 8) {
+                    std::memcpy(block, kByteDigits.digits[x & 0xFF], 8);
+                }
             }
         }
-    }
-    for (; i < limbs.size(); ++i, end -= k) {
-        WriteLimb(limbs[i], i + 1 < limbs.size() ? k : topDigits, radix.base(), end);
-    }
+        for (; i < stop; ++i, end -= k) {
+            WriteLimb(limbs[i], i + 1 < limbs.size() ? k : topDigits, radix.base(), end);
+        }
+    });
     return text;
 }
 

@@ -1,9 +1,6 @@
 #include "engine/settings.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -27,23 +24,26 @@ void ConfigureEngine(const EngineSettings& settings) {
     if (settings.laneBits && !ntt::SetLaneBits(*settings.laneBits)) ntt::SetLaneBits(0);
 }
 
-std::size_t ThreadCount(const char* requested) {
-    if (requested != nullptr) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long count = std::strtoull(requested, &end, 10);
-        if (end != requested && *end == '\0' && errno == 0 && count >= 1 && requested[0] != '-') {
-            return count > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(count);
-        }
+std::size_t ThreadCount(const char* requested, bool* refused) {
+    if (refused != nullptr) *refused = false;
+    if (requested == nullptr || *requested == '\0') return ProcessorsAvailable();
+    std::size_t count = 0;
+    for (const char* c = requested; *c != '\0' && count <= kMaxThreads; ++c) {
+        count = *c >= '0' && *c <= '9' ? count * 10 + static_cast<std::size_t>(*c - '0')
+                                       : kMaxThreads + 1;
     }
+    if (count >= 1 && count <= kMaxThreads) return count;
+    if (refused != nullptr) *refused = true;
     return ProcessorsAvailable();
 }
 
-std::optional<int> LaneWidth(const char* requested) {
-    if (requested == nullptr) return std::nullopt;
+std::optional<int> LaneWidth(const char* requested, bool* refused) {
+    if (refused != nullptr) *refused = false;
+    if (requested == nullptr || *requested == '\0') return std::nullopt;
     for (const int bits : {0, 128, 256, 512}) {
         if (std::to_string(bits) == requested) return bits;
     }
+    if (refused != nullptr) *refused = true;
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "bignum/parallel.h"
 #include "engine/conversion_paths.h"
 #include "engine/memory_budget.h"
 
@@ -71,12 +72,17 @@ void ConfigureEngine(const EngineSettings& settings);
 // -c 0 gives one), 1 where there are no threads (WebAssembly).
 std::size_t ProcessorsAvailable();
 
-// The threads that `requested` asks for (a decimal count from 1 on, as QUORVAN_THREADS holds),
-// or, when it is null or no such count, the processors this process may run on.
-std::size_t ThreadCount(const char* requested);
+// The most threads a conversion runs on: a larger count has as many.
+inline constexpr std::size_t kMaxThreads = parallel::kMaxThreads;
+
+// The threads that `requested` asks for (decimal digits that count from 1 to kMaxThreads, as
+// QUORVAN_THREADS holds), or, when it is null, empty or no such count, the processors this
+// process may run on. `refused`, where given, is set when `requested` is
+// neither null, empty nor such a count: a program can say so.
+std::size_t ThreadCount(const char* requested, bool* refused = nullptr);
 
 // The lane width that `requested` names (0, 128, 256 or 512, as QUORVAN_LANES holds); none when
-// it is null or names no width.
-std::optional<int> LaneWidth(const char* requested);
+// it is null, empty or names no width. `refused`, where given, is set in the last case.
+std::optional<int> LaneWidth(const char* requested, bool* refused = nullptr);
 
 }  // namespace quorvan

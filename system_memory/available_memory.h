@@ -2,6 +2,8 @@
 // what the system and the process's own limits leave (Linux, Windows, a WebAssembly module).
 #pragma once
 
+#include <string>
+
 #include "engine/memory_budget.h"
 
 namespace quorvan::system_memory {
@@ -11,10 +13,15 @@ namespace quorvan::system_memory {
 // leaves that bound out.
 struct MemoryReading {
     memory::Room room;
-    const char* unread = nullptr;  // the file that could not be read
-    int error = 0;                 // errno of the failure
+    std::string unread;  // the file that could not be read; empty when every one was
+    int error = 0;       // errno of the failure
 };
-MemoryReading ReadAvailableMemory();
+
+// On Linux the system's files are read under `root`, which stands for "/" (tests hand a
+// directory of fake files): /proc/meminfo, /proc/self/statm, and the memory files of the
+// process's control groups (a container's limit), found through /proc/self/cgroup and
+// /proc/self/mountinfo. Elsewhere `root` is not used.
+MemoryReading ReadAvailableMemory(const std::string& root = "");
 
 // The room alone, for a program that has nowhere to say what could not be read.
 memory::Room AvailableMemory();

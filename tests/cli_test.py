@@ -21,14 +21,16 @@ failures = 0
 passes = 0
 
 
-def run(args, stdin=b""):
-    result = subprocess.run([PROGRAM, *args], input=stdin, capture_output=True, timeout=60)
+def run(args, stdin=b"", env=None):
+    result = subprocess.run([PROGRAM, *args], input=stdin, capture_output=True, timeout=60,
+                            env=None if env is None else {**os.environ, **env})
     return result.stdout.decode("latin-1"), result.stderr.decode("latin-1"), result.returncode
 
 
-def expect(name, args, stdout=None, status=0, stdin=b"", stderr_has=(), stderr_empty=None):
+def expect(name, args, stdout=None, status=0, stdin=b"", stderr_has=(), stderr_empty=None,
+           env=None):
     global failures, passes
-    out, err, code = run(args, stdin)
+    out, err, code = run(args, stdin, env)
     problems = []
     if stdout is not None and out != stdout:
         problems.append(f"stdout {out!r}, expected {stdout!r}")
@@ -44,6 +46,15 @@ def expect(name, args, stdout=None, status=0, stdin=b"", stderr_has=(), stderr_e
         print(f"FAIL {name}: " + "; ".join(problems))
     else:
         passes += 1
+
+
+def check(name, condition, detail=""):
+    global failures, passes
+    if condition:
+        passes += 1
+    else:
+        failures += 1
+        print(f"FAIL {name} {detail}")
 
 
 # Conversions given as arguments: the text the number field would show.
@@ -86,9 +97,65 @@ expect("control character", ["10", "2"], "", 1, stdin=b"1\t2\n", stderr_has=("li
 expect("byte above 127", ["62", "10"], "", 1, stdin="中".encode("gbk") + b"\n",
        stderr_has=("column 1", "0xD6"))
 expect("spaces only", ["10", "2", "   "], "", 1, stderr_has=("argument 1", "spaces"))
-expect("empty line", ["10", "2"], "1\n", 1, stdin=b"\n1\n", stderr_has=("line 1", "empty"))
 expect("refused and accepted arguments", ["2", "10", "12", "11"], "3\n", 1,
        stderr_has=("argument 1",))
+
+# Empty lines: refused as numbers once another line follows, left out at the end of the input (a
+# line end typed once too often). A UTF-8 byte-order mark at the start of the input is skipped.
+for name, stdin, stdout, status, stderr_has in [
+        ("an empty line before a number", b"\n1\n", "1\n", 1, ("line 1: empty number",)),
+        ("empty lines in the middle, each said", b"1\n\n\r\n2\n", "1\n10\n", 1,
+         ("line 2: empty number", "line 3: empty number")),
+        ("an empty line at the end", b"1\n2\n\n", "1\n10\n", 0, ()),
+        ("empty CR LF lines at the end", b"1\r\n\r\n\r\n", "1\n", 0, ()),
+        ("empty lines only", b"\n\n", "", 0, ()),
+        ("spaces on the last line are no empty line", b"1\n \n", "1\n", 1, ("line 2: a number",)),
+        ("a byte-order mark at the start", b"\xef\xbb\xbf5\r\n", "101\n", 0, ()),
+        ("a byte-order mark, then an empty line", b"\xef\xbb\xbf\n", "", 0, ()),
+        ("a byte-order mark and nothing else", b"\xef\xbb\xbf", "", 0, ()),
+        ("a byte-order mark on a later line", b"1\n\xef\xbb\xbf1\n", "1\n", 1,
+         ("line 2, column 1: byte 0xEF",)),
+        ("a second byte-order mark", b"\xef\xbb\xbf\xef\xbb\xbf1\n", "", 1,
+         ("line 1, column 1: byte 0xEF",)),
+        ("the first bytes of a mark only", b"\xef\xbb1\n", "", 1, ("line 1, column 1: byte 0xEF",))]:
+    expect(name, ["10", "2"], stdout, status, stdin, stderr_has, stderr_empty=status == 0)
+expect("an empty argument", ["10", "2", ""], "", 1, stderr_has=("argument 1: empty number",))
+expect("a byte-order mark in an argument", ["10", "2", "\ufeff1"], "", 1,
+       stderr_has=("argument 1, column 1: byte 0xEF",))
+
+# A mark that comes a byte at a time is seen whole.
+with subprocess.Popen([PROGRAM, "10", "2"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                      stderr=subprocess.PIPE) as process:
+    for piece in (b"\xef", b"\xbb", b"\xbf", b"5\n"):
+        process.stdin.write(piece)
+        process.stdin.flush()
+        time.sleep(0.05)
+    out, err = process.communicate(timeout=60)
+check("a byte-order mark a byte at a time", process.returncode == 0 and out == b"101\n" and
+      err == b"", f"status {process.returncode}, {out!r} {err!r}")
+
+# QUORVAN_THREADS and QUORVAN_LANES: a value that names no count or width is said once on stderr,
+# and the default is used; the digits never depend on either (a number long enough to run on the
+# pool and the lanes, and a short one).
+settings_input = b"7" * 300000 + b"\n255\n"
+settings_output, _, _ = run(["10", "2"], settings_input)
+for variable, value, said in [
+        ("QUORVAN_THREADS", "abc", "a count from 1 to 1024, not 'abc'"),
+        ("QUORVAN_THREADS", "-1", "not '-1'"), ("QUORVAN_THREADS", "0", "not '0'"),
+        ("QUORVAN_THREADS", "1025", "not '1025'"), ("QUORVAN_THREADS", "99999", "not '99999'"),
+        ("QUORVAN_THREADS", " 2", "not ' 2'"),
+        ("QUORVAN_LANES", "abc", "must be 0, 128, 256 or 512, not 'abc'"),
+        ("QUORVAN_LANES", "-1", "not '-1'"), ("QUORVAN_LANES", "1024", "not '1024'"),
+        ("QUORVAN_LANES", "64", "not '64'"),
+        ("QUORVAN_THREADS", "1", None), ("QUORVAN_THREADS", "016", None),
+        ("QUORVAN_THREADS", "", None), ("QUORVAN_LANES", "0", None),
+        ("QUORVAN_LANES", "128", None), ("QUORVAN_LANES", "", None)]:
+    out, err, code = run(["10", "2"], settings_input, {variable: value})
+    message_ok = (err == "" if said is None else
+                  err.count("\n") == 1 and err.startswith(f"quorvan-convert: {variable} ")
+                  and said in err)
+    check(f"{variable}={value!r}", code == 0 and out == settings_output and message_ok,
+          f"status {code}, {err!r}")
 
 # Usage errors exit 2 with the usage line; --help and --version exit 0.
 for name, args in [("no arguments", []), ("one base", ["10"]), ("base too big", ["63", "10"]),
@@ -108,15 +175,6 @@ def run_to(args, stdout, stdin=b""):
     result = subprocess.run([PROGRAM, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
                             timeout=60)
     return result.stderr.decode("latin-1"), result.returncode
-
-
-def check(name, condition, detail=""):
-    global failures, passes
-    if condition:
-        passes += 1
-    else:
-        failures += 1
-        print(f"FAIL {name} {detail}")
 
 
 with open("/dev/full", "wb") as full:
@@ -168,6 +226,75 @@ with tempfile.TemporaryFile() as stdin_file:
 check("a file's long lines convert as a pipe's", piped_code == 0 and from_file.returncode == 0
       and from_file.stdout.decode("latin-1") == piped and piped.count("\n") == 6,
       f"{from_file.returncode} {piped_code}")
+
+# Pipes that the parent hands over non-blocking (as some event loops leave theirs): the program
+# waits for its input, its output and its standard error, and goes on. The input comes in small
+# pieces after a pause, and the output and the messages are read slowly after one, so that the
+# program finds its input empty and its output full, more than once.
+def set_nonblocking(fd):
+    fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+
+
+def run_nonblocking(args, data, filler=b""):
+    """Runs the program on non-blocking pipes; `filler` is in its output pipe before it starts.
+    Returns the exit status, what came out (after the filler) and the messages."""
+    in_read, in_write = os.pipe()
+    out_read, out_write = os.pipe()
+    err_read, err_write = os.pipe()
+    for fd in (in_read, out_write, err_write):
+        set_nonblocking(fd)
+    os.write(out_write, filler)
+    process = subprocess.Popen([PROGRAM, *args], stdin=in_read, stdout=out_write,
+                               stderr=err_write)
+    for fd in (in_read, out_write, err_write):
+        os.close(fd)
+
+    def feed():
+        time.sleep(0.2)
+        try:
+            for start in range(0, len(data), 1000):
+                os.write(in_write, data[start:start + 1000])
+                time.sleep(0.0002)
+        except BrokenPipeError:
+            pass  # the program ended early: what came out tells
+        os.close(in_write)
+
+    def drain(fd, pieces):
+        time.sleep(0.4)
+        while piece := os.read(fd, 1000):
+            pieces.append(piece)
+            time.sleep(0.0001)
+        os.close(fd)
+
+    out, err = [], []
+    threads = [threading.Thread(target=feed), threading.Thread(target=drain, args=(out_read, out)),
+               threading.Thread(target=drain, args=(err_read, err))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=120)
+    out = b"".join(out)
+    return process.wait(timeout=60), out[len(filler):] if out.startswith(filler) else out, \
+        b"".join(err)
+
+
+many = 100000
+long_numbers = b"".join(b"%d%s\n" % (i, b"7" * 150000) for i in range(1, 4))
+help_text = subprocess.run([PROGRAM, "--help"], capture_output=True, timeout=60).stdout
+for name, args, data, filler, out_expected, status, err_expected in [
+        ("100,000 lines", ["10", "16"], b"".join(b"%d\n" % i for i in range(many)), b"",
+         b"".join(b"%X\n" % i for i in range(many)), 0, b""),
+        ("long lines", ["10", "16"], long_numbers, b"",
+         subprocess.run([PROGRAM, "10", "16"], input=long_numbers, capture_output=True,
+                        timeout=60).stdout, 0, b""),
+        ("30,000 refused lines: every message", ["10", "16"], b"G\n" * 30000, b"", b"", 1,
+         b"".join(b"quorvan-convert: line %d, column 1: 'G' is not a digit of base 10\n" % i
+                  for i in range(1, 30001))),
+        ("--help into a full pipe", ["--help"], b"", b"." * 65536, help_text, 0, b"")]:
+    code, out, err = run_nonblocking(args, data, filler)
+    lines_out = out.count(b"\n")
+    check(f"non-blocking pipes: {name}", code == status and out == out_expected and
+          err == err_expected, f"status {code}, {lines_out} lines out, {err[:200]!r}")
 
 # A script that sends one number and waits for its answer gets it at once: the answer must come
 # while the program still waits for the next line (a pipe is written to line by line).
@@ -295,6 +422,57 @@ if not SANITIZED:
           limited.returncode == 0 and limited.stdout == unlimited.stdout and err.count("\n") == 1
           and "cannot read /proc/meminfo (Too many open files)" in err
           and "converted without checking" in err, f"status {limited.returncode}, {err!r}")
+
+# In a control group with a memory limit, a number too long for what the group leaves is refused
+# with the figures, where the system would otherwise end the process at the limit. The group is
+# made below this process's own, where it may make one (as root, on either version's hierarchy
+# at its usual place); elsewhere the check is left out, and the tables of tests/cli_memory_test.cpp
+# hold the reading of the groups' files. Not under the sanitizers: their memory is more than
+# the limit.
+def new_memory_group():
+    """A new group below this process's own, with the file of its memory limit, or None."""
+    with open("/proc/self/cgroup") as groups:
+        for line in groups.read().splitlines():
+            number, controllers, path = line.split(":", 2)
+            if number == "0" and not controllers:
+                top, limit = "/sys/fs/cgroup", "memory.max"
+            elif "memory" in controllers.split(","):
+                top, limit = "/sys/fs/cgroup/memory", "memory.limit_in_bytes"
+            else:
+                continue
+            group = os.path.join(top + path, f"quorvan-test-{os.getpid()}")
+            try:
+                os.mkdir(group)
+            except OSError:
+                continue
+            if os.path.exists(os.path.join(group, limit)):
+                return group, limit
+            os.rmdir(group)
+    return None
+
+
+group = None if SANITIZED or os.geteuid() != 0 else new_memory_group()
+if group is None:
+    print("skipped: the memory limit of a control group (no group of one's own to be made here)")
+else:
+    directory, limit_file = group
+    try:
+        with open(os.path.join(directory, limit_file), "w") as limit:
+            limit.write(str(64 << 20))
+
+        def join_group():
+            with open(os.path.join(directory, "cgroup.procs"), "w") as procs:
+                procs.write(str(os.getpid()))
+
+        result = subprocess.run([PROGRAM, "10", "2"], input=b"255\n" + b"7" * 10000000 + b"\n16\n",
+                                capture_output=True, timeout=120, preexec_fn=join_group)
+        err = result.stderr.decode()
+        check("a control group's memory limit: the long number refused with the figures",
+              result.returncode == 1 and result.stdout == b"11111111\n10000\n" and
+              err.startswith("quorvan-convert: line 2: not enough memory for this number (it needs")
+              and err.count("\n") == 1, f"status {result.returncode}, {err!r}")
+    finally:
+        os.rmdir(directory)
 
 print(f"{passes} passed, {failures} failed")
 sys.exit(1 if failures else 0)

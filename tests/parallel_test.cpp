@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -23,13 +24,46 @@ TEST_CASE("the pool runs every task once, also when a task starts a step of its 
         std::vector<std::atomic<int>> inner(count * 4);
         ForEach(count, [&](std::size_t i) {
             runs[i]++;
-            // A step inside a step runs on the task's thread.
+            // A step inside a step: idle workers join it while the outer one runs.
             ForEach(4, [&](std::size_t j) { inner[i * 4 + j]++; });
         });
         for (const auto& r : runs) CHECK(r == 1);
         for (const auto& r : inner) CHECK(r == 1);
     }
 }
+
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+TEST_CASE(
+    "steps of several threads at once, each with steps inside: every task once, each "
+    "caller back only when its own step is done") {
+    constexpr std::size_t kCallers = 4;
+    constexpr std::size_t kSteps = 300;
+    std::vector<std::vector<std::atomic<int>>> runs(kCallers);
+    for (auto& r : runs) r = std::vector<std::atomic<int>>(64);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (std::size_t c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&, c] {
+            for (std::size_t step = 0; step < kSteps; ++step) {
+                const std::size_t count = 2 + (step + c) % 13;
+                std::vector<std::atomic<int>> done(count);
+                ForEach(count, [&](std::size_t i) {
+                    ForEach(3, [&](std::size_t j) { runs[c][i * 3 + j]++; });
+                    done[i]++;
+                });
+                for (std::size_t i = 0; i < 64; ++i) {
+                    if (runs[c][i].exchange(0) != (i < count * 3 ? 1 : 0)) wrong++;
+                }
+                for (const auto& d : done) {
+                    if (d != 1) wrong++;
+                }
+            }
+        });
+    }
+    for (std::thread& caller : callers) caller.join();
+    CHECK(wrong == 0);
+}
+#endif
 
 TEST_CASE("many short steps in a row: no task runs twice or is left out, whatever the count") {
     // A worker late for one step must not take a task of the next one.
@@ -71,18 +105,46 @@ TEST_CASE("without threads (WebAssembly) the pool is the caller alone") {
 }
 #endif
 
-TEST_CASE("QUORVAN_THREADS: a decimal count from 1 on, anything else the processors available") {
+TEST_CASE("QUORVAN_THREADS: a count from 1 to 1024 in decimal, else the processors available") {
     const std::size_t processors = quorvan::ProcessorsAvailable();
     CHECK(processors >= 1);
+    REQUIRE(quorvan::kMaxThreads == 1024);
     struct Case {
         const char* text;
         std::size_t threads;
+        bool refused;  // a value that names no count, which a program says
     };
-    for (const Case& c : {Case{"1", 1}, Case{"5", 5}, Case{"016", 16}, Case{nullptr, processors},
-                          Case{"", processors}, Case{"0", processors}, Case{"-2", processors},
-                          Case{"4x", processors}, Case{" ", processors}}) {
+    for (const Case& c :
+         {Case{"1", 1, false}, Case{"5", 5, false}, Case{"016", 16, false},
+          Case{"00000000000000000000007", 7, false}, Case{nullptr, processors, false},
+          Case{"", processors, false}, Case{"0", processors, true}, Case{"1024", 1024, false},
+          Case{"1025", processors, true}, Case{"99999999999999999999999", processors, true},
+          Case{"-1", processors, true}, Case{"+2", processors, true}, Case{"4x", processors, true},
+          Case{" 4", processors, true}, Case{" ", processors, true},
+          Case{"abc", processors, true}}) {
         CAPTURE(c.text ? c.text : "(none)");
+        bool refused = !c.refused;
+        CHECK(quorvan::ThreadCount(c.text, &refused) == c.threads);
+        CHECK(refused == c.refused);
         CHECK(quorvan::ThreadCount(c.text) == c.threads);
+    }
+}
+
+TEST_CASE("QUORVAN_LANES: 0, 128, 256 or 512, anything else the widest lanes") {
+    struct Case {
+        const char* text;
+        std::optional<int> bits;
+        bool refused;
+    };
+    for (const Case& c : {Case{"0", 0, false}, Case{"128", 128, false}, Case{"256", 256, false},
+                          Case{"512", 512, false}, Case{nullptr, std::nullopt, false},
+                          Case{"", std::nullopt, false}, Case{"64", std::nullopt, true},
+                          Case{"1024", std::nullopt, true}, Case{"-1", std::nullopt, true},
+                          Case{"0256", std::nullopt, true}, Case{"abc", std::nullopt, true}}) {
+        CAPTURE(c.text ? c.text : "(none)");
+        bool refused = !c.refused;
+        CHECK(quorvan::LaneWidth(c.text, &refused) == c.bits);
+        CHECK(refused == c.refused);
     }
 }
 
@@ -151,8 +213,10 @@ TEST_CASE("long conversions on the pool's threads: the digits of one thread") {
         int to;
         std::size_t digits;
     };
+    // The radix change's halves go to the threads from some 10^5 digits on, its longest parts
+    // (7 10^6 digits to binary) convert one half after the other.
     for (const Case& c : {Case{10, 2, 400000}, Case{2, 10, 3000000}, Case{10, 2, 2500000},
-                          Case{62, 7, 300000}, Case{10, 7, 700000}}) {
+                          Case{62, 7, 300000}, Case{10, 7, 700000}, Case{10, 2, 7000000}}) {
         CAPTURE(c.from);
         CAPTURE(c.to);
         CAPTURE(c.digits);

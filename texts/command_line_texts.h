@@ -56,6 +56,14 @@ inline constexpr char kGigabytesFormat[] = "%.1f GB";
 inline constexpr char kLimitsUnreadFormat[] =
     "%s: cannot read %s (%s): long numbers are converted without checking first that they fit "
     "in memory\n";
+// A setting of the environment that names no value: the program, the most threads (for
+// QUORVAN_THREADS), the value given.
+inline constexpr char kBadThreadsFormat[] =
+    "%s: QUORVAN_THREADS must be a count from 1 to %d, not '%s'; as many threads as processors "
+    "are used\n";
+inline constexpr char kBadLanesFormat[] =
+    "%s: QUORVAN_LANES must be 0, 128, 256 or 512, not '%s'; the widest lanes the processor has "
+    "are used\n";
 // Streams.
 inline constexpr char kCannotWriteFormat[] = "%s: cannot write standard output: %s\n";
 inline constexpr char kCannotReadFormat[] = "%s: cannot read standard input: %s\n";

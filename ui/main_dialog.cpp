@@ -327,9 +327,21 @@ void CMainDlg::OnChangeStatus() {
 
 void CMainDlg::BuildClockLine() { session_.Tick(environment.localTime()); }
 
+// The clock line ticks on while it has the focus: its selection stays, the whole line when it
+// was whole, so that a copy at a tick takes the text the user selected.
 std::optional<INT_PTR> CMainDlg::OnTimer(UINT, WPARAM, LPARAM) {
     BuildClockLine();
-    SetWindowTextGbk(Item(IDC_CLOCK), fields().m_strClock);
+    HWND clock = Item(IDC_CLOCK);
+    const bool focused = GetFocus() == clock;
+    DWORD start = 0;
+    DWORD end = 0;
+    if (focused) {
+        SendMessageW(clock, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+    }
+    const bool whole = start == 0 && end == static_cast<DWORD>(GetWindowTextLengthW(clock));
+    SetWindowTextGbk(clock, fields().m_strClock);
+    if (focused) SendMessageW(clock, EM_SETSEL, whole ? 0 : start, whole ? -1 : end);
     return std::nullopt;  // the default processing follows
 }
 

@@ -760,14 +760,29 @@ describe("the keyboard", () => {
     for (const id of ["clock", "status-group", "status-info", "status-message"]) {
       await page.keyboard.press("Tab");
       assert.equal(await focused(), id);
-      const text = await page.$eval(`#${id}`, (field) => field.value ?? field.textContent);
+      const text = () => page.$eval(`#${id}`, (field) => field.value ?? field.textContent);
+      const before = await text();
       await setClipboard("-");
       await page.keyboard.down("Control");
       await page.keyboard.press("KeyC", { commands: ["Copy"] });
       await page.keyboard.up("Control");
-      assert.equal(await clipboard(), text, id);
+      // The clock line may tick between the reading and the copy: either second is its text.
+      assert.ok([before, await text()].includes(await clipboard()), id);
     }
     assert.deepEqual(await statusFields(), { group: "数字不分组显示", message: "请检查：粘贴数据有误！", info: "10进制数转16进制数" });
+    // The clock line keeps its selection over a tick.
+    await page.focus("#clear");
+    await page.keyboard.press("Tab");
+    await new Promise((resolve) => setTimeout(resolve, 1100));
+    await setClipboard("-");
+    const clockBefore = await value("clock");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC", { commands: ["Copy"] });
+    await page.keyboard.up("Control");
+    assert.ok([clockBefore, await value("clock")].includes(await clipboard()), "a tick keeps the selection");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
     // The focus gone, the text is shown unselected.
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => getSelection().toString()), "");

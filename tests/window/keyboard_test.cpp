@@ -9,6 +9,7 @@
 #include "engine/converter.h"
 #include "tests/window/window_harness.h"
 #include "texts/texts.h"
+#include "ui/clipboard.h"
 #include "ui/win_text.h"
 
 using namespace quorvan;
@@ -236,6 +237,54 @@ TEST_CASE("Alt+F, Alt+E and Alt+H open their menus from every control") {
             CHECK(menu.seen());
             CHECK(shown == GetSubMenu(GetMenu(w.hwnd), key == 'F' ? 0 : key == 'E' ? 1 : 2));
             CHECK(FocusAfterMenu(from) == from);
+        }
+    }
+}
+
+TEST_CASE("the clock line keeps its selection over a tick: Ctrl+C a moment later copies it") {
+    struct Case {
+        std::string name;
+        int from;
+        std::vector<UINT> held;   // with Tab
+        std::vector<Key> select;  // after the focus arrives, which selects the whole line
+        const char* copied;       // nullptr: the whole line, of either second
+    };
+    std::vector<Key> part = {{VK_HOME}, {VK_RIGHT}, {VK_RIGHT}};
+    for (int i = 0; i < 11; ++i) part.push_back({VK_RIGHT, {VK_SHIFT}});
+    const std::vector<Case> cases = {
+        {"Tab from Clear", IDC_CLEAR, {}, {}, nullptr},
+        {"Shift+Tab from the grouping status", IDC_STATUS_GROUP, {VK_SHIFT}, {}, nullptr},
+        {"the date selected with Shift+Right", IDC_CLEAR, {}, part, "2011年03月05日"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        MainWindow w;
+        int ticks = 0;
+        w.dialog.environment.localTime = [&ticks] {
+            std::tm t = FixedTime();
+            t.tm_sec = (t.tm_sec + ++ticks) % 60;
+            return t;
+        };
+        PutClipboardText("something else");
+        FocusOn(w, c.from);
+        w.Press(VK_TAB, c.held);
+        REQUIRE(FocusId() == IDC_CLOCK);
+        for (const Key& key : c.select) w.Press(key.key, key.held);
+        const std::string shown = w.Text(IDC_CLOCK);
+        Pump(1100);
+        REQUIRE(ticks >= 1);
+        const std::string before = w.Text(IDC_CLOCK);
+        CHECK(before != shown);
+        w.Press('C', {VK_CONTROL});
+        const std::string after = w.Text(IDC_CLOCK);
+        // The edit control copies UTF-16, which CF_TEXT shows in the system's code page.
+        const std::string copied = ui::NarrowGbk(ui::ReadClipboardUnicode(nullptr).value_or(L""));
+        if (c.copied) {
+            CHECK_GBK(copied, c.copied);
+        } else {
+            CAPTURE(Utf8(before));
+            CAPTURE(Utf8(after));
+            CHECK_MESSAGE((copied == before || copied == after), Utf8(copied));
         }
     }
 }

@@ -93,8 +93,16 @@ function signalRefusal(beeps) {
 
 // ---- The clock and the module's texts ----------------------------------------------------------
 
+// The clock line ticks on while it has the focus: its selection stays, the whole line when it
+// was whole, so that a copy at a tick takes the text the user selected.
 export function showClock(state) {
-  ui.clock.value = state.session.tick(Date.now() / 1000);
+  const clock = ui.clock;
+  const { selectionStart: start, selectionEnd: end } = clock;
+  const whole = start === 0 && end === clock.value.length;
+  clock.value = state.session.tick(Date.now() / 1000);
+  if (document.activeElement !== clock) return;
+  if (whole) clock.select();
+  else clock.setSelectionRange(start, end);
 }
 
 // The module's texts in the page: each element with data-text shows the text of that name, each
