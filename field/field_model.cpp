@@ -95,6 +95,8 @@ Change FieldModel::Edit(std::size_t from, std::size_t to, TextSpan insert, UndoR
     text_.Replace(from, to - from, insert);
     layout_ = std::move(layout);
     undo_ = std::move(record);
+    // An edit that took lines away at the end keeps the view on the last page.
+    ScrollTo(static_cast<std::ptrdiff_t>(firstLine_));
     PlaceCaret(from + insert.size(), false);
     return Change{from, to - from, insert.size()};
 }
@@ -290,10 +292,18 @@ void FieldModel::SelectRunAt(int x, int y) {
     std::size_t at = position;
     if (at >= layout_.Limit(line, text_) && at > layout_.Start(line)) --at;
     if (at >= size()) return;
+    // A line break (LF, or CR LF) is a run of its own, and ends the run before it.
+    const auto breaksLine = [&](std::size_t i) {
+        return text_[i] == u'\n' || (text_[i] == u'\r' && i + 1 < size() && text_[i + 1] == u'\n');
+    };
     const bool run = IsRunCharacter(text_[at]);
-    std::size_t from = at, to = at + 1;
-    while (from > 0 && IsRunCharacter(text_[from - 1]) == run && text_[from - 1] != u'\n') --from;
-    while (to < size() && IsRunCharacter(text_[to]) == run && text_[to] != u'\n') ++to;
+    std::size_t from = at, to = CharacterAfter(text_, at);
+    if (!breaksLine(at)) {
+        while (from > 0 && IsRunCharacter(text_[from - 1]) == run && text_[from - 1] != u'\n') {
+            --from;
+        }
+        while (to < size() && IsRunCharacter(text_[to]) == run && !breaksLine(to)) ++to;
+    }
     anchor_ = from;
     caret_ = to;
     goalX_ = -1;

@@ -49,7 +49,8 @@ std::size_t LineLayout::NextStart(const Chars& text, CharWidths& widths, std::si
 namespace {
 // The width that `text` and every character of it share, starting from `uniform` (the width of
 // the characters before it, or kUnknown); 0 when they differ or one has no width (a control
-// character, a line feed).
+// character, a line feed), or is half of a surrogate pair (a pair never splits, and a count of
+// characters a line would split one).
 template <class Chars>
 int SharedWidth(const Chars& text, CharWidths& widths, int uniform) {
     std::array<int, 128> ascii;
@@ -77,7 +78,9 @@ int SharedWidth(const Chars& text, CharWidths& widths, int uniform) {
     for (; i < size; ++i) {
         const char16_t c = text[i];
         const int w = c < 128 ? ascii[c] : widths.Of(c);
-        if (w <= 0 || (uniform > 0 && w != uniform)) return 0;
+        if (w <= 0 || (uniform > 0 && w != uniform) || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            return 0;
+        }
         uniform = w;
     }
     return uniform;
@@ -122,9 +125,10 @@ void LineLayout::BuildStarts(const Chars& text, CharWidths& widths) {
 
 LineLayout LineLayout::Updated(const Spliced& text, CharWidths& widths) const {
     // A line's end depends on its characters up to the first one that did not fit, which is the
-    // next line's first: an edit there can move the line before it too.
+    // next line's first, and on the one after it (whether the two are a surrogate pair, which
+    // moves on whole): an edit at either can move the line before it too.
     std::size_t line = LineOf(text.from);
-    if (line > 0 && starts_[line] == text.from) --line;
+    if (line > 0 && text.from <= starts_[line] + 1) --line;
 
     LineLayout layout;
     layout.width_ = width_;

@@ -5,20 +5,23 @@
 #   scripts/install-deps.sh web     Emscripten (WebAssembly) and Python (the static server)
 #   scripts/install-deps.sh check   clang-format 14 and npm (the formatters), doctest, GMP and
 #                                   Python (the native tests)
-#   scripts/install-deps.sh test    window and web, and doctest, GMP, clang's fuzzer runtime,
-#                                   ImageMagick (window screenshots), GNU time (the benchmarks'
-#                                   peak memory) and Chromium (the web page's tests)
+#   scripts/install-deps.sh fuzz    clang, its fuzzer runtime and LLVM's coverage tools
+#   scripts/install-deps.sh test    window, web and fuzz, and doctest, GMP, ImageMagick (window
+#                                   screenshots), GNU time (the benchmarks' peak memory) and
+#                                   Chromium (the web page's tests)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build)
 window=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 xvfb xauth fonts-noto-cjk fonts-wine)
 web=(emscripten python3)
 native_tests=(doctest-dev libgmp-dev python3)
+fuzz=(clang libclang-rt-dev llvm)
 case "${1:-build}" in
   window) packages+=("${window[@]}") ;;
   web) packages+=("${web[@]}") ;;
   check) packages+=(clang-format-14 "${native_tests[@]}") ;;
-  test) packages+=("${window[@]}" "${web[@]}" "${native_tests[@]}" chromium clang libclang-rt-dev imagemagick time) ;;
+  fuzz) packages+=("${fuzz[@]}") ;;
+  test) packages+=("${window[@]}" "${web[@]}" "${native_tests[@]}" "${fuzz[@]}" chromium imagemagick time) ;;
 esac
 
 missing=()

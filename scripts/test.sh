@@ -2,15 +2,15 @@
 # Runs every test: the native tests in a release build, the WebAssembly build's tests under node
 # (against the release build), the web page in Chromium, the native tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the engine's tests of its threads under
-# ThreadSanitizer, the Windows program's tests under Wine and Xvfb, then the fuzz target for a
-# bounded time.
-#   FUZZ_SECONDS=60 (default) sets the fuzzing time; 0 skips it.
+# ThreadSanitizer, the Windows program's tests under Wine and Xvfb, then each fuzz target for a
+# bounded time (scripts/fuzz.sh).
+#   FUZZ_SECONDS=20 (default) sets each target's fuzzing time; 0 skips it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 
 jobs=$(nproc)
-fuzz_seconds=${FUZZ_SECONDS:-60}
+fuzz_seconds=${FUZZ_SECONDS:-20}
 
 echo "== Release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
@@ -68,13 +68,7 @@ for picture in build-win-test/pictures/*.bmp; do convert "$picture" "${picture%.
 echo "pictures of the windows: build-win-test/pictures/*.png"
 
 if [ "$fuzz_seconds" -gt 0 ]; then
-  echo "== Fuzzing for ${fuzz_seconds} s"
-  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUORVAN_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target convert_fuzz
-  corpus=build-fuzz/corpus
-  mkdir -p "$corpus"
-  build-fuzz/convert_fuzz -max_total_time="$fuzz_seconds" -max_len=512 -print_final_stats=1 \
-    "$corpus" tests/fuzz/seeds 2>&1 | tail -n 12
-  echo "fuzz: no failure in ${fuzz_seconds} s"
+  echo "== Fuzzing, ${fuzz_seconds} s each target"
+  # Two workers a target: twice the runs in the same time. A finding fails the step.
+  scripts/fuzz.sh -seconds "$fuzz_seconds" -workers 2
 fi

@@ -67,10 +67,28 @@ TEST_CASE("lines break before the first character that would cross the width") {
         CHECK(Starts(LineLayout::Built(U(c.text), widths, c.width)) == c.starts);
     }
 
-    // A surrogate pair never splits: the pair moves to the next line whole.
+    // A surrogate pair never splits: the pair moves to the next line whole, in a font of one
+    // width too.
     CharWidths widths(TestWidth);
     const Text pair = U("000000000") + u"\xD83D\xDE00";  // nine digits, then one emoji
     CHECK(Starts(LineLayout::Built(pair, widths, 100)) == std::vector<std::size_t>{0, 9});
+    CharWidths oneWidth([](char16_t) { return 10; });
+    CHECK(Starts(LineLayout::Built(pair, oneWidth, 100)) == std::vector<std::size_t>{0, 9});
+}
+
+TEST_CASE("an edit at a wrapped surrogate pair lays out the line before it again") {
+    // Eight characters of 12 pixels fit a line of 100: a pair at the eighth and ninth moves on.
+    CharWidths widths(TestWidth);
+    const Text highs(8, u'\xD83D');
+    const Text paired = highs + u"\xDE00";
+    const LineLayout layout = LineLayout::Built(paired, widths, 100);
+    REQUIRE(Starts(layout) == std::vector<std::size_t>{0, 7});
+    // Without its low half, the eighth character fits on the first line again.
+    CHECK(Starts(layout.Updated({paired, 8, 9, Text()}, widths)) == std::vector<std::size_t>{0});
+    // Typed after it, the low half takes it on to the next line.
+    const LineLayout single = LineLayout::Built(highs, widths, 100);
+    CHECK(Starts(single.Updated({highs, 8, 8, u"\xDE00"}, widths)) ==
+          std::vector<std::size_t>{0, 7});
 }
 
 TEST_CASE("an edit re-laid from its line gives the layout of the whole text laid again") {
@@ -354,6 +372,28 @@ TEST_CASE("clicks and double clicks find characters by their widths") {
         CHECK(field.selectionStart() == c.from);
         CHECK(field.selectionEnd() == c.to);
     }
+
+    // A line break is a run of its own, and ends the one before it: a double click never
+    // selects across one, nor half of a CR LF.
+    // Lines: "5 \r\n" "\r\n" "\n" "\x01\x01".
+    field.SetText(U("5 \r\n\r\n\n\x01\x01"));
+    struct LineCase {
+        const char* what;
+        int x, y;
+        std::size_t from, to;
+    };
+    const std::vector<LineCase> lineCases = {
+        {"the space before a CR LF", 12, 5, 1, 2},
+        {"a line of CR LF alone", 0, 25, 4, 6},
+        {"a line of LF alone", 0, 45, 6, 7},
+        {"control characters on the next line", 0, 65, 7, 9},
+    };
+    for (const LineCase& c : lineCases) {
+        CAPTURE(c.what);
+        field.SelectRunAt(c.x, c.y);
+        CHECK(field.selectionStart() == c.from);
+        CHECK(field.selectionEnd() == c.to);
+    }
 }
 
 TEST_CASE("the view follows the caret and stops at the last page") {
@@ -375,6 +415,13 @@ TEST_CASE("the view follows the caret and stops at the last page") {
     // A narrower area lays the text out again.
     field.SetArea(50, 80);
     CHECK(field.layout().LineCount() == 20);
+
+    // Deleting the last line at the end keeps the last page full, as a scroll to it would.
+    field.Move(Motion::TextEnd, false);
+    CHECK(field.firstLine() == 16);
+    for (int i = 0; i < 5; ++i) field.Backspace();
+    CHECK(field.layout().LineCount() == 19);
+    CHECK(field.firstLine() == 15);
 }
 
 TEST_CASE("a font of one width: a long text lays out as character by character, wherever it differs") {

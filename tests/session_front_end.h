@@ -130,6 +130,13 @@ struct FrontEnd {
     Reply Clear() {
         return Run([&] { return session.Clear(); });
     }
+    // Showing the last action's outcome failed: the session puts back what it replaced, and
+    // every field is written out again, the number's too.
+    Reply TakeBack(Action action) {
+        const Reply reply = session.TakeBack(action, Failure::kOutOfMemory);
+        field = session.fields().m_strNumber;
+        return Apply(reply);
+    }
 };
 
 }  // namespace quorvan::test

@@ -1,50 +1,28 @@
 // Random sequences of a user's actions, with allocations failing at random, against the
-// session's invariants (base changes and grouping in one action as the window runs them, or
-// begun, converted and completed as the page does):
-//  - the number field's text passes the change check in the current base, or is empty;
-//  - the log holds exactly the conversions since the last save, and Save is available exactly
-//    when it is not empty;
-//  - an action that fails leaves everything as it was but the message;
-//  - an integer converted from A to B and back to A is the same text.
+// session's invariants (session_invariants.h), with base changes and grouping in one action as
+// the window runs them, or begun, converted and completed as the page does.
 
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
-#include <tuple>
 
 #include "doctest.h"
 #include "engine/digits.h"
-#include "grouping/grouping.h"
-#include "input/text_check.h"
 #include "tests/failing_allocations.h"
 #include "tests/session_front_end.h"
+#include "tests/session_invariants.h"
 #include "texts/texts.h"
 
 using namespace quorvan;
+using test::FieldsButMessage;
 using test::FrontEnd;
+using test::Scalars;
 
 namespace {
 
-auto Scalars(const ConverterScalars& s) {
-    return std::make_tuple(s.g_nBase, s.g_nPrevSel, s.g_bTopMostNext, std::string(s.g_szWeekday),
-                           s.g_bGrouped, s.g_nPointsTyped);
-}
-
-auto FieldsButMessage(const DisplayFields& f) {
-    return std::make_tuple(f.m_strInfo, f.m_strNumber, f.m_strGroupState, f.m_strClock);
-}
-
-std::string Entry(int from, const std::string& before, int to, const std::string& after) {
-    char source[64];
-    char target[64];
-    std::snprintf(source, sizeof source, texts::kLogSourceFormat, from);
-    std::snprintf(target, sizeof target, texts::kLogTargetFormat, to);
-    return source + before + "\n" + target + after + "\n\n";
-}
-
-bool IsRefused(const std::string& text) {
-    return text.empty() || text == "0" || text == "." || text == "0.";
+void Report(const test::Broken& broken) {
+    for (const std::string& what : broken) FAIL_CHECK(what);
 }
 
 class Player {
@@ -96,31 +74,27 @@ class Player {
     }
 
     void Step() {
-        const Session before = f_.session;
-        const std::string fieldBefore = f_.field;
-        std::string expectedLog = f_.LogText();
-        const std::string logBefore = expectedLog;
+        const test::StepCheck check(f_);
         const int from = Base();
         const std::string number = f_.session.fields().m_strNumber;
         const std::string pasted = Chance(50) ? Number(Base()) : BadNumber(Base());
-        const bool failing = Chance(25);
-        const bool logicError = Chance(30);
+        test::StepKind step;
+        step.failureInjected = Chance(25);
+        step.logicError = Chance(30);
         const long allowed = Below(12);
         f_.inSteps = Chance(50);  // as the page runs conversions, or as the window does
         f_.aroundAction = [&](bool entering) {
-            if (!failing) return;
-            test::g_failWithLogicError = entering && logicError;
+            if (!step.failureInjected) return;
+            test::g_failWithLogicError = entering && step.logicError;
             test::g_allocationsLeft = entering ? allowed : -1;
         };
 
         Reply reply;
-        int pickedIndex = -1;
-        bool typed = false;
         switch (Below(9)) {
             case 0:
             case 1:
                 reply = TypeSomething();
-                typed = true;
+                step.typed = true;
                 break;
             case 2:  // the field's own paste at the end
                 reply = f_.EditTo(f_.field + pasted);
@@ -130,8 +104,8 @@ class Player {
                 break;
             case 4:
             case 5:
-                pickedIndex = Below(kMaxBase - kMinBase + 1);
-                reply = f_.PickIndex(pickedIndex);
+                step.pickedIndex = Below(kMaxBase - kMinBase + 1);
+                reply = f_.PickIndex(step.pickedIndex);
                 break;
             case 6:
                 reply = f_.ToggleGrouping();
@@ -141,51 +115,15 @@ class Player {
                 break;
             case 8:
                 f_.session.MarkSaved();
-                expectedLog.clear();
+                step.saved = true;
                 break;
         }
         f_.aroundAction = nullptr;
 
-        const Session& now = f_.session;
-        if (!reply.completed) {
-            // A typed point counts even when the check of the edit it made fails.
-            ConverterScalars expected = before.state();
-            if (typed) expected.g_nPointsTyped = now.state().g_nPointsTyped;
-            CHECK(Scalars(now.state()) == Scalars(expected));
-            CHECK(FieldsButMessage(now.fields()) == FieldsButMessage(before.fields()));
-            CHECK(f_.LogText() == logBefore);
-            CHECK(f_.field == fieldBefore);
-            CHECK(reply.beeps == 1);
-            const std::string& message = now.fields().m_strMessage;
-            CHECK(message.find(logicError ? "程序出错" : "内存不足") == 0);
-            return;
+        Report(check.After(f_, step, reply));
+        if (reply.completed && step.pickedIndex >= 0 && !step.failureInjected) {
+            Report(test::CheckRoundTrip(f_, from, number));
         }
-        if (pickedIndex >= 0 && pickedIndex != before.state().g_nPrevSel && !IsRefused(number)) {
-            expectedLog += Entry(from, number, pickedIndex + 2, now.fields().m_strNumber);
-        }
-
-        const std::string& text = now.fields().m_strNumber;
-        CHECK(f_.field == text);
-        CHECK((text.empty() || CheckNumberText(text, Base()).ok()));
-        CHECK(f_.LogText() == expectedLog);
-        CHECK(now.LogSize() == expectedLog.size());
-        CHECK(now.SaveAvailable() == !expectedLog.empty());
-
-        if (pickedIndex >= 0 && !failing) CheckRoundTrip(from, number);
-    }
-
-    // A plain integer converted from `from` to the current base goes back to the same digits.
-    void CheckRoundTrip(int from, std::string number) {
-        RemoveSpaces(number);
-        if (number.empty() || number[0] == '0' || number.find('.') != std::string::npos) return;
-        const int to = Base();
-        if (to == from) return;
-        f_.PickBase(from);
-        std::string back = f_.session.fields().m_strNumber;
-        RemoveSpaces(back);
-        CAPTURE(from);
-        CAPTURE(to);
-        CHECK(back == number);
     }
 
     std::mt19937 random_;
