@@ -87,6 +87,9 @@ Text ReadText(Bytes& in) {
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // Whether the caret at `p` would split one character: a surrogate pair or CR LF.
+// The field's text as UTF-16, whichever form the field keeps it in.
+Text Wide(const FieldText& text) { return text.span().Wide(); }
+
 bool Splits(const Text& text, std::size_t p) {
     return p > 0 && p < text.size() &&
            ((IsHigh(text[p - 1]) && IsLow(text[p])) || (text[p - 1] == u'\r' && text[p] == u'\n'));
@@ -352,13 +355,13 @@ class Player {
                 break;
             }
             case 6: {
-                const Text before = field_.text();
+                const Text before = Wide(field_.text());
                 const auto expected = ref_.Undo();
                 ExpectChange(field_.Undo(), expected);
                 Check();
                 if (expected && (modifiers & 1)) {  // and undo again: the edit is redone
                     ExpectChange(field_.Undo(), ref_.Undo());
-                    Expect(field_.text() == before, "an undo of the undo does not redo");
+                    Expect(Wide(field_.text()) == before, "an undo of the undo does not redo");
                 }
                 placed = expected.has_value();
                 break;
@@ -440,7 +443,7 @@ class Player {
             // A motion takes the caret from one character's edge to another's, or leaves it
             // where it stood (a selection collapses to one of its ends).
             const std::size_t caret = field_.caret();
-            Expect(!Splits(field_.text(), caret) || caret == anchorBefore || caret == caretBefore,
+            Expect(!Splits(Wide(field_.text()), caret) || caret == anchorBefore || caret == caretBefore,
                    "a motion put the caret at " + std::to_string(caret) + ", inside a character");
             ref_.anchor = field_.anchor();
             ref_.caret = field_.caret();
@@ -455,7 +458,7 @@ class Player {
 
     // A double click selects the whole run of digits, or of other characters, it lands on.
     void CheckRun(std::size_t anchorBefore, std::size_t caretBefore) {
-        const Text& text = field_.text();
+        const Text text = Wide(field_.text());
         const std::size_t from = field_.anchor();
         const std::size_t to = field_.caret();
         if (from == anchorBefore && to == caretBefore) return;  // nothing under the pointer
@@ -476,7 +479,7 @@ class Player {
     }
 
     void Check() {
-        const Text& text = field_.text();
+        const Text text = Wide(field_.text());
         Expect(text == ref_.text, "the text is not the edits applied");
         Expect(field_.anchor() == ref_.anchor && field_.caret() == ref_.caret,
                "the selection is " + std::to_string(field_.anchor()) + "-" +
