@@ -38,7 +38,9 @@ const site = path.resolve(process.argv[2] || path.join(root, "build-wasm/site"))
 const convertProgram = path.resolve(process.argv[3] || path.join(root, "build/quorvan-convert"));
 const otherSite = process.argv[4] && path.resolve(process.argv[4]);
 const sizes = (process.env.DIGITS || "10000,100000,1000000").split(",").map(Number);
-const pairs = (process.env.PAIRS || "10:16,16:10,10:2,2:10,62:7,7:62").split(",").map((p) => p.split(":").map(Number));
+const pairs = (process.env.PAIRS || "10:16,16:10,10:2,2:10,62:7,7:62")
+  .split(",")
+  .map((p) => p.split(":").map(Number));
 const rounds = Number(process.env.ROUNDS || 3);
 const stepDigits = Number(process.env.STEP_DIGITS || 1_000_000);
 const memoryDigits = Number(process.env.MEMORY_DIGITS || 1_000_000);
@@ -62,11 +64,17 @@ function nativeSeconds(from, to, number, grouped = false) {
 
 async function pageSeconds(page, from, to, number) {
   await page.select("#base", String(from));
-  await page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false");
+  await page.waitForFunction(
+    () => document.getElementById("window").getAttribute("aria-busy") === "false",
+  );
   await page.evaluate((text) => navigator.clipboard.writeText(text), number);
   await page.click("#menu-edit");
   await page.click("#paste");
-  await page.waitForFunction((n) => document.getElementById("number").value.length === n, {}, number.length);
+  await page.waitForFunction(
+    (n) => document.getElementById("number").value.length === n,
+    {},
+    number.length,
+  );
   return page.evaluate(async (target) => {
     const started = performance.now();
     const list = document.getElementById("base");
@@ -102,10 +110,20 @@ function browserProcessMegabytes(browser) {
 // Proportional set size of the browser's renderer processes (the page and its worker), in MB.
 function rendererMegabytes(browser) {
   const children = (pid) =>
-    execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)]).toString().split(/\s+/).filter(Boolean).map(Number);
+    execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)])
+      .toString()
+      .split(/\s+/)
+      .filter(Boolean)
+      .map(Number);
   const all = [];
   const walk = (pid) => {
-    for (const child of (() => { try { return children(pid); } catch { return []; } })()) {
+    for (const child of (() => {
+      try {
+        return children(pid);
+      } catch {
+        return [];
+      }
+    })()) {
       all.push(child);
       walk(child);
     }
@@ -115,7 +133,9 @@ function rendererMegabytes(browser) {
   for (const pid of all) {
     try {
       if (!fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--type=renderer")) continue;
-      kilobytes += Number(/^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]);
+      kilobytes += Number(
+        /^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1],
+      );
     } catch {
       // the process has ended
     }
@@ -145,7 +165,10 @@ const armInputTimer = (page) =>
         await frame();
         resolve(performance.now());
       });
-      observer.observe(document.querySelector("#number .field-lines"), { childList: true, subtree: true });
+      observer.observe(document.querySelector("#number .field-lines"), {
+        childList: true,
+        subtree: true,
+      });
     });
   });
 const inputSeconds = (page, { drawn = false } = {}) =>
@@ -173,11 +196,14 @@ async function timedInput(page, act, options) {
 // between the marks "NAME start" and "NAME end" of each step, in ms.
 function longestTasks(trace) {
   const events = JSON.parse(Buffer.from(trace).toString()).traceEvents;
-  const marks = events.filter((e) => e.cat.includes("blink.user_timing") && / (start|end)$/.test(e.name));
+  const marks = events.filter(
+    (e) => e.cat.includes("blink.user_timing") && / (start|end)$/.test(e.name),
+  );
   if (marks.length === 0) return new Map();
   const { pid, tid } = marks[0];
   const tasks = events.filter(
-    (e) => e.pid === pid && e.tid === tid && e.ph === "X" && e.name === "ThreadControllerImpl::RunTask",
+    (e) =>
+      e.pid === pid && e.tid === tid && e.ph === "X" && e.name === "ThreadControllerImpl::RunTask",
   );
   const longest = new Map();
   const starts = new Map();
@@ -188,7 +214,9 @@ function longestTasks(trace) {
       continue;
     }
     const from = starts.get(step);
-    const within = tasks.filter((task) => task.ts + task.dur >= from && task.ts <= mark.ts).map((task) => task.dur / 1000);
+    const within = tasks
+      .filter((task) => task.ts + task.dur >= from && task.ts <= mark.ts)
+      .map((task) => task.dur / 1000);
     longest.set(step, Math.max(longest.get(step) ?? 0, 0, ...within));
   }
   return longest;
@@ -211,12 +239,16 @@ async function pickBase(page, base) {
 
 // The module alone: base 10 -> `to` of `number`, the worker's call made on the page's thread.
 const moduleSeconds = (page, number, to) =>
-  page.evaluate(async (text, target) => {
-    const engine = await QuorvanEngine();
-    const started = performance.now();
-    engine.runConversion(text, 10, target, false);
-    return (performance.now() - started) / 1000;
-  }, number, to);
+  page.evaluate(
+    async (text, target) => {
+      const engine = await QuorvanEngine();
+      const started = performance.now();
+      engine.runConversion(text, 10, target, false);
+      return (performance.now() - started) / 1000;
+    },
+    number,
+    to,
+  );
 
 async function sessionSteps(browser, url) {
   const rows = new Map();
@@ -237,15 +269,25 @@ async function sessionSteps(browser, url) {
     };
     await page.tracing.start({ categories: ["toplevel", "blink.user_timing"] });
     const idle = () =>
-      page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false", {
-        timeout: 120_000,
-      });
+      page.waitForFunction(
+        () => document.getElementById("window").getAttribute("aria-busy") === "false",
+        {
+          timeout: 120_000,
+        },
+      );
     await page.evaluate((text) => navigator.clipboard.writeText(text), number);
     await page.focus("#number");
     await timed("Ctrl+V, the number shown", () => control(page, "KeyV"));
-    await page.waitForFunction((n) => document.getElementById("number").value.length === n, {}, number.length);
+    await page.waitForFunction(
+      (n) => document.getElementById("number").value.length === n,
+      {},
+      number.length,
+    );
     // Keys at either end of the number, each timed; then taken back.
-    for (const [end, back] of [["End", "Backspace"], ["Home", "Delete"]]) {
+    for (const [end, back] of [
+      ["End", "Backspace"],
+      ["Home", "Delete"],
+    ]) {
       await control(page, end);
       for (let key = 0; key < 5; ++key) {
         const name = `one key at the ${end === "End" ? "end" : "start"}`;
@@ -276,7 +318,9 @@ async function sessionSteps(browser, url) {
     add("anchor: 10 -> 2 grouped, quorvan-convert", nativeSeconds(10, 2, number, true));
     await page.close({ runBeforeUnload: false });
   }
-  console.log(`The steps of a session with a ${stepDigits}-digit decimal number, medians of ${rounds} (s, MB)`);
+  console.log(
+    `The steps of a session with a ${stepDigits}-digit decimal number, medians of ${rounds} (s, MB)`,
+  );
   console.log("| step | median | longest task, ms |");
   console.log("|---|---|---|");
   for (const [name, values] of rows) {
@@ -289,7 +333,9 @@ async function sessionSteps(browser, url) {
   const beyond2 = beyond("10 -> 2 shown (ungrouped)", "anchor: 10 -> 2, the module alone");
   console.log(`| 10 -> 16 shown minus the module alone | ${beyond16} | |`);
   console.log(`| 10 -> 2 shown (ungrouped) minus the module alone | ${beyond2} | |`);
-  console.log(`| longest task on the page's thread, all steps and rounds | | ${Math.round(longest)} |`);
+  console.log(
+    `| longest task on the page's thread, all steps and rounds | | ${Math.round(longest)} |`,
+  );
   console.log();
 }
 
@@ -335,7 +381,9 @@ async function moduleCallsPerKey(browser, url) {
   await page.waitForSelector("html[data-ready]");
   await page.focus("#number");
   await page.keyboard.type("1234");
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+  await page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))),
+  );
   await page.evaluate(() => window.moduleCalls.clear());
   await page.keyboard.press("Digit5");
   const calls = await page.evaluate(async () => {
@@ -386,7 +434,7 @@ async function settledMegabytes(browser, page) {
   await cdp.send("HeapProfiler.collectGarbage");
   await cdp.detach();
   for (const worker of page.workers()) {
-    await worker.client.send("HeapProfiler.collectGarbage").catch(() => {});  // one that went meanwhile
+    await worker.client.send("HeapProfiler.collectGarbage").catch(() => {}); // one that went meanwhile
   }
   await new Promise((resolve) => setTimeout(resolve, 500));
   return rendererMegabytes(browser);
@@ -399,14 +447,21 @@ async function sessionMemory(browser, url) {
   const add = (name, megabytes, browserMegabytes = browserProcessMegabytes(browser)) =>
     rows.push([name, megabytes, browserMegabytes - freshBrowser]);
   const idle = (page) =>
-    page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false", {
-      timeout: 300_000,
-    });
+    page.waitForFunction(
+      () => document.getElementById("window").getAttribute("aria-busy") === "false",
+      {
+        timeout: 300_000,
+      },
+    );
   const paste = async (page, number) => {
     await page.evaluate((text) => navigator.clipboard.writeText(text), number);
     await page.focus("#number");
     await control(page, "KeyV");
-    await page.waitForFunction((n) => document.getElementById("number").value.length === n, { timeout: 120_000 }, number.length);
+    await page.waitForFunction(
+      (n) => document.getElementById("number").value.length === n,
+      { timeout: 120_000 },
+      number.length,
+    );
   };
 
   // A session of 20 conversions and a save.
@@ -430,9 +485,14 @@ async function sessionMemory(browser, url) {
   for (let i = 1; i <= 20; ++i) {
     await pickBase(page, i % 2 ? 11 : 10);
     await idle(page);
-    if (i % 5 === 0) add(`after ${i} conversions 10 <-> 11`, (await settledMegabytes(browser, page)) - fresh);
+    if (i % 5 === 0)
+      add(`after ${i} conversions 10 <-> 11`, (await settledMegabytes(browser, page)) - fresh);
   }
-  add("peak, the number pasted and 20 conversions", (await sampler.stop()) - fresh, sampler.browserPeak());
+  add(
+    "peak, the number pasted and 20 conversions",
+    (await sampler.stop()) - fresh,
+    sampler.browserPeak(),
+  );
   sampler = sampleMemory(browser);
   await page.click("#menu-file");
   await page.click("#save");
@@ -447,7 +507,8 @@ async function sessionMemory(browser, url) {
   const loggedRow = rows.find(([name]) => name === "after 20 conversions 10 <-> 11");
   const pastedRow = rows[0];
   const perByte = ((loggedRow[1] - pastedRow[1]) * 1e6) / logBytes;
-  const withBrowserPerByte = ((loggedRow[1] - pastedRow[1] + loggedRow[2] - pastedRow[2]) * 1e6) / logBytes;
+  const withBrowserPerByte =
+    ((loggedRow[1] - pastedRow[1] + loggedRow[2] - pastedRow[2]) * 1e6) / logBytes;
   await page.close({ runBeforeUnload: false });
 
   // A number ten times as long, grouped, converted to 2 and back.
@@ -462,39 +523,64 @@ async function sessionMemory(browser, url) {
   await idle(page);
   await pickBase(page, 10);
   await idle(page);
-  add(`peak, ${10 * memoryDigits} digits pasted, grouped, to 2 and back`, (await sampler.stop()) - fresh, sampler.browserPeak());
+  add(
+    `peak, ${10 * memoryDigits} digits pasted, grouped, to 2 and back`,
+    (await sampler.stop()) - fresh,
+    sampler.browserPeak(),
+  );
   add("after it", (await settledMegabytes(browser, page)) - fresh);
   await page.click("#clear");
   await idle(page);
   add("after Clear", (await settledMegabytes(browser, page)) - fresh);
   await page.close({ runBeforeUnload: false });
 
-  console.log(`The tab's memory above a fresh tab (MB): a session with a ${memoryDigits}-digit number`);
+  console.log(
+    `The tab's memory above a fresh tab (MB): a session with a ${memoryDigits}-digit number`,
+  );
   console.log("(the browser's own process beside it, which holds the log's Blobs)");
   console.log("| moment | MB | browser process, MB |");
   console.log("|---|---|---|");
   for (const [name, megabytes, browserMegabytes] of rows)
     console.log(`| ${name} | ${megabytes.toFixed(1)} | ${browserMegabytes.toFixed(1)} |`);
   console.log(`| the log saved, MB | ${(logBytes / 1e6).toFixed(1)} |`);
-  console.log(`| tab bytes per byte of log (after 20 conversions, less the number pasted) | ${perByte.toFixed(2)} |`);
-  console.log(`| tab and browser process bytes per byte of log (the same) | ${withBrowserPerByte.toFixed(2)} |`);
+  console.log(
+    `| tab bytes per byte of log (after 20 conversions, less the number pasted) | ${perByte.toFixed(2)} |`,
+  );
+  console.log(
+    `| tab and browser process bytes per byte of log (the same) | ${withBrowserPerByte.toFixed(2)} |`,
+  );
   console.log();
 }
 
 (async () => {
   const servers = await Promise.all([site, ...(otherSite ? [otherSite] : [])].map(serveSite));
-  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args: ["--no-sandbox"] });
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox"],
+  });
   for (const { url } of servers) {
-    await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+    await browser
+      .defaultBrowserContext()
+      .overridePermissions(new URL(url).origin, [
+        "clipboard-read",
+        "clipboard-write",
+        "clipboard-sanitized-write",
+      ]);
   }
   try {
     if (process.env.CALLS !== "0") await moduleCallsPerKey(browser, servers[0].url);
     if (process.env.STEPS !== "0") await sessionSteps(browser, servers[0].url);
     if (process.env.MEMORY !== "0") await sessionMemory(browser, servers[0].url);
     if (process.env.TABLE === "0") return;
-    console.log(`web page in Chromium against native quorvan-convert (whole process), medians of ${rounds}` +
-      (otherSite ? `; the other page: ${otherSite}` : ""));
-    console.log("| digits | pair | page s | native s | page / native |" + (otherSite ? " other s | page / other |" : ""));
+    console.log(
+      `web page in Chromium against native quorvan-convert (whole process), medians of ${rounds}` +
+        (otherSite ? `; the other page: ${otherSite}` : ""),
+    );
+    console.log(
+      "| digits | pair | page s | native s | page / native |" +
+        (otherSite ? " other s | page / other |" : ""),
+    );
     console.log("|---|---|---|---|---|" + (otherSite ? "---|---|" : ""));
     for (const digits of sizes) {
       for (const [from, to] of pairs) {
@@ -518,8 +604,12 @@ async function sessionMemory(browser, url) {
         }
         for (const page of pages) await page.close({ runBeforeUnload: false });
         const [w, n] = [median(web[0]), median(native)];
-        const other = otherSite ? ` ${median(web[1]).toFixed(3)} | ${median(ratios).toFixed(2)} |` : "";
-        console.log(`| ${digits} | ${from}->${to} | ${w.toFixed(3)} | ${n.toFixed(3)} | ${(w / n).toFixed(1)} |${other}`);
+        const other = otherSite
+          ? ` ${median(web[1]).toFixed(3)} | ${median(ratios).toFixed(2)} |`
+          : "";
+        console.log(
+          `| ${digits} | ${from}->${to} | ${w.toFixed(3)} | ${n.toFixed(3)} | ${(w / n).toFixed(1)} |${other}`,
+        );
       }
     }
   } finally {

@@ -409,8 +409,8 @@ std::vector<std::vector<Piece>> SplitLevels(const Kernel& kernel, const Arrays& 
         next.reserve(last.size() * shape.pieces);
         for (const Piece& piece : last) {
             for (std::size_t j = 0; j < shape.pieces; ++j) {
-                next.push_back(Piece{piece.array, piece.offset + j * shape.pieceLength,
-                                     shape.pieceLength});
+                next.push_back(
+                    Piece{piece.array, piece.offset + j * shape.pieceLength, shape.pieceLength});
             }
         }
         levels.push_back(std::move(next));
@@ -424,9 +424,8 @@ void LevelPasses(const Kernel& kernel, const Arrays& arrays, const Plan* const p
                  const std::vector<Piece>& pieces) {
     const PassShape shape = kernel.shape(*plans[0], pieces[0].length);
     const std::size_t threads = parallel::Threads();
-    const std::size_t runs =
-        std::min(shape.groups, std::max<std::size_t>(1, (2 * threads + pieces.size() - 1) /
-                                                            pieces.size()));
+    const std::size_t runs = std::min(
+        shape.groups, std::max<std::size_t>(1, (2 * threads + pieces.size() - 1) / pieces.size()));
     parallel::ForEach(pieces.size() * runs, [&](std::size_t task) {
         const Piece& piece = pieces[task / runs];
         const std::size_t run = task % runs;
@@ -447,8 +446,8 @@ void ForwardAll(const Kernel& kernel, const Arrays& arrays, std::size_t n) {
     for (int i = 0; i < arrays.count; ++i) plans[i] = &PlanFor(arrays.primes[i], n);
     const auto transform = [&](const Piece& piece) {
         const U32* factor = arrays.factors[piece.array];
-        kernel.forward(*plans[piece.array], arrays.points[piece.array] + piece.offset,
-                       piece.length, factor == nullptr ? nullptr : factor + piece.offset,
+        kernel.forward(*plans[piece.array], arrays.points[piece.array] + piece.offset, piece.length,
+                       factor == nullptr ? nullptr : factor + piece.offset,
                        factor == nullptr ? nullptr : arrays.outs[piece.array] + piece.offset);
     };
     if (!Shared(n)) {

@@ -5,7 +5,7 @@
 
 namespace quorvan::ntt::lanes {
 
-const Kernel kKernel256 = {256,      TransformForward, TransformInverse, Shape,   ForwardPass,
-                           InversePass, Residues,         Multiply,         Scale,   Combine};
+const Kernel kKernel256 = {256,         TransformForward, TransformInverse, Shape, ForwardPass,
+                           InversePass, Residues,         Multiply,         Scale, Combine};
 
 }  // namespace quorvan::ntt::lanes

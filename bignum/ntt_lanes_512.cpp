@@ -5,7 +5,7 @@
 
 namespace quorvan::ntt::lanes {
 
-const Kernel kKernel512 = {512,      TransformForward, TransformInverse, Shape,   ForwardPass,
-                           InversePass, Residues,         Multiply,         Scale,   Combine};
+const Kernel kKernel512 = {512,         TransformForward, TransformInverse, Shape, ForwardPass,
+                           InversePass, Residues,         Multiply,         Scale, Combine};
 
 }  // namespace quorvan::ntt::lanes

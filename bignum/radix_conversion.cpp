@@ -129,8 +129,7 @@ KeptTables& Kept() {
 
 // The basecase's table for k < count. The last few pairs' tables are kept (making one is a
 // visible part of a short conversion), and shared by threads.
-std::shared_ptr<const BaseTable> BasePowers(const Radix& from, const Radix& to,
-                                            std::size_t count) {
+std::shared_ptr<const BaseTable> BasePowers(const Radix& from, const Radix& to, std::size_t count) {
     std::mutex& mutex = Kept().mutex;
     std::deque<KeptTable>& kept = Kept().tables;
     {

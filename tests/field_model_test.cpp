@@ -424,7 +424,8 @@ TEST_CASE("the view follows the caret and stops at the last page") {
     CHECK(field.firstLine() == 15);
 }
 
-TEST_CASE("a font of one width: a long text lays out as character by character, wherever it differs") {
+TEST_CASE(
+    "a font of one width: a long text lays out as character by character, wherever it differs") {
     // Every printable ASCII character 10 wide, control characters none, the rest 20.
     const auto oneWidth = [](char16_t c) { return c < 128 ? 10 : 20; };
     const auto reference = [&](const Text& text, int width) {

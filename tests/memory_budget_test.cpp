@@ -159,11 +159,17 @@ TEST_CASE("a number's shape: its digits before and after the point, without lead
         std::uint64_t fraction;
     };
     const std::vector<Case> cases = {
-        {"", 0, 0},         {"000", 0, 0},   {"0 0 12 3", 3, 0},  // leading zeros and the spaces
-                                                                  // among them
-        {"10 0", 3, 0},  // zeros after the first other digit count
-        {"12 345.6", 5, 1}, {".5", 0, 1},    {"0.0", 0, 1},      {"1.", 1, 0},
-        {"007.00 1", 1, 3}, {" Az0 ", 3, 0},
+        {"", 0, 0},
+        {"000", 0, 0},
+        {"0 0 12 3", 3, 0},  // leading zeros and the spaces
+                             // among them
+        {"10 0", 3, 0},      // zeros after the first other digit count
+        {"12 345.6", 5, 1},
+        {".5", 0, 1},
+        {"0.0", 0, 1},
+        {"1.", 1, 0},
+        {"007.00 1", 1, 3},
+        {" Az0 ", 3, 0},
     };
     for (const Case& c : cases) {
         CAPTURE(c.text);

@@ -94,7 +94,8 @@ inline constexpr char kInfoName[] = "转换信息";
 inline constexpr char kBusyConverting[] = "正在转换…";
 inline constexpr char kBusyGrouping[] = "正在分组…";
 // The web page's description: its metadata and the installed app's.
-inline constexpr char kWebDescription[] = "2 到 62 进制之间转换实数，整数部分与小数部分任意长，逐位精确";
+inline constexpr char kWebDescription[] =
+    "2 到 62 进制之间转换实数，整数部分与小数部分任意长，逐位精确";
 
 // The base list's item for `base`, e.g. " 2进制", "16进制".
 std::string BaseListItem(int base);

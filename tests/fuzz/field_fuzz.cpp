@@ -443,7 +443,8 @@ class Player {
             // A motion takes the caret from one character's edge to another's, or leaves it
             // where it stood (a selection collapses to one of its ends).
             const std::size_t caret = field_.caret();
-            Expect(!Splits(Wide(field_.text()), caret) || caret == anchorBefore || caret == caretBefore,
+            Expect(!Splits(Wide(field_.text()), caret) || caret == anchorBefore ||
+                       caret == caretBefore,
                    "a motion put the caret at " + std::to_string(caret) + ", inside a character");
             ref_.anchor = field_.anchor();
             ref_.caret = field_.caret();

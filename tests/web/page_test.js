@@ -27,9 +27,13 @@ function convert(from, to, numbers, grouped = false) {
 }
 
 function gbkBytes(text) {
-  return execFileSync("python3", ["-c", "import sys; sys.stdout.buffer.write(sys.stdin.read().encode('gbk'))"], {
-    input: text,
-  });
+  return execFileSync(
+    "python3",
+    ["-c", "import sys; sys.stdout.buffer.write(sys.stdin.read().encode('gbk'))"],
+    {
+      input: text,
+    },
+  );
 }
 
 let browser;
@@ -46,11 +50,13 @@ before(async () => {
     // Scroll bars as a user has them: the number field's is dragged.
     ignoreDefaultArgs: ["--hide-scrollbars"],
   });
-  await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, [
-    "clipboard-read",
-    "clipboard-write",
-    "clipboard-sanitized-write",
-  ]);
+  await browser
+    .defaultBrowserContext()
+    .overridePermissions(new URL(url).origin, [
+      "clipboard-read",
+      "clipboard-write",
+      "clipboard-sanitized-write",
+    ]);
 });
 
 after(async () => {
@@ -98,7 +104,8 @@ const focused = () =>
     const element = document.activeElement;
     return element?.closest("number-field")?.id || element?.id || element?.tagName;
   });
-const saveAvailable = async () => (await page.$eval("#save", (item) => item.getAttribute("aria-disabled"))) === "false";
+const saveAvailable = async () =>
+  (await page.$eval("#save", (item) => item.getAttribute("aria-disabled"))) === "false";
 const statusFields = async () => ({
   group: await value("status-group"),
   message: await shown("status-message"),
@@ -106,9 +113,12 @@ const statusFields = async () => ({
 });
 
 async function idle() {
-  await page.waitForFunction(() => document.getElementById("window").getAttribute("aria-busy") === "false", {
-    timeout: 60_000,
-  });
+  await page.waitForFunction(
+    () => document.getElementById("window").getAttribute("aria-busy") === "false",
+    {
+      timeout: 60_000,
+    },
+  );
 }
 const busy = () => page.$eval("#window", (window) => window.getAttribute("aria-busy") === "true");
 
@@ -187,7 +197,11 @@ function decimalNumber(digits, seed) {
 async function pasteNumber(number) {
   await setClipboard(number);
   await clickMenu("menu-edit", "paste");
-  await page.waitForFunction((n) => document.getElementById("number").value.length === n, {}, number.length);
+  await page.waitForFunction(
+    (n) => document.getElementById("number").value.length === n,
+    {},
+    number.length,
+  );
 }
 
 // Runs `code` with `args` in the page's worker once its script has run (its module is `engine`
@@ -195,7 +209,10 @@ async function pasteNumber(number) {
 async function inWorker(code, ...args) {
   for (let i = 0; i < 100; ++i) {
     const workers = page.workers();
-    if (workers.length === 1 && (await workers[0].evaluate(() => typeof engine).catch(() => "")) === "object") {
+    if (
+      workers.length === 1 &&
+      (await workers[0].evaluate(() => typeof engine).catch(() => "")) === "object"
+    ) {
       return workers[0].evaluate(code, ...args);
     }
     await new Promise((resolve) => setTimeout(resolve, 50));
@@ -248,7 +265,10 @@ const asksOnLeaving = () =>
 describe("start", () => {
   it("shows the window's first state", async () => {
     assert.equal(await page.title(), "Quorvan");
-    assert.equal(await page.$eval("link[rel=icon]", (link) => link.getAttribute("href")), "favicon.ico");
+    assert.equal(
+      await page.$eval("link[rel=icon]", (link) => link.getAttribute("href")),
+      "favicon.ico",
+    );
     const options = await page.$$eval("#base option", (all) => all.map((o) => [o.value, o.text]));
     assert.equal(options.length, 61);
     // The window's " 2进制": a figure space, as wide as a digit, holds the place of the space
@@ -257,18 +277,35 @@ describe("start", () => {
     assert.deepEqual(options[8], ["10", "10进制"]);
     assert.deepEqual(options[60], ["62", "62进制"]);
     assert.equal(await value("base"), "10");
-    assert.deepEqual(await statusFields(), { group: "数字不分组显示", message: "WELCOME TO USE !", info: "" });
+    assert.deepEqual(await statusFields(), {
+      group: "数字不分组显示",
+      message: "WELCOME TO USE !",
+      info: "",
+    });
     assert.equal(await value("number"), "");
     assert.equal(await page.$eval("#group", (box) => box.checked), false);
     assert.equal(await saveAvailable(), false);
     assert.equal(await focused(), "number");
     // The page's metadata, and the manifest that makes it an app with the program's icon.
-    const meta = await page.$$eval("meta[name=description], meta[name=theme-color]", (all) => all.map((m) => m.content));
-    assert.deepEqual(meta, ["2 到 62 进制之间转换实数，整数部分与小数部分任意长，逐位精确", "#2a5592"]);
+    const meta = await page.$$eval("meta[name=description], meta[name=theme-color]", (all) =>
+      all.map((m) => m.content),
+    );
+    assert.deepEqual(meta, [
+      "2 到 62 进制之间转换实数，整数部分与小数部分任意长，逐位精确",
+      "#2a5592",
+    ]);
     const manifest = await page.evaluate(async () => {
-      const found = await fetch(document.querySelector("link[rel=manifest]").href).then((r) => r.json());
+      const found = await fetch(document.querySelector("link[rel=manifest]").href).then((r) =>
+        r.json(),
+      );
       const icon = await fetch(found.icons[0].src);
-      return [found.name, found.description, found.display, icon.headers.get("content-type"), (await icon.text()).includes("<svg")];
+      return [
+        found.name,
+        found.description,
+        found.display,
+        icon.headers.get("content-type"),
+        (await icon.text()).includes("<svg"),
+      ];
     });
     assert.deepEqual(manifest, ["Quorvan", meta[0], "standalone", "image/svg+xml", true]);
     const colours = await page.evaluate(() => ({
@@ -276,7 +313,11 @@ describe("start", () => {
       number: getComputedStyle(document.getElementById("number")).color,
       clock: getComputedStyle(document.getElementById("clock")).color,
     }));
-    assert.deepEqual(colours, { window: "rgb(225, 240, 255)", number: "rgb(255, 0, 255)", clock: "rgb(255, 100, 0)" });
+    assert.deepEqual(colours, {
+      window: "rgb(225, 240, 255)",
+      number: "rgb(255, 0, 255)",
+      clock: "rgb(255, 100, 0)",
+    });
   });
 
   it("takes every label from the module, which refuses a name it does not know", async () => {
@@ -284,14 +325,42 @@ describe("start", () => {
       [...document.querySelectorAll("[data-text]")].map((element) => element.textContent),
     );
     assert.deepEqual(labels, [
-      "Quorvan", "文件(F)", "保存转换结果(S)", "编辑(E)", "复制(C)Ctrl+C", "粘贴(P)Ctrl+V", "帮助(H)",
-      "查看帮助(V)", "关于Quorvan(A)", "撤消(U)", "剪切(T)", "复制(C)", "粘贴(P)", "删除(D)", "全选(A)", "选择进制(B)", "数字分组", "清除", "帮助与说明", "关闭", "关于 Quorvan", "确定",
-      "Quorvan", "转换结果文件是否已保存？", "是(Y)", "否(N)",
+      "Quorvan",
+      "文件(F)",
+      "保存转换结果(S)",
+      "编辑(E)",
+      "复制(C)Ctrl+C",
+      "粘贴(P)Ctrl+V",
+      "帮助(H)",
+      "查看帮助(V)",
+      "关于Quorvan(A)",
+      "撤消(U)",
+      "剪切(T)",
+      "复制(C)",
+      "粘贴(P)",
+      "删除(D)",
+      "全选(A)",
+      "选择进制(B)",
+      "数字分组",
+      "清除",
+      "帮助与说明",
+      "关闭",
+      "关于 Quorvan",
+      "确定",
+      "Quorvan",
+      "转换结果文件是否已保存？",
+      "是(Y)",
+      "否(N)",
     ]);
     // The page itself holds no text of the interface.
-    assert.doesNotMatch(fs.readFileSync(path.join(site, "index.html"), "utf8"), /[\u3000-\u9fff\uff00-\uffef]/);
+    assert.doesNotMatch(
+      fs.readFileSync(path.join(site, "index.html"), "utf8"),
+      /[\u3000-\u9fff\uff00-\uffef]/,
+    );
     const unknown = await page.evaluate(() =>
-      QuorvanEngine().then((engine) => engine.text("welcom")).then(String, (error) => `error: ${error.message}`),
+      QuorvanEngine()
+        .then((engine) => engine.text("welcom"))
+        .then(String, (error) => `error: ${error.message}`),
     );
     assert.match(unknown, /^error: .*'welcom'/);
   });
@@ -303,15 +372,21 @@ describe("start", () => {
       const pageErrors = [];
       without.on("pageerror", (error) => pageErrors.push(error.message));
       await without.setRequestInterception(true);
-      without.on("request", (request) => (request.url().endsWith("/quorvan_web.js") ? request.abort() : request.continue()));
+      without.on("request", (request) =>
+        request.url().endsWith("/quorvan_web.js") ? request.abort() : request.continue(),
+      );
       await without.goto(url);
-      await without.waitForFunction(() => document.getElementById("status-message").textContent !== "");
+      await without.waitForFunction(
+        () => document.getElementById("status-message").textContent !== "",
+      );
       assert.equal(
         await without.$eval("#status-message", (field) => field.textContent),
         "无法载入转换程序，请使用支持 WebAssembly 的浏览器",
       );
       assert.deepEqual(
-        await without.$$eval("#number, #base, #group, #clear", (all) => all.map((control) => control.disabled)),
+        await without.$$eval("#number, #base, #group, #clear", (all) =>
+          all.map((control) => control.disabled),
+        ),
         [true, true, true, true],
       );
       assert.deepEqual(pageErrors, []);
@@ -330,7 +405,11 @@ describe("start", () => {
     });
     assert.deepEqual(fields.slice(1, 4).map(Number), now.slice(0, 3));
     assert.equal(fields[7], "日一二三四五六"[now[3]]);
-    await page.waitForFunction((first) => document.getElementById("clock").value !== first, { timeout: 3000 }, clock);
+    await page.waitForFunction(
+      (first) => document.getElementById("clock").value !== first,
+      { timeout: 3000 },
+      clock,
+    );
   });
 });
 
@@ -359,7 +438,11 @@ describe("typing", () => {
   it("judges what an input method commits like typed keys", async () => {
     await typeNumber("12");
     const session = await page.createCDPSession();
-    await session.send("Input.imeSetComposition", { text: "3中", selectionStart: 2, selectionEnd: 2 });
+    await session.send("Input.imeSetComposition", {
+      text: "3中",
+      selectionStart: 2,
+      selectionEnd: 2,
+    });
     await session.send("Input.insertText", { text: "3中4" });
     assert.equal(await value("number"), "1234");
     assert.equal(await beeps(), 2);
@@ -415,7 +498,7 @@ describe("the change check and the Paste command", () => {
       ["12 345.5", "12 345.5", ""],
       ["1A", "", "粘贴数据有误！请检查"],
       ["1.2.3", "", "粘贴小数点过多！请检查"],
-      ["7中😀", "", "粘贴数据有误！请检查"],  // characters of three and four bytes in UTF-8
+      ["7中😀", "", "粘贴数据有误！请检查"], // characters of three and four bytes in UTF-8
       ["777", "777", ""],
     ]) {
       await setClipboard(pasted);
@@ -423,12 +506,17 @@ describe("the change check and the Paste command", () => {
       // The field may already show the number that the paste leaves: the message tells it ran.
       await page.waitForFunction(
         (n, m) =>
-          document.getElementById("number").value === n && document.getElementById("status-message").textContent === m,
+          document.getElementById("number").value === n &&
+          document.getElementById("status-message").textContent === m,
         {},
         number,
         message,
       );
-      await page.waitForFunction(async (text) => (await navigator.clipboard.readText()) === text, {}, message ? "" : pasted);
+      await page.waitForFunction(
+        async (text) => (await navigator.clipboard.readText()) === text,
+        {},
+        message ? "" : pasted,
+      );
     }
   });
 
@@ -458,7 +546,11 @@ describe("base changes", () => {
       await selectBase(from);
       await typeNumber(number);
       await selectBase(to);
-      assertSameText(await value("number"), convert(from, to, [number])[0], `${number} ${from}->${to}`);
+      assertSameText(
+        await value("number"),
+        convert(from, to, [number])[0],
+        `${number} ${from}->${to}`,
+      );
       if (from !== to) assert.equal(await shown("status-info"), `${from}进制数转${to}进制数`);
     }
   });
@@ -520,7 +612,11 @@ describe("base changes", () => {
       await selectBase(from);
       await typeNumber(number);
       await selectBase(to);
-      assertSameText(await value("number"), convert(from, to, [number])[0], `${number} ${from}->${to}`);
+      assertSameText(
+        await value("number"),
+        convert(from, to, [number])[0],
+        `${number} ${from}->${to}`,
+      );
     }
   });
 });
@@ -540,7 +636,11 @@ describe("Clear and Esc", () => {
     await page.focus("#base");
     await page.keyboard.press("Escape");
     assert.equal(await value("number"), "");
-    assert.deepEqual(await statusFields(), { group: "数字分组显示", message: "", info: "清除数据" });
+    assert.deepEqual(await statusFields(), {
+      group: "数字分组显示",
+      message: "",
+      info: "清除数据",
+    });
     assert.equal(await value("base"), "16");
     assert.equal(await page.$eval("#group", (box) => box.checked), true);
 
@@ -573,7 +673,10 @@ describe("results file", () => {
         " 10进制数:\n255\n 转16进制数:\nFF\n\n" +
         ` 16进制数:\nFFABCDE\n 转2进制数:\n${binary}\n\n`,
     );
-    assert.deepEqual(file, Buffer.from(expected.toString("latin1").replace(/\n/g, "\r\n"), "latin1"));
+    assert.deepEqual(
+      file,
+      Buffer.from(expected.toString("latin1").replace(/\n/g, "\r\n"), "latin1"),
+    );
     assert.equal(await saveAvailable(), false);
     fs.rmSync(directory, { recursive: true });
 
@@ -592,11 +695,13 @@ describe("results file", () => {
       window.cancelPicker = true;
       window.showSaveFilePicker = async (options) => {
         window.pickerOptions = options;
-        if (window.cancelPicker) throw new DOMException("The user aborted a request.", "AbortError");
+        if (window.cancelPicker)
+          throw new DOMException("The user aborted a request.", "AbortError");
         const bytes = [];
         return {
           createWritable: async () => ({
-            write: async (data) => bytes.push(...new Uint8Array(data instanceof Blob ? await data.arrayBuffer() : data)),
+            write: async (data) =>
+              bytes.push(...new Uint8Array(data instanceof Blob ? await data.arrayBuffer() : data)),
             close: async () => (window.savedBytes = bytes),
           }),
         };
@@ -614,10 +719,16 @@ describe("results file", () => {
     await page.evaluate(() => (window.cancelPicker = false));
     await clickMenu("menu-file", "save");
     await page.waitForFunction(() => window.savedBytes);
-    const { saved, name } = await page.evaluate(() => ({ saved: window.savedBytes, name: window.pickerOptions.suggestedName }));
+    const { saved, name } = await page.evaluate(() => ({
+      saved: window.savedBytes,
+      name: window.pickerOptions.suggestedName,
+    }));
     assert.equal(name, "转换结果.txt");
     const file = new TextDecoder("gbk").decode(Uint8Array.from(saved));
-    assert.match(file, /^ 转换日期:\t ☆ .* ☆\r\n 转换结果:\r\n\r\n 10进制数:\r\n255\r\n 转16进制数:\r\nFF\r\n\r\n$/);
+    assert.match(
+      file,
+      /^ 转换日期:\t ☆ .* ☆\r\n 转换结果:\r\n\r\n 10进制数:\r\n255\r\n 转16进制数:\r\nFF\r\n\r\n$/,
+    );
     assert.equal(await saveAvailable(), false);
     assert.equal(await asksOnLeaving(), false);
   });
@@ -628,7 +739,8 @@ describe("results file", () => {
     await typeNumber("255");
     await selectBase(16);
     const before = await statusFields();
-    const expected = /^ 转换日期:\t ☆ .* ☆\r\n 转换结果:\r\n\r\n 10进制数:\r\n255\r\n 转16进制数:\r\nFF\r\n\r\n$/;
+    const expected =
+      /^ 转换日期:\t ☆ .* ☆\r\n 转换结果:\r\n\r\n 10进制数:\r\n255\r\n 转16进制数:\r\nFF\r\n\r\n$/;
     // Each download's text; the file then goes, so that the next one can be seen come.
     const saved = async () => {
       const file = await waitForFile(directory);
@@ -684,7 +796,7 @@ describe("results file", () => {
       asked = dialog.type();
       await dialog.dismiss();
     });
-    await page.click("#number");  // the browser asks only after the user has touched the page
+    await page.click("#number"); // the browser asks only after the user has touched the page
     await page.evaluate(() => location.reload()).catch(() => {});
     for (let i = 0; i < 50 && !asked; ++i) await new Promise((resolve) => setTimeout(resolve, 100));
     assert.equal(asked, "beforeunload");
@@ -698,7 +810,10 @@ describe("Help and About", () => {
     await alt("h");
     await page.keyboard.press("KeyV");
     const help = await value("help-text");
-    assert.ok(help.startsWith("1.   本软件用于2进制到62进制之间实数的相互转换。\n\n"), help.slice(0, 40));
+    assert.ok(
+      help.startsWith("1.   本软件用于2进制到62进制之间实数的相互转换。\n\n"),
+      help.slice(0, 40),
+    );
     assert.ok(help.endsWith("\n" + " ".repeat(45) + "谢谢使用！"));
     await page.keyboard.press("Escape");
     assert.equal(await page.$eval("#help-dialog", (d) => d.open), false);
@@ -719,7 +834,17 @@ describe("Help and About", () => {
 
 describe("the keyboard", () => {
   // The window's tab order, after the page's menu bar.
-  const order = ["menu-file", "number", "base", "group", "clear", "clock", "status-group", "status-info", "status-message"];
+  const order = [
+    "menu-file",
+    "number",
+    "base",
+    "group",
+    "clear",
+    "clock",
+    "status-group",
+    "status-info",
+    "status-message",
+  ];
 
   // Tab (or Shift+Tab) until the focus is on one of the page's controls again: after the last
   // control, the browser may take the focus out of the page for one key.
@@ -736,7 +861,11 @@ describe("the keyboard", () => {
 
   it("moves with Tab and Shift+Tab from every control to the next, round the whole order", async () => {
     for (let i = 0; i < order.length; ++i) {
-      assert.equal(await tabFrom(order[i], false), order[(i + 1) % order.length], `Tab from ${order[i]}`);
+      assert.equal(
+        await tabFrom(order[i], false),
+        order[(i + 1) % order.length],
+        `Tab from ${order[i]}`,
+      );
       const before = order[(i + order.length - 1) % order.length];
       assert.equal(await tabFrom(order[i], true), before, `Shift+Tab from ${order[i]}`);
     }
@@ -755,7 +884,7 @@ describe("the keyboard", () => {
     await typeNumber("255");
     await selectBase(16);
     await setClipboard("1x");
-    await pasteWithKeys();  // refused: a message in the middle field
+    await pasteWithKeys(); // refused: a message in the middle field
     await page.focus("#clear");
     for (const id of ["clock", "status-group", "status-info", "status-message"]) {
       await page.keyboard.press("Tab");
@@ -769,7 +898,11 @@ describe("the keyboard", () => {
       // The clock line may tick between the reading and the copy: either second is its text.
       assert.ok([before, await text()].includes(await clipboard()), id);
     }
-    assert.deepEqual(await statusFields(), { group: "数字不分组显示", message: "请检查：粘贴数据有误！", info: "10进制数转16进制数" });
+    assert.deepEqual(await statusFields(), {
+      group: "数字不分组显示",
+      message: "请检查：粘贴数据有误！",
+      info: "10进制数转16进制数",
+    });
     // The clock line keeps its selection over a tick.
     await page.focus("#clear");
     await page.keyboard.press("Tab");
@@ -779,7 +912,10 @@ describe("the keyboard", () => {
     await page.keyboard.down("Control");
     await page.keyboard.press("KeyC", { commands: ["Copy"] });
     await page.keyboard.up("Control");
-    assert.ok([clockBefore, await value("clock")].includes(await clipboard()), "a tick keeps the selection");
+    assert.ok(
+      [clockBefore, await value("clock")].includes(await clipboard()),
+      "a tick keeps the selection",
+    );
     await page.keyboard.press("Tab");
     await page.keyboard.press("Tab");
     await page.keyboard.press("Tab");
@@ -788,7 +924,11 @@ describe("the keyboard", () => {
     assert.equal(await page.evaluate(() => getSelection().toString()), "");
     await page.focus("#status-message");
     await page.keyboard.press("Escape");
-    assert.deepEqual([await value("number"), await shown("status-info")], ["", "清除数据"], "Esc clears from a status field too");
+    assert.deepEqual(
+      [await value("number"), await shown("status-info")],
+      ["", "清除数据"],
+      "Esc clears from a status field too",
+    );
   });
 
   it("takes Enter on the base list for nothing; Space and Alt+Down open the list", async () => {
@@ -799,11 +939,17 @@ describe("the keyboard", () => {
     await page.keyboard.press("Enter");
     await idle();
     assert.equal(await listOpen(), false, "Enter opens nothing");
-    assert.deepEqual([await value("base"), await value("number"), await statusFields()], ["10", "255", before]);
+    assert.deepEqual(
+      [await value("base"), await value("number"), await statusFields()],
+      ["10", "255", before],
+    );
     // The list is closed: the next arrow picks the next base at once.
     await page.keyboard.press("ArrowDown");
     await idle();
-    assert.deepEqual([await value("base"), await value("number")], ["11", convert(10, 11, ["255"])[0]]);
+    assert.deepEqual(
+      [await value("base"), await value("number")],
+      ["11", convert(10, 11, ["255"])[0]],
+    );
 
     await page.keyboard.press("Space");
     assert.equal(await listOpen(), true, "Space opens it");
@@ -811,7 +957,10 @@ describe("the keyboard", () => {
     await page.keyboard.press("Enter");
     await idle();
     assert.equal(await listOpen(), false);
-    assert.deepEqual([await value("base"), await value("number")], ["12", convert(10, 12, ["255"])[0]]);
+    assert.deepEqual(
+      [await value("base"), await value("number")],
+      ["12", convert(10, 12, ["255"])[0]],
+    );
     await chord("Alt+ArrowDown");
     assert.equal(await listOpen(), true, "Alt+Down opens it");
     await page.keyboard.press("Escape");
@@ -850,7 +999,7 @@ describe("the keyboard", () => {
     const file = new TextDecoder("gbk").decode(fs.readFileSync(await waitForFile(directory)));
     assert.match(file, /\r\n 转16进制数:\r\nFFFF\r\n\r\n$/);
     await page.waitForFunction(() => document.getElementById("kept-dialog").open);
-    await page.keyboard.press("Enter");  // on 是
+    await page.keyboard.press("Enter"); // on 是
     await idle();
     assert.equal(await saveAvailable(), false);
     assert.equal(await focused(), "number");
@@ -873,7 +1022,7 @@ describe("the menu bar", () => {
   it("opens a menu with Alt and its letter on its first item; the arrows go round the menus", async () => {
     // [keys, the menu open after them, the focused element]
     const steps = [
-      [["Alt+f"], "menu-file", "save"],  // Save is greyed but takes the focus, as in the window
+      [["Alt+f"], "menu-file", "save"], // Save is greyed but takes the focus, as in the window
       [["ArrowRight"], "menu-edit", "copy"],
       [["ArrowDown"], "menu-edit", "paste"],
       [["ArrowDown"], "menu-edit", "copy"],
@@ -887,7 +1036,7 @@ describe("the menu bar", () => {
       [["Alt+h", "ArrowRight"], "menu-file", "save"],
       [["Alt+h", "ArrowUp"], "menu-help", "about"],
       [["Tab"], null, "number"],
-      [["Alt+f", "s"], null, "number"],  // a greyed item's letter closes the menu, as in the window
+      [["Alt+f", "s"], null, "number"], // a greyed item's letter closes the menu, as in the window
       [["Alt+e", "Alt+b"], null, "base"],
     ];
     await page.keyboard.type("5");
@@ -918,7 +1067,8 @@ describe("the menu bar", () => {
 
 describe("the number field", () => {
   // The field's selection: its ends and, for "backward", the caret at the start.
-  const selection = () => page.$eval("#number", (f) => [f.selectionStart, f.selectionEnd, f.selectionDirection]);
+  const selection = () =>
+    page.$eval("#number", (f) => [f.selectionStart, f.selectionEnd, f.selectionDirection]);
   // Columns on a line, lines in view, and where the view draws a column's left edge and a line's
   // middle, on the page.
   const geometry = () =>
@@ -935,7 +1085,10 @@ describe("the number field", () => {
         column: rowBox.width / row.textContent.length,
       };
     });
-  const at = (g, column, line) => ({ x: g.left + (column + 0.3) * g.column, y: g.top + line * 16 + 8 });
+  const at = (g, column, line) => ({
+    x: g.left + (column + 0.3) * g.column,
+    y: g.top + line * 16 + 8,
+  });
   const digits = (n) => Array.from({ length: n }, (_, i) => String(i % 10)).join("");
 
   it("keeps the program's own writes out of its one undo, as the window's field does", async () => {
@@ -943,7 +1096,13 @@ describe("the number field", () => {
     const cases = [
       ["255", () => selectBase(11), "212", () => selectBase(10), "255"],
       ["255", () => page.keyboard.press("Escape"), "", null, ""],
-      ["2555", () => page.click("#group").then(idle), "2 555", () => page.click("#group").then(idle), "2555"],
+      [
+        "2555",
+        () => page.click("#group").then(idle),
+        "2 555",
+        () => page.click("#group").then(idle),
+        "2555",
+      ],
     ];
     for (const [typed, write, written, back, after] of cases) {
       await page.reload();
@@ -956,7 +1115,10 @@ describe("the number field", () => {
         assert.equal(await value("number"), written, `${typed}, then ${keys}`);
       }
       await chord("Shift+F10");
-      assert.equal(await page.$eval("[data-command=undo]", (item) => item.getAttribute("aria-disabled")), "true");
+      assert.equal(
+        await page.$eval("[data-command=undo]", (item) => item.getAttribute("aria-disabled")),
+        "true",
+      );
       await page.keyboard.press("Escape");
       assert.equal(await value("number"), written, "Esc closes the menu only");
       if (back) await back();
@@ -968,7 +1130,12 @@ describe("the number field", () => {
     await typeNumber("12");
     await page.keyboard.press("ArrowLeft");
     await page.keyboard.type("3");
-    for (const [keys, shown] of [["Control+KeyZ", "12"], ["Control+Shift+KeyZ", "132"], ["Control+KeyY", "132"], ["Control+KeyZ", "12"]]) {
+    for (const [keys, shown] of [
+      ["Control+KeyZ", "12"],
+      ["Control+Shift+KeyZ", "132"],
+      ["Control+KeyY", "132"],
+      ["Control+KeyZ", "12"],
+    ]) {
       await chord(keys);
       assert.equal(await value("number"), shown, keys);
     }
@@ -985,21 +1152,63 @@ describe("the number field", () => {
     const cases = [
       [["Control+Home"], [0, 0]],
       [["Control+End"], [n, n]],
-      [["Control+Home", "End"], [c, c]],
-      [["Control+Home", "End", "Home"], [0, 0]],
-      [["Control+Home", "ArrowRight", "ArrowDown", "ArrowDown"], [2 * c + 1, 2 * c + 1]],
-      [["Control+Home", "ArrowDown", "ArrowRight", "ArrowUp"], [1, 1]],
-      [["Control+Home", "PageDown"], [lines * c, lines * c]],
-      [["Control+End", "PageUp"], [(last - lines) * c + (n % c), (last - lines) * c + (n % c)]],
-      [["Control+Home", "ArrowRight", "Shift+ArrowRight", "Shift+ArrowRight"], [1, 3, "forward"]],
-      [["Control+Home", "ArrowDown", "Shift+ArrowUp"], [0, c, "backward"]],
-      [["Control+End", "Shift+Home"], [n - (n % c), n, "backward"]],
-      [["Control+Home", "Shift+PageDown"], [0, lines * c, "forward"]],
-      [["Control+Home", "Control+Shift+End"], [0, n, "forward"]],
-      [["Control+End", "Control+Shift+Home"], [0, n, "backward"]],
+      [
+        ["Control+Home", "End"],
+        [c, c],
+      ],
+      [
+        ["Control+Home", "End", "Home"],
+        [0, 0],
+      ],
+      [
+        ["Control+Home", "ArrowRight", "ArrowDown", "ArrowDown"],
+        [2 * c + 1, 2 * c + 1],
+      ],
+      [
+        ["Control+Home", "ArrowDown", "ArrowRight", "ArrowUp"],
+        [1, 1],
+      ],
+      [
+        ["Control+Home", "PageDown"],
+        [lines * c, lines * c],
+      ],
+      [
+        ["Control+End", "PageUp"],
+        [(last - lines) * c + (n % c), (last - lines) * c + (n % c)],
+      ],
+      [
+        ["Control+Home", "ArrowRight", "Shift+ArrowRight", "Shift+ArrowRight"],
+        [1, 3, "forward"],
+      ],
+      [
+        ["Control+Home", "ArrowDown", "Shift+ArrowUp"],
+        [0, c, "backward"],
+      ],
+      [
+        ["Control+End", "Shift+Home"],
+        [n - (n % c), n, "backward"],
+      ],
+      [
+        ["Control+Home", "Shift+PageDown"],
+        [0, lines * c, "forward"],
+      ],
+      [
+        ["Control+Home", "Control+Shift+End"],
+        [0, n, "forward"],
+      ],
+      [
+        ["Control+End", "Control+Shift+Home"],
+        [0, n, "backward"],
+      ],
       [["Control+KeyA"], [0, n, "forward"]],
-      [["Control+Home", "Shift+End", "ArrowLeft"], [0, 0]],
-      [["Control+Home", "Shift+End", "ArrowRight"], [c, c]],
+      [
+        ["Control+Home", "Shift+End", "ArrowLeft"],
+        [0, 0],
+      ],
+      [
+        ["Control+Home", "Shift+End", "ArrowRight"],
+        [c, c],
+      ],
     ];
     for (const [keys, [start, end, direction = "forward"]] of cases) {
       for (const key of keys) await chord(key);
@@ -1065,9 +1274,16 @@ describe("the number field", () => {
       range.setStart(row.firstChild, 5);
       range.setEnd(row.firstChild, 6);
       const caretBox = document.querySelector("#number .field-caret").getBoundingClientRect();
-      return [caretBox.toJSON(), range.getBoundingClientRect().toJSON(), row.getBoundingClientRect().toJSON()];
+      return [
+        caretBox.toJSON(),
+        range.getBoundingClientRect().toJSON(),
+        row.getBoundingClientRect().toJSON(),
+      ];
     });
-    assert.ok(Math.abs(caret.left - digit.left) < 1 && Math.abs(caret.top - line.top) < 1, JSON.stringify([caret, digit]));
+    assert.ok(
+      Math.abs(caret.left - digit.left) < 1 && Math.abs(caret.top - line.top) < 1,
+      JSON.stringify([caret, digit]),
+    );
     await page.keyboard.down("Shift");
     await click(2, 0);
     await page.keyboard.up("Shift");
@@ -1080,7 +1296,11 @@ describe("the number field", () => {
     await page.mouse.up();
     assert.deepEqual(await selection(), [1, 2 * g.columns + 3, "forward"], "drag");
     await page.keyboard.type("7");
-    assert.equal(await value("number"), "0" + "7" + digits(n).slice(2 * g.columns + 3), "typed over the selection");
+    assert.equal(
+      await value("number"),
+      "0" + "7" + digits(n).slice(2 * g.columns + 3),
+      "typed over the selection",
+    );
 
     // A drag below the field keeps selecting as the view scrolls down.
     await chord("Control+KeyA");
@@ -1102,7 +1322,12 @@ describe("the number field", () => {
       await chord("Control+Home");
       const box = await page.$eval("#number .field-view", (view) => {
         const r = view.getBoundingClientRect();
-        return { right: r.right, top: r.top, bottom: r.bottom, bar: view.offsetWidth - view.clientWidth };
+        return {
+          right: r.right,
+          top: r.top,
+          bottom: r.bottom,
+          bar: view.offsetWidth - view.clientWidth,
+        };
       });
       if (scroll === "wheel") {
         await page.mouse.move(from.x, from.y);
@@ -1127,9 +1352,17 @@ describe("the number field", () => {
       });
       const firstShown = await page.$eval("#number .field-lines > div", (row) => row.textContent);
       const firstLine = Math.floor(top / 16);
-      assert.equal(firstShown, digits(n).slice(firstLine * g.columns, (firstLine + 1) * g.columns), scroll);
+      assert.equal(
+        firstShown,
+        digits(n).slice(firstLine * g.columns, (firstLine + 1) * g.columns),
+        scroll,
+      );
       await page.mouse.click(at(g, 4, 0).x, g.top - top + 16 * (firstLine + 1) + 8);
-      assert.deepEqual(await selection(), [(firstLine + 1) * g.columns + 4, (firstLine + 1) * g.columns + 4, "forward"], scroll);
+      assert.deepEqual(
+        await selection(),
+        [(firstLine + 1) * g.columns + 4, (firstLine + 1) * g.columns + 4, "forward"],
+        scroll,
+      );
     }
   });
 
@@ -1164,7 +1397,10 @@ describe("the number field", () => {
     await typeNumber("123");
     const menu = () =>
       page.$$eval("#number [role=menuitem]", (items) =>
-        items.map((item) => `${item.textContent}${item.getAttribute("aria-disabled") === "true" ? "-" : "+"}`),
+        items.map(
+          (item) =>
+            `${item.textContent}${item.getAttribute("aria-disabled") === "true" ? "-" : "+"}`,
+        ),
       );
     const row = await page.$eval("#number .field-lines > div", (r) => {
       const box = r.getBoundingClientRect();
@@ -1176,7 +1412,14 @@ describe("the number field", () => {
     assert.deepEqual(await selection(), [0, 0, "forward"]);
     await page.keyboard.press("End");
     await page.mouse.click(row.x, row.y, { button: "right" });
-    assert.deepEqual(await menu(), ["撤消(U)+", "剪切(T)-", "复制(C)-", "粘贴(P)+", "删除(D)-", "全选(A)+"]);
+    assert.deepEqual(await menu(), [
+      "撤消(U)+",
+      "剪切(T)-",
+      "复制(C)-",
+      "粘贴(P)+",
+      "删除(D)-",
+      "全选(A)+",
+    ]);
     assert.equal(await page.$eval("#number .field-menu", (m) => m.hidden), false);
     // [the item, by its letter, the field after it, the clipboard after it]
     await setClipboard("9");
@@ -1197,9 +1440,20 @@ describe("the number field", () => {
     assert.deepEqual(await selection(), [3, 3, "forward"]);
     await chord("Control+KeyA");
     await chord("Shift+F10");
-    assert.deepEqual(await menu(), ["撤消(U)+", "剪切(T)+", "复制(C)+", "粘贴(P)+", "删除(D)+", "全选(A)-"]);
+    assert.deepEqual(await menu(), [
+      "撤消(U)+",
+      "剪切(T)+",
+      "复制(C)+",
+      "粘贴(P)+",
+      "删除(D)+",
+      "全选(A)-",
+    ]);
     await page.mouse.click(5, 5);
-    assert.equal(await page.$eval("#number .field-menu", (m) => m.hidden), true, "a click elsewhere closes it");
+    assert.equal(
+      await page.$eval("#number .field-menu", (m) => m.hidden),
+      true,
+      "a click elsewhere closes it",
+    );
   });
 
   it("takes its menu's keys as the window's menus do: a letter with Shift or Alt too, a greyed one closes it", async () => {
@@ -1209,11 +1463,11 @@ describe("the number field", () => {
     for (const [keys, stillOpen, after] of [
       [["Shift+KeyA"], false, [0, 3]],
       [["Alt+KeyA"], false, [0, 3]],
-      [["KeyT"], false, [3, 3]],  // 剪切, greyed without a selection
-      [["KeyQ"], true, [3, 3]],  // no item has it
+      [["KeyT"], false, [3, 3]], // 剪切, greyed without a selection
+      [["KeyQ"], true, [3, 3]], // no item has it
       [["End", "Enter"], false, [0, 3]],
-      [["ArrowDown", "ArrowDown", "Space"], false, [3, 3]],  // 复制, greyed
-      [["Home", "ArrowUp", "Enter"], false, [0, 3]],  // round to the last
+      [["ArrowDown", "ArrowDown", "Space"], false, [3, 3]], // 复制, greyed
+      [["Home", "ArrowUp", "Enter"], false, [0, 3]], // round to the last
     ]) {
       await page.keyboard.press("End");
       await chord("Shift+F10");
@@ -1233,7 +1487,7 @@ describe("the number field", () => {
     await setClipboard(digits(3000));
     await pasteWithKeys();
     await chord("Control+Home");
-    await page.focus("#base");  // a tap brings the focus back
+    await page.focus("#base"); // a tap brings the focus back
     const g = await geometry();
     const { x, y } = at(g, 3, 1);
     await page.touchscreen.tap(x, y);
@@ -1254,7 +1508,10 @@ describe("the number field", () => {
       [2, "decimal", "off"],
     ]) {
       await selectBase(base);
-      const input = await page.$eval("#number textarea", (t) => [t.inputMode, t.getAttribute("autocapitalize")]);
+      const input = await page.$eval("#number textarea", (t) => [
+        t.inputMode,
+        t.getAttribute("autocapitalize"),
+      ]);
       assert.deepEqual(input, [mode, capitals], String(base));
     }
   });
@@ -1273,7 +1530,7 @@ describe("while a conversion runs", () => {
       await page.waitForSelector("html[data-ready]");
       await page.keyboard.type(before);
       await alt("b");
-      await page.keyboard.press("ArrowUp");  // base 9, converting when the field holds a number
+      await page.keyboard.press("ArrowUp"); // base 9, converting when the field holds a number
       await shiftTab();
       await page.keyboard.type(typed, { delay });
       await idle();
@@ -1312,7 +1569,7 @@ describe("while a conversion runs", () => {
   });
 
   it("takes the keys typed at once after Ctrl+V of a long text, after the text", async () => {
-    const number = decimalNumber(100_000, 5);  // long enough for the field to take it a task later
+    const number = decimalNumber(100_000, 5); // long enough for the field to take it a task later
     await setClipboard(number);
     await page.focus("#number");
     await page.keyboard.type("7");
@@ -1331,11 +1588,15 @@ describe("while a conversion runs", () => {
     await page.focus("#number");
     await page.keyboard.type("10");
     await page.keyboard.press("Backspace");
-    await page.keyboard.type("12");  // "2" is no binary digit
+    await page.keyboard.type("12"); // "2" is no binary digit
     assert.ok(await busy(), "the keys went in while the conversion ran");
     assert.equal(await beeps(), 0, "nothing is judged before its turn");
     await idle();
-    assertSameText(await value("number"), convert(10, 2, [number])[0] + "11", "the result and the keys");
+    assertSameText(
+      await value("number"),
+      convert(10, 2, [number])[0] + "11",
+      "the result and the keys",
+    );
     assert.equal(await beeps(), 1);
   });
 
@@ -1369,7 +1630,11 @@ describe("while a conversion runs", () => {
       assert.ok(await busy(), `${clearBy} while the conversion ran`);
       await idle();
       assert.equal(await value("number"), "101", clearBy);
-      assert.deepEqual(await statusFields(), { group: "数字不分组显示", message: "", info: "清除数据" });
+      assert.deepEqual(await statusFields(), {
+        group: "数字不分组显示",
+        message: "",
+        info: "清除数据",
+      });
       assert.equal(await value("base"), "2", "the conversion ran first");
       assert.equal(await saveAvailable(), true);
     }
@@ -1382,7 +1647,12 @@ describe("failures", () => {
     //  error, the action, the message]
     const cases = [
       ["runConversion", ["TypeError", "a fault"], "changeBase", "程序出错，转换未完成"],
-      ["runConversion", ["RangeError", "Array buffer allocation failed"], "changeBase", "内存不足，转换未完成"],
+      [
+        "runConversion",
+        ["RangeError", "Array buffer allocation failed"],
+        "changeBase",
+        "内存不足，转换未完成",
+      ],
       ["runConversion", ["TypeError", "a fault"], "grouping", "程序出错，分组未完成"],
       ["onmessage", ["Error", "the worker ends"], "changeBase", "程序出错，转换未完成"],
     ];
@@ -1423,7 +1693,8 @@ describe("failures", () => {
     await inWorker(() => engine.then((module) => (module.heapBytes = () => 2 ** 31)));
     await selectBase(16);
     assert.equal(await value("number"), "4D2");
-    for (let i = 0; i < 100 && page.workers().includes(first); ++i) await new Promise((resolve) => setTimeout(resolve, 50));
+    for (let i = 0; i < 100 && page.workers().includes(first); ++i)
+      await new Promise((resolve) => setTimeout(resolve, 50));
     assert.ok(!page.workers().includes(first), "the worker went");
     await selectBase(2);
     assert.equal(await value("number"), "10011010010", "the new worker converts");
@@ -1470,7 +1741,8 @@ describe("accessibility", () => {
         ...Object.fromEntries((node.properties ?? []).map((p) => [p.name, p.value.value])),
       }));
   }
-  const find = (nodes, role, name) => nodes.find((node) => node.role === role && node.name === name);
+  const find = (nodes, role, name) =>
+    nodes.find((node) => node.role === role && node.name === name);
 
   it("names every control and shows the menu bar's roles and the live status fields", async () => {
     await alt("e");
@@ -1489,7 +1761,11 @@ describe("accessibility", () => {
     assert.ok(find(nodes, "button", "清除"));
     for (const name of ["提示信息", "转换信息"]) {
       const status = find(nodes, "status", name);
-      assert.deepEqual([status?.live, status?.atomic, status?.focusable], ["polite", true, true], name);
+      assert.deepEqual(
+        [status?.live, status?.atomic, status?.focusable],
+        ["polite", true, true],
+        name,
+      );
     }
     for (const name of ["日期时间", "分组状态"]) {
       const field = find(nodes, "textbox", name);
@@ -1503,24 +1779,40 @@ describe("accessibility", () => {
     await pasteWithKeys();
     await chord("Control+Home");
     for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowRight");
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+    await page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))),
+    );
     const box = find(await tree(), "textbox", "数字");
-    const rows = await page.$$eval("#number .field-lines > div", (all) => all.map((row) => row.textContent));
-    assert.deepEqual([box.multiline, box.focusable, box.focused, box.editable], [true, true, true, "plaintext"]);
+    const rows = await page.$$eval("#number .field-lines > div", (all) =>
+      all.map((row) => row.textContent),
+    );
+    assert.deepEqual(
+      [box.multiline, box.focusable, box.focused, box.editable],
+      [true, true, true, "plaintext"],
+    );
     assert.equal(box.value, rows.join("\n"));
-    assert.ok(rows.length > 2 && box.value.length < number.length, "the lines in view, not the whole number");
+    assert.ok(
+      rows.length > 2 && box.value.length < number.length,
+      "the lines in view, not the whole number",
+    );
     assert.ok(number.startsWith(rows.join("")));
-    assert.deepEqual(await page.$eval("#number textarea", (t) => [t.selectionStart, t.selectionEnd]), [3, 3]);
+    assert.deepEqual(
+      await page.$eval("#number textarea", (t) => [t.selectionStart, t.selectionEnd]),
+      [3, 3],
+    );
   });
 
   it("announces a refusal in the live region each time, also when its message repeats", async () => {
     await page.evaluate(() => {
       window.announced = 0;
-      new MutationObserver(() => ++window.announced).observe(document.getElementById("status-message"), {
-        childList: true,
-        characterData: true,
-        subtree: true,
-      });
+      new MutationObserver(() => ++window.announced).observe(
+        document.getElementById("status-message"),
+        {
+          childList: true,
+          characterData: true,
+          subtree: true,
+        },
+      );
     });
     for (let i = 0; i < 2; ++i) {
       await setClipboard("1x");
@@ -1539,7 +1831,8 @@ describe("a web app people keep", () => {
     // Built an hour ago: the server tells a file's age to the second, and the new build below
     // comes within the same second on a fast machine.
     const builtBefore = new Date(Date.now() - 3600_000);
-    for (const file of fs.readdirSync(copy)) fs.utimesSync(path.join(copy, file), builtBefore, builtBefore);
+    for (const file of fs.readdirSync(copy))
+      fs.utimesSync(path.join(copy, file), builtBefore, builtBefore);
     const served = await serveSite(copy);
     const context = await browser.createBrowserContext();
     try {
@@ -1547,7 +1840,9 @@ describe("a web app people keep", () => {
       visitor.on("dialog", (dialog) => dialog.accept());
       await visitor.goto(served.url);
       await visitor.waitForSelector("html[data-ready]");
-      await visitor.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20_000 });
+      await visitor.waitForFunction(() => navigator.serviceWorker.controller !== null, {
+        timeout: 20_000,
+      });
       const cacheNames = () => visitor.evaluate(() => caches.keys());
       const [kept] = await cacheNames();
       assert.match(kept, /^quorvan-[0-9a-f]{16}$/);
@@ -1564,11 +1859,15 @@ describe("a web app people keep", () => {
       // A new build: a file changes, and the service worker with it.
       fs.appendFileSync(path.join(copy, "style.css"), "\n/* a new build */\n");
       const worker = path.join(copy, "service_worker.js");
-      fs.writeFileSync(worker, fs.readFileSync(worker, "utf8").replace(kept, "quorvan-0123456789abcdef"));
+      fs.writeFileSync(
+        worker,
+        fs.readFileSync(worker, "utf8").replace(kept, "quorvan-0123456789abcdef"),
+      );
       await visitor.reload();
       await visitor.waitForSelector("html[data-ready]");
       await visitor.waitForFunction(
-        async () => JSON.stringify(await caches.keys()) === JSON.stringify(["quorvan-0123456789abcdef"]),
+        async () =>
+          JSON.stringify(await caches.keys()) === JSON.stringify(["quorvan-0123456789abcdef"]),
         { timeout: 20_000 },
       );
       const style = await visitor.evaluate(async () => (await caches.match("style.css")).text());
@@ -1603,7 +1902,9 @@ describe("layout", () => {
           width: document.documentElement.scrollWidth,
           clientWidth: document.documentElement.clientWidth,
           number: box("number").height,
-          below: ["clock", "status-group", "status-message", "status-info"].map((id) => box(id).bottom),
+          below: ["clock", "status-group", "status-message", "status-info"].map(
+            (id) => box(id).bottom,
+          ),
           controls: document.querySelector(".controls").getBoundingClientRect().top - client.top,
           status: box("status-message").top - client.top,
           clientHeight: client.height,
@@ -1612,14 +1913,20 @@ describe("layout", () => {
       const label = `${screen.width}x${screen.height} ${JSON.stringify(sizes)}`;
       assert.ok(sizes.height <= screen.height && sizes.width <= screen.width, label);
       assert.equal(sizes.clientWidth, screen.width, `no scroll bar: ${label}`);
-      assert.ok(sizes.below.every((bottom) => bottom <= screen.height), label);
+      assert.ok(
+        sizes.below.every((bottom) => bottom <= screen.height),
+        label,
+      );
       assert.ok(sizes.number >= 3 * 16, `three lines at least: ${label}`);
       // Under the number field, each row keeps its place from the client area's bottom.
       const shorter = 143 * du - sizes.clientHeight;
       assert.ok(Math.abs(sizes.controls - (77 * du - shorter)) < 1.5, label);
       assert.ok(Math.abs(sizes.status - (126 * du + 1 - shorter)) < 1.5, label);
       if (screen.height >= 700) {
-        assert.ok(Math.abs(shorter) < 0.5 && Math.abs(sizes.number - 73 * du) < 0.5, `the template's size: ${label}`);
+        assert.ok(
+          Math.abs(shorter) < 0.5 && Math.abs(sizes.number - 73 * du) < 0.5,
+          `the template's size: ${label}`,
+        );
       }
     }
   });
@@ -1668,7 +1975,9 @@ describe("a number of a million digits", () => {
       .then(() => true)
       .catch(() => false);
     await idle();
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+    await page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))),
+    );
     const seconds = (Date.now() - started) / 1000;
     const { longestGap, jobTime } = await page.evaluate(() => ({
       longestGap: window.longestGap,
@@ -1676,14 +1985,23 @@ describe("a number of a million digits", () => {
     }));
     const shown = await value("number");
     assertSameText(shown, convert(10, 16, [number])[0], "10^6 digits 10 -> 16");
-    console.log(`# 10^6 digits 10 -> 16 shown after ${seconds.toFixed(2)} s; the page's thread paused ` +
-      `at most ${Math.round(longestGap)} ms in the ${Math.round(jobTime)} ms that the worker took`);
+    console.log(
+      `# 10^6 digits 10 -> 16 shown after ${seconds.toFixed(2)} s; the page's thread paused ` +
+        `at most ${Math.round(longestGap)} ms in the ${Math.round(jobTime)} ms that the worker took`,
+    );
     // The indicator waits a quarter of a second before it shows.
     if (jobTime > 400) assert.ok(busyShown, "the busy indicator shows during a long conversion");
     // Converting on the page's thread would hold it for the whole job.
-    assert.ok(longestGap < jobTime / 2, `the page's thread was held ${longestGap} of ${jobTime} ms`);
+    assert.ok(
+      longestGap < jobTime / 2,
+      `the page's thread was held ${longestGap} of ${jobTime} ms`,
+    );
     const clock = await value("clock");
-    await page.waitForFunction((first) => document.getElementById("clock").value !== first, { timeout: 3000 }, clock);
+    await page.waitForFunction(
+      (first) => document.getElementById("clock").value !== first,
+      { timeout: 3000 },
+      clock,
+    );
 
     await page.focus("#number");
     await page.keyboard.press("End");
@@ -1706,13 +2024,21 @@ describe("a number of a million digits", () => {
       );
     const view = await page.$eval("#number .field-view", (element) => {
       const box = element.getBoundingClientRect();
-      return { left: box.left, top: box.top + element.clientTop, bottom: box.top + element.clientTop + element.clientHeight };
+      return {
+        left: box.left,
+        top: box.top + element.clientTop,
+        bottom: box.top + element.clientTop + element.clientHeight,
+      };
     });
-    const caretTop = () => page.$eval("#number .field-caret", (caret) => caret.getBoundingClientRect().top);
+    const caretTop = () =>
+      page.$eval("#number .field-caret", (caret) => caret.getBoundingClientRect().top);
     // The line that a click in its middle puts the caret on is the one drawn there.
     const clickOn = async (row) => {
       await page.mouse.click(view.left + 4, (row.top + row.bottom) / 2);
-      assert.ok(Math.abs((await caretTop()) - row.top) < 1, `caret at ${await caretTop()}, the line at ${row.top}`);
+      assert.ok(
+        Math.abs((await caretTop()) - row.top) < 1,
+        `caret at ${await caretTop()}, the line at ${row.top}`,
+      );
       return page.$eval("#number", (field) => field.selectionStart);
     };
 
@@ -1720,7 +2046,10 @@ describe("a number of a million digits", () => {
     await chord("Control+End");
     let rows = await drawn();
     assert.equal(rows.at(-1).text, number.at(-1), "the last digit drawn last");
-    assert.ok(rows.at(-1).bottom <= view.bottom + 1 && rows.at(-1).top >= view.top, "the last line in view");
+    assert.ok(
+      rows.at(-1).bottom <= view.bottom + 1 && rows.at(-1).top >= view.top,
+      "the last line in view",
+    );
     assert.equal(await clickOn(rows.at(-2)), number.length - 2);
 
     // Halfway down with the scroll bar: the lines there, and the caret where the click lands.
@@ -1740,7 +2069,8 @@ describe("a number of a million digits", () => {
     // A decimal integer grouped as the window groups it: threes from the right.
     const groupedByThree = (digits) => {
       const groups = [];
-      for (let end = digits.length; end > 0; end -= 3) groups.unshift(digits.slice(Math.max(0, end - 3), end));
+      for (let end = digits.length; end > 0; end -= 3)
+        groups.unshift(digits.slice(Math.max(0, end - 3), end));
       return groups.join(" ");
     };
     const number = decimalNumber(1_000_000, 3);

@@ -5,9 +5,13 @@ const { spawn } = require("node:child_process");
 
 function serveSite(site) {
   return new Promise((resolve, reject) => {
-    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site], {
-      stdio: ["ignore", "pipe", "ignore"],
-    });
+    const server = spawn(
+      "python3",
+      ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site],
+      {
+        stdio: ["ignore", "pipe", "ignore"],
+      },
+    );
     server.stdout.on("data", (chunk) => {
       const port = /port (\d+)/.exec(chunk.toString());
       if (port) resolve({ server, url: `http://127.0.0.1:${port[1]}/` });

@@ -4,8 +4,7 @@
 #include "engine/settings.h"
 
 int main(int argc, char** argv) {
-    quorvan::ConfigureEngine(
-        quorvan::EngineSettings().Threads(quorvan::ProcessorsAvailable()));
+    quorvan::ConfigureEngine(quorvan::EngineSettings().Threads(quorvan::ProcessorsAvailable()));
     doctest::Context context(argc, argv);
     return context.run() != 0 ? 1 : 0;
 }

@@ -31,6 +31,9 @@ self.onmessage = async ({ data: { id, text, from, to, grouped } }) => {
     const heapBytes = module.heapBytes();
     self.postMessage({ id, digits, heapBytes }, ArrayBuffer.isView(digits) ? [digits.buffer] : []);
   } catch (error) {
-    self.postMessage({ id, error: { name: error?.name, message: String(error?.message ?? error) } });
+    self.postMessage({
+      id,
+      error: { name: error?.name, message: String(error?.message ?? error) },
+    });
   }
 };

@@ -13,7 +13,8 @@ function gbkTable() {
   const text = new TextDecoder("gbk").decode(new Uint8Array(bytes));
   table = new Map();
   for (let i = 0; i < text.length; ++i) {
-    if (text[i] !== "\ufffd" && !table.has(text[i])) table.set(text[i], (bytes[2 * i] << 8) | bytes[2 * i + 1]);
+    if (text[i] !== "\ufffd" && !table.has(text[i]))
+      table.set(text[i], (bytes[2 * i] << 8) | bytes[2 * i + 1]);
   }
   return table;
 }

@@ -26,8 +26,12 @@ export class MenuBar {
     }));
     this.#menus.forEach((menu, i) => {
       menu.title.tabIndex = i === 0 ? 0 : -1;
-      menu.title.addEventListener("focus", () => this.#menus.forEach((m) => (m.title.tabIndex = m === menu ? 0 : -1)));
-      menu.title.addEventListener("click", () => (this.#isOpen(menu) ? this.#close() : this.#open(menu)));
+      menu.title.addEventListener("focus", () =>
+        this.#menus.forEach((m) => (m.title.tabIndex = m === menu ? 0 : -1)),
+      );
+      menu.title.addEventListener("click", () =>
+        this.#isOpen(menu) ? this.#close() : this.#open(menu),
+      );
       menu.title.addEventListener("mouseenter", () => {
         if (this.#openMenu() && !this.#isOpen(menu)) this.#open(menu);
       });
@@ -62,7 +66,12 @@ export class MenuBar {
     const key = event.key;
     if (key === "ArrowRight" || key === "ArrowLeft" || key === "Home" || key === "End") {
       const count = this.#menus.length;
-      const to = { ArrowRight: (i + 1) % count, ArrowLeft: (i + count - 1) % count, Home: 0, End: count - 1 }[key];
+      const to = {
+        ArrowRight: (i + 1) % count,
+        ArrowLeft: (i + count - 1) % count,
+        Home: 0,
+        End: count - 1,
+      }[key];
       this.#menus[to].title.focus();
       if (wasOpen) this.#open(this.#menus[to]);
     } else if (key === "ArrowDown" || key === "Enter" || key === " ") {
@@ -74,7 +83,7 @@ export class MenuBar {
       else this.#leave();
     } else if (key === "Tab") {
       this.#close();
-      return;  // the focus moves on from the title
+      return; // the focus moves on from the title
     } else if (!this.#openLetter(event)) {
       return;
     }
@@ -90,7 +99,7 @@ export class MenuBar {
       event.preventDefault();
     } else if (key === "Tab") {
       menu.title.focus();
-      this.#close();  // the focus moves on from the title
+      this.#close(); // the focus moves on from the title
     } else {
       popupMenuKey(event, menu.list, {
         run: (item) => this.#activate(item),

@@ -49,7 +49,8 @@ export class WorkerClient {
       event.preventDefault();
       this.#fail({ message: event.message });
     };
-    this.#worker.onmessageerror = () => this.#fail({ message: "the worker's answer could not be read" });
+    this.#worker.onmessageerror = () =>
+      this.#fail({ message: "the worker's answer could not be read" });
   }
 
   #finish(id, result) {
