@@ -8,8 +8,10 @@
 // blocks of kHugeBlockBytes and more are aligned to a huge page and their whole huge pages are
 // offered for it; the tail of a block stays on small pages. A huge page is resident as a whole
 // once touched, so shorter blocks, often partly used or soon freed, keep small pages (a lower
-// threshold raises the peak of long conversions). Everything else, and every block on other
-// systems, is plain malloc. Only this program does it: the engine's allocations are the caller's
+// threshold raises the peak of long conversions). While a number is converted on the pool, such
+// a block's pages are made resident by all its threads at once, as soon as the block is taken:
+// the thread that took it would otherwise meet each fresh page alone, and the system clears
+// them faster side by side. Everything else, and every block on other systems, is plain malloc. Only this program does it: the engine's allocations are the caller's
 // business (the window, the tests).
 //
 // For the same reason malloc keeps blocks below 8 MB in its heap, where a freed block serves the
@@ -29,7 +31,10 @@
 
 #include "cli/process_memory.h"
 
+#include "bignum/parallel.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -114,13 +119,44 @@ void OfferHugeHeap(std::size_t bytes) {
 }
 #endif
 
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// Set while a number is converted. A conversion fills every long block it takes; outside it, a
+// line being read may reserve far more than it fills (the rest of a file).
+std::atomic<bool> g_populateBlocks{false};
+
+// Makes the block's whole huge pages resident on the pool's threads together, before the thread
+// that took it fills it (see the top of this file).
+void PopulateOnThreads(char* block, std::size_t pages) noexcept {
+    if (!g_populateBlocks.load(std::memory_order_relaxed) || !quorvan::parallel::PoolStarted()) {
+        return;
+    }
+    const std::size_t threads = quorvan::parallel::Threads();
+    if (threads < 2 || pages < 2) return;
+    const std::size_t tasks = std::min(threads, pages);
+    try {
+        quorvan::parallel::ForEach(tasks, [&](std::size_t k) {
+            const std::size_t first = pages * k / tasks;
+            const std::size_t last = pages * (k + 1) / tasks;
+            // Advice only: where the system declines it, the pages come on first touch.
+            madvise(block + first * kHugePageBytes, (last - first) * kHugePageBytes,
+                    MADV_POPULATE_WRITE);
+        });
+    } catch (...) {  // the block is there; only its pages come later
+    }
+}
+#elif defined(__linux__) && defined(MADV_HUGEPAGE)
+void PopulateOnThreads(char*, std::size_t) noexcept {}
+#endif
+
 void* Allocate(std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (size >= kHugeBlockBytes) {
         void* block = nullptr;
         if (posix_memalign(&block, kHugePageBytes, size) != 0) return nullptr;
         // Advice only: where the system declines it, the block keeps small pages.
-        madvise(block, size / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
+        const std::size_t pages = size / kHugePageBytes;
+        madvise(block, pages * kHugePageBytes, MADV_HUGEPAGE);
+        PopulateOnThreads(static_cast<char*>(block), pages);
         return block;
     }
 #endif
@@ -142,6 +178,9 @@ void TuneAllocator() {
 }
 
 void PrepareHeapFor(std::size_t length, int base) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    g_populateBlocks.store(true, std::memory_order_relaxed);
+#endif
 #if defined(QUORVAN_HUGE_HEAP)
     static bool offered = false;
     const double bits = static_cast<double>(length) * std::log2(static_cast<double>(base));
@@ -153,6 +192,12 @@ void PrepareHeapFor(std::size_t length, int base) {
 #else
     (void)length;
     (void)base;
+#endif
+}
+
+void ConversionEnded() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    g_populateBlocks.store(false, std::memory_order_relaxed);
 #endif
 }
 

@@ -14,4 +14,7 @@ void TuneAllocator();
 // the heap that a long one's conversion is about to use.
 void PrepareHeapFor(std::size_t length, int base);
 
+// After each such conversion: the blocks taken from then on are left to fill as they are used.
+void ConversionEnded();
+
 }  // namespace quorvan::cli

@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
                         .LaneBits(LanesAsked())
                         .MemoryProbe(AvailableMemoryOrSayWhy)
                         .KeptScratchBytes(0)
-                        .BeforeEachConversion(cli::PrepareHeapFor));
+                        .BeforeEachConversion(cli::PrepareHeapFor)
+                        .AfterEachConversion(cli::ConversionEnded));
     cli::RawArguments arguments(argc, argv);  // under node, the bytes as given
     const Options options = ParseOptions(argc, arguments.argv());
     const int out = fileno(stdout);

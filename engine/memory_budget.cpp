@@ -49,6 +49,7 @@ namespace {
 
 MemoryProbe g_probe = nullptr;
 BeforeConversion g_beforeConversion = nullptr;
+AfterConversion g_afterConversion = nullptr;
 
 // Texts shorter than this convert in a few megabytes and on one thread: the system is not asked.
 constexpr std::size_t kCheckedLength = std::size_t{1} << 18;
@@ -167,6 +168,12 @@ std::uint64_t Bytes(double bytes) {
 void SetMemoryProbe(MemoryProbe probe) { g_probe = probe; }
 
 void SetBeforeConversion(BeforeConversion hook) { g_beforeConversion = hook; }
+
+void SetAfterConversion(AfterConversion hook) { g_afterConversion = hook; }
+
+ConversionEnd::~ConversionEnd() {
+    if (g_afterConversion != nullptr) g_afterConversion();
+}
 
 NumberShape ShapeOf(std::string_view text) {
     // Counts of a byte and searches, which the library and the compiler run in vector
