@@ -127,9 +127,8 @@ std::atomic<bool> g_populateBlocks{false};
 // Makes the block's whole huge pages resident on the pool's threads together, before the thread
 // that took it fills it (see the top of this file).
 void PopulateOnThreads(char* block, std::size_t pages) noexcept {
-    if (!g_populateBlocks.load(std::memory_order_relaxed) || !quorvan::parallel::PoolStarted()) {
-        return;
-    }
+    if (!g_populateBlocks.load(std::memory_order_relaxed)) return;
+    // Starts the pool, as the conversion is about to (one that stays on one thread has 1 here).
     const std::size_t threads = quorvan::parallel::Threads();
     if (threads < 2 || pages < 2) return;
     const std::size_t tasks = std::min(threads, pages);
