@@ -51,6 +51,10 @@
 
 namespace {
 
+[[maybe_unused]] std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t step) {
+    return (value + step - 1) / step * step;
+}
+
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 constexpr std::size_t kHugeBlockBytes = 4 * kHugePageBytes;
@@ -77,10 +81,6 @@ constexpr std::uintptr_t kMinFiller = 64;
 // The block that moved the heap to a huge-page boundary (never freed). Volatile: the compiler
 // would drop an allocation that nothing reads.
 void* volatile g_heapFiller = nullptr;
-
-std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t step) {
-    return (value + step - 1) / step * step;
-}
 
 // Offers huge pages for the heap's next `bytes` (see the top of this file).
 void OfferHugeHeap(std::size_t bytes) {
@@ -124,27 +124,37 @@ void OfferHugeHeap(std::size_t bytes) {
 // line being read may reserve far more than it fills (the rest of a file).
 std::atomic<bool> g_populateBlocks{false};
 
-// Makes the block's whole huge pages resident on the pool's threads together, before the thread
-// that took it fills it (see the top of this file).
-void PopulateOnThreads(char* block, std::size_t pages) noexcept {
-    if (!g_populateBlocks.load(std::memory_order_relaxed)) return;
+bool ConversionRunning() { return g_populateBlocks.load(std::memory_order_relaxed); }
+
+// Makes the pages of [begin, begin + bytes) resident on the pool's threads together, each a run
+// of whole huge pages (see the top of this file).
+void PopulateOnThreads(char* begin, std::size_t bytes) noexcept {
     // Starts the pool, as the conversion is about to (one that stays on one thread has 1 here).
     const std::size_t threads = quorvan::parallel::Threads();
-    if (threads < 2 || pages < 2) return;
-    const std::size_t tasks = std::min(threads, pages);
+    if (threads < 2 || bytes < 2 * kHugePageBytes) return;
+    const std::size_t pageBytes = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto first = RoundUp(reinterpret_cast<std::uintptr_t>(begin), pageBytes);
+    const auto last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) / pageBytes * pageBytes;
+    if (last <= first) return;
+    const std::size_t tasks = std::min(threads, (last - first) / kHugePageBytes);
+    // Task k's run starts at boundary k: huge-page boundaries between the first and the last.
+    const auto boundary = [&](std::size_t k) {
+        if (k == 0) return first;
+        if (k == tasks) return last;
+        return RoundUp(first + (last - first) / tasks * k, kHugePageBytes);
+    };
     try {
         quorvan::parallel::ForEach(tasks, [&](std::size_t k) {
-            const std::size_t first = pages * k / tasks;
-            const std::size_t last = pages * (k + 1) / tasks;
             // Advice only: where the system declines it, the pages come on first touch.
-            madvise(block + first * kHugePageBytes, (last - first) * kHugePageBytes,
+            madvise(reinterpret_cast<void*>(boundary(k)), boundary(k + 1) - boundary(k),
                     MADV_POPULATE_WRITE);
         });
-    } catch (...) {  // the block is there; only its pages come later
+    } catch (...) {  // the memory is there; only its pages come later
     }
 }
-#elif defined(__linux__) && defined(MADV_HUGEPAGE)
-void PopulateOnThreads(char*, std::size_t) noexcept {}
+#else
+[[maybe_unused]] bool ConversionRunning() { return false; }
+[[maybe_unused]] void PopulateOnThreads(char*, std::size_t) noexcept {}
 #endif
 
 void* Allocate(std::size_t size) {
@@ -155,7 +165,9 @@ void* Allocate(std::size_t size) {
         // Advice only: where the system declines it, the block keeps small pages.
         const std::size_t pages = size / kHugePageBytes;
         madvise(block, pages * kHugePageBytes, MADV_HUGEPAGE);
-        PopulateOnThreads(static_cast<char*>(block), pages);
+        if (ConversionRunning()) {
+            PopulateOnThreads(static_cast<char*>(block), pages * kHugePageBytes);
+        }
         return block;
     }
 #endif
@@ -193,6 +205,8 @@ void PrepareHeapFor(std::size_t length, int base) {
     (void)base;
 #endif
 }
+
+void PopulateRoom(char* room, std::size_t bytes) { PopulateOnThreads(room, bytes); }
 
 void ConversionEnded() {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)

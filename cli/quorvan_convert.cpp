@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
                         .BeforeEachConversion(cli::PrepareHeapFor)
                         .AfterEachConversion(cli::ConversionEnded));
     cli::RawArguments arguments(argc, argv);  // under node, the bytes as given
-    const Options options = ParseOptions(argc, arguments.argv());
+    Options options = ParseOptions(argc, arguments.argv());
+    options.prepareRoom = cli::PopulateRoom;
     const int out = fileno(stdout);
     cli::ResultOutput output(out, cli::ResultOutput::WantsEachLineAtOnce(out));
     return cli::RunInterruptibly([&] { return cli::Run(options, fileno(stdin), output, g_err); },
