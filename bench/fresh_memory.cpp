@@ -17,8 +17,7 @@ namespace {
 // Seconds to make `bytes` of fresh memory resident on `threads` threads.
 double TouchSeconds(std::size_t bytes, std::size_t threads) {
     const auto start = std::chrono::steady_clock::now();
-    void* mapped =
-        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
         std::perror("mmap");
         std::exit(1);

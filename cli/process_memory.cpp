@@ -11,8 +11,11 @@
 // threshold raises the peak of long conversions). While a number is converted on the pool, such
 // a block's pages are made resident by all its threads at once, as soon as the block is taken:
 // the thread that took it would otherwise meet each fresh page alone, and the system clears
-// them faster side by side. Everything else, and every block on other systems, is plain malloc. Only this program does it: the engine's allocations are the caller's
-// business (the window, the tests).
+// them faster side by side. The room a long line of the input is read into is made resident the
+// same way, a step ahead of the reading (PopulateRoom, called by the line reader). Everything
+// else, and every block on other systems, is plain malloc.
+// Only this program does it: the engine's allocations are the caller's business (the window, the
+// tests).
 //
 // For the same reason malloc keeps blocks below 8 MB in its heap, where a freed block serves the
 // next one, instead of mapping each of them afresh (its default from 128 KB on), and gives memory
@@ -31,8 +34,6 @@
 
 #include "cli/process_memory.h"
 
-#include "bignum/parallel.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -40,6 +41,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <new>
+
+#include "bignum/parallel.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
