@@ -38,8 +38,9 @@
 namespace quorvan::parallel {
 namespace {
 
-// Polls of a waiting thread before it sleeps: some microseconds.
-constexpr int kSpinPolls = 300;
+// Polls of a waiting thread before it sleeps: some tens of microseconds, the time between the
+// steps of a long product, which costs less than waking the thread again.
+constexpr int kSpinPolls = 3000;
 
 std::atomic<std::size_t> g_threads{1};
 std::atomic<bool> g_poolStarted{false};

@@ -87,9 +87,10 @@ class LineReader {
   public:
     // The buffer is on the heap, so that the program converts under any stack limit; where that
     // cannot be had, lines are read through a small one.
-    LineReader(int in, int base)
+    LineReader(int in, int base, void (*prepareRoom)(char*, std::size_t))
         : in_(in),
           base_(base),
+          prepareRoom_(prepareRoom),
           unread_(UnreadFileBytes(in)),
           buffer_(new (std::nothrow) char[kBufferBytes]),
           tooLong_(base) {
@@ -120,6 +121,7 @@ class LineReader {
             const std::size_t piece = feed ? static_cast<std::size_t>(feed - start) : end_ - begin_;
             if (!tooLong) {
                 if (!feed && line.empty()) ReserveRest(line, piece);
+                PrepareRoomFor(line, piece);
                 try {
                     line.append(start, piece);
                 } catch (const std::exception&) {  // bad_alloc, or length_error past max_size
@@ -175,6 +177,24 @@ class LineReader {
         }
     }
 
+    // Before `piece` is appended to a long line: the room it goes into, and up to a step beyond,
+    // made resident by prepareRoom_, so that no more of a reservation for the rest of a file of
+    // several lines is resident than a step.
+    void PrepareRoomFor(std::string& line, std::size_t piece) {
+        constexpr std::size_t kRoomStep = std::size_t{64} << 20;
+        if (prepareRoom_ == nullptr || line.capacity() < kRoomStep) return;
+        if (line.data() != preparedLine_) {  // a new block: what it holds is resident already
+            preparedLine_ = line.data();
+            prepared_ = line.size();
+        }
+        const std::size_t wanted = line.size() + piece;
+        if (wanted <= prepared_ || prepared_ >= line.capacity()) return;
+        const std::size_t from = std::max(prepared_, line.size());
+        const std::size_t step = std::min(line.capacity() - from, std::max(kRoomStep, piece));
+        prepareRoom_(line.data() + from, step);
+        prepared_ = from + step;
+    }
+
     bool Fill() {
         begin_ = 0;
         end_ = 0;
@@ -215,6 +235,9 @@ class LineReader {
 
     int in_;
     int base_;
+    void (*prepareRoom_)(char*, std::size_t);
+    const char* preparedLine_ = nullptr;  // the block of the line that prepared_ counts in
+    std::size_t prepared_ = 0;            // its bytes from the start that are resident
     bool readFailed_ = false;
     bool ended_ = false;
     bool atStart_ = true;
@@ -384,7 +407,7 @@ int Run(const Options& options, int in, ResultOutput& out, std::FILE* err) {
             if (!GoOn(converter.Convert(text, where), allConverted)) return 1;
         }
     } else {
-        LineReader reader(in, options.from);
+        LineReader reader(in, options.from, options.prepareRoom);
         // An empty line is refused as an empty number once another line follows it: empty lines
         // at the end of the input (a line end typed once too often) are left out.
         unsigned long long emptyLines = 0;  // the last lines read, empty, not refused yet

@@ -17,6 +17,9 @@ struct Options {
     int from = 0;
     int to = 0;
     std::vector<const char*> numbers;  // none: read numbers from the input, one per line
+    // Where given: makes `bytes` of room from `room` on resident at once, ahead of a long line
+    // that the input is read into (the process's own way, on its threads).
+    void (*prepareRoom)(char* room, std::size_t bytes) = nullptr;
 };
 
 // Converts the numbers of `options`, or every line read from file descriptor `in` when there are

@@ -8,9 +8,14 @@
 // blocks of kHugeBlockBytes and more are aligned to a huge page and their whole huge pages are
 // offered for it; the tail of a block stays on small pages. A huge page is resident as a whole
 // once touched, so shorter blocks, often partly used or soon freed, keep small pages (a lower
-// threshold raises the peak of long conversions). Everything else, and every block on other
-// systems, is plain malloc. Only this program does it: the engine's allocations are the caller's
-// business (the window, the tests).
+// threshold raises the peak of long conversions). While a number is converted on the pool, such
+// a block's pages are made resident by all its threads at once, as soon as the block is taken:
+// the thread that took it would otherwise meet each fresh page alone, and the system clears
+// them faster side by side. The room a long line of the input is read into is made resident the
+// same way, a step ahead of the reading (PopulateRoom, called by the line reader). Everything
+// else, and every block on other systems, is plain malloc.
+// Only this program does it: the engine's allocations are the caller's business (the window, the
+// tests).
 //
 // For the same reason malloc keeps blocks below 8 MB in its heap, where a freed block serves the
 // next one, instead of mapping each of them afresh (its default from 128 KB on), and gives memory
@@ -30,11 +35,14 @@
 #include "cli/process_memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <new>
+
+#include "bignum/parallel.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -45,6 +53,10 @@
 #endif
 
 namespace {
+
+[[maybe_unused]] std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t step) {
+    return (value + step - 1) / step * step;
+}
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
@@ -72,10 +84,6 @@ constexpr std::uintptr_t kMinFiller = 64;
 // The block that moved the heap to a huge-page boundary (never freed). Volatile: the compiler
 // would drop an allocation that nothing reads.
 void* volatile g_heapFiller = nullptr;
-
-std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t step) {
-    return (value + step - 1) / step * step;
-}
 
 // Offers huge pages for the heap's next `bytes` (see the top of this file).
 void OfferHugeHeap(std::size_t bytes) {
@@ -114,13 +122,55 @@ void OfferHugeHeap(std::size_t bytes) {
 }
 #endif
 
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// Set while a number is converted. A conversion fills every long block it takes; outside it, a
+// line being read may reserve far more than it fills (the rest of a file).
+std::atomic<bool> g_populateBlocks{false};
+
+bool ConversionRunning() { return g_populateBlocks.load(std::memory_order_relaxed); }
+
+// Makes the pages of [begin, begin + bytes) resident on the pool's threads together, each a run
+// of whole huge pages (see the top of this file).
+void PopulateOnThreads(char* begin, std::size_t bytes) noexcept {
+    // Starts the pool, as the conversion is about to (one that stays on one thread has 1 here).
+    const std::size_t threads = quorvan::parallel::Threads();
+    if (threads < 2 || bytes < 2 * kHugePageBytes) return;
+    const std::size_t pageBytes = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto first = RoundUp(reinterpret_cast<std::uintptr_t>(begin), pageBytes);
+    const auto last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) / pageBytes * pageBytes;
+    if (last <= first) return;
+    const std::size_t tasks = std::min(threads, (last - first) / kHugePageBytes);
+    // Task k's run starts at boundary k: huge-page boundaries between the first and the last.
+    const auto boundary = [&](std::size_t k) {
+        if (k == 0) return first;
+        if (k == tasks) return last;
+        return RoundUp(first + (last - first) / tasks * k, kHugePageBytes);
+    };
+    try {
+        quorvan::parallel::ForEach(tasks, [&](std::size_t k) {
+            // Advice only: where the system declines it, the pages come on first touch.
+            madvise(reinterpret_cast<void*>(boundary(k)), boundary(k + 1) - boundary(k),
+                    MADV_POPULATE_WRITE);
+        });
+    } catch (...) {  // the memory is there; only its pages come later
+    }
+}
+#else
+[[maybe_unused]] bool ConversionRunning() { return false; }
+[[maybe_unused]] void PopulateOnThreads(char*, std::size_t) noexcept {}
+#endif
+
 void* Allocate(std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (size >= kHugeBlockBytes) {
         void* block = nullptr;
         if (posix_memalign(&block, kHugePageBytes, size) != 0) return nullptr;
         // Advice only: where the system declines it, the block keeps small pages.
-        madvise(block, size / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
+        const std::size_t pages = size / kHugePageBytes;
+        madvise(block, pages * kHugePageBytes, MADV_HUGEPAGE);
+        if (ConversionRunning()) {
+            PopulateOnThreads(static_cast<char*>(block), pages * kHugePageBytes);
+        }
         return block;
     }
 #endif
@@ -142,6 +192,9 @@ void TuneAllocator() {
 }
 
 void PrepareHeapFor(std::size_t length, int base) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    g_populateBlocks.store(true, std::memory_order_relaxed);
+#endif
 #if defined(QUORVAN_HUGE_HEAP)
     static bool offered = false;
     const double bits = static_cast<double>(length) * std::log2(static_cast<double>(base));
@@ -153,6 +206,14 @@ void PrepareHeapFor(std::size_t length, int base) {
 #else
     (void)length;
     (void)base;
+#endif
+}
+
+void PopulateRoom(char* room, std::size_t bytes) { PopulateOnThreads(room, bytes); }
+
+void ConversionEnded() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    g_populateBlocks.store(false, std::memory_order_relaxed);
 #endif
 }
 

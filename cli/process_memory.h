@@ -14,4 +14,11 @@ void TuneAllocator();
 // the heap that a long one's conversion is about to use.
 void PrepareHeapFor(std::size_t length, int base);
 
+// After each such conversion: the blocks taken from then on are left to fill as they are used.
+void ConversionEnded();
+
+// Makes `bytes` of memory from `room` on resident on the engine's threads together (the room
+// that the input's next bytes are read into); nothing on one thread or another system.
+void PopulateRoom(char* room, std::size_t bytes);
+
 }  // namespace quorvan::cli

@@ -141,9 +141,11 @@ int main(int argc, char** argv) {
                         .LaneBits(LanesAsked())
                         .MemoryProbe(AvailableMemoryOrSayWhy)
                         .KeptScratchBytes(0)
-                        .BeforeEachConversion(cli::PrepareHeapFor));
+                        .BeforeEachConversion(cli::PrepareHeapFor)
+                        .AfterEachConversion(cli::ConversionEnded));
     cli::RawArguments arguments(argc, argv);  // under node, the bytes as given
-    const Options options = ParseOptions(argc, arguments.argv());
+    Options options = ParseOptions(argc, arguments.argv());
+    options.prepareRoom = cli::PopulateRoom;
     const int out = fileno(stdout);
     cli::ResultOutput output(out, cli::ResultOutput::WantsEachLineAtOnce(out));
     return cli::RunInterruptibly([&] { return cli::Run(options, fileno(stdin), output, g_err); },

@@ -19,6 +19,7 @@ void Converter::RunLegs(int to) {
     const int from = g_nBase;
     if (to == from) return;
     const parallel::OneThread alone(memory::PrepareConversion(number_, from, to, grouped_) == 1);
+    const memory::ConversionEnd end;
 
     if (from == 10) {
         g_nBase = to;

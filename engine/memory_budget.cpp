@@ -49,6 +49,7 @@ namespace {
 
 MemoryProbe g_probe = nullptr;
 BeforeConversion g_beforeConversion = nullptr;
+AfterConversion g_afterConversion = nullptr;
 
 // Texts shorter than this convert in a few megabytes and on one thread: the system is not asked.
 constexpr std::size_t kCheckedLength = std::size_t{1} << 18;
@@ -168,13 +169,28 @@ void SetMemoryProbe(MemoryProbe probe) { g_probe = probe; }
 
 void SetBeforeConversion(BeforeConversion hook) { g_beforeConversion = hook; }
 
+void SetAfterConversion(AfterConversion hook) { g_afterConversion = hook; }
+
+ConversionEnd::~ConversionEnd() {
+    if (g_afterConversion != nullptr) g_afterConversion();
+}
+
 NumberShape ShapeOf(std::string_view text) {
-    // Counts of a byte and searches, which the library and the compiler run in vector
-    // instructions: a long number's shape costs a small share of reading it.
+    // One pass that counts spaces and points together, and searches, which the library and the
+    // compiler run in vector instructions: a long number's shape costs a small share of reading
+    // it. The counts go by blocks of bytes, whose sums fit a byte each step.
     const auto digitsIn = [](std::string_view part) {
-        return static_cast<std::uint64_t>(part.size()) -
-               static_cast<std::uint64_t>(std::count(part.begin(), part.end(), ' ')) -
-               static_cast<std::uint64_t>(std::count(part.begin(), part.end(), '.'));
+        std::uint64_t others = 0;
+        constexpr std::size_t kBlock = 255;
+        for (std::size_t start = 0; start < part.size(); start += kBlock) {
+            const std::size_t end = std::min(part.size(), start + kBlock);
+            std::uint8_t inBlock = 0;
+            for (std::size_t i = start; i < end; ++i) {
+                inBlock += static_cast<std::uint8_t>((part[i] == ' ') | (part[i] == '.'));
+            }
+            others += inBlock;
+        }
+        return static_cast<std::uint64_t>(part.size()) - others;
     };
     const std::size_t point = text.find('.');
     std::string_view integer = text.substr(0, point);

@@ -31,6 +31,20 @@ void SetMemoryProbe(MemoryProbe probe);
 using BeforeConversion = void (*)(std::size_t length, int base);
 void SetBeforeConversion(BeforeConversion hook);
 
+// Called when a conversion that the BeforeConversion hook was called for ends, converted or not.
+// None by default.
+using AfterConversion = void (*)();
+void SetAfterConversion(AfterConversion hook);
+
+// Calls the AfterConversion hook when it goes: made once PrepareConversion has returned.
+class ConversionEnd {
+  public:
+    ConversionEnd() = default;
+    ~ConversionEnd();
+    ConversionEnd(const ConversionEnd&) = delete;
+    ConversionEnd& operator=(const ConversionEnd&) = delete;
+};
+
 // The digits of a number text that the memory of its conversion depends on.
 struct NumberShape {
     std::uint64_t integerDigits = 0;  // after leading zeros

@@ -21,6 +21,7 @@ void ConfigureEngine(const EngineSettings& settings) {
     memory::SetMemoryProbe(settings.memoryProbe);
     if (settings.keptScratchBytes) big::SetKeptScratchBytes(*settings.keptScratchBytes);
     memory::SetBeforeConversion(settings.beforeConversion);
+    memory::SetAfterConversion(settings.afterConversion);
     if (settings.laneBits && !ntt::SetLaneBits(*settings.laneBits)) ntt::SetLaneBits(0);
 }
 

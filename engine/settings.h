@@ -27,6 +27,8 @@ struct EngineSettings {
     // Called before a number is converted, once it is known to fit: the program can prepare its
     // memory for a long one.
     memory::BeforeConversion beforeConversion = nullptr;
+    // Called when such a conversion ends, converted or not.
+    memory::AfterConversion afterConversion = nullptr;
     // Run first of all: the program's settings of its allocator.
     void (*tuneAllocator)() = nullptr;
     // The transform's vector width in bits (128, 256, 512; 0: the scalar transform); a width the
@@ -52,6 +54,10 @@ struct EngineSettings {
     }
     EngineSettings& BeforeEachConversion(memory::BeforeConversion hook) {
         beforeConversion = hook;
+        return *this;
+    }
+    EngineSettings& AfterEachConversion(memory::AfterConversion hook) {
+        afterConversion = hook;
         return *this;
     }
     EngineSettings& AllocatorTuning(void (*tune)()) {
